@@ -1,0 +1,26 @@
+#include "base/Classes.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace sys {
+
+std::size_t TMemoryStream::Read(char* buffer, std::size_t count) {
+    std::size_t available = m_position < m_bytes.size() ? m_bytes.size() - m_position : 0;
+    std::size_t n = std::min(count, available);
+    if (n) std::memcpy(buffer, m_bytes.data() + m_position, n);
+    m_position += n;
+    return n;
+}
+
+void TMemoryStream::SetPosition(long long position) {
+    m_position = position < 0 ? 0 : static_cast<std::size_t>(position);
+}
+
+void TMemoryStream::Write(std::string_view bytes) {
+    if (m_position > m_bytes.size()) m_bytes.resize(m_position);
+    m_bytes.replace(m_position, std::min(bytes.size(), m_bytes.size() - m_position), bytes);
+    m_position += bytes.size();
+}
+
+}  // namespace sys

@@ -1,0 +1,109 @@
+// Hello.cgi: one process, one request. The only place that touches the real
+// environment and the standard handles.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "HelloImpl.h"
+#include "HelloIntf.h"
+#include "Unit1.h"
+#include "base/SysUtils.h"
+#include "publish/WSDLPub.h"
+#include "soap/InvokeRegistry.h"
+#include "soap/inquire_v1.h"
+#include "web/CGIApp.h"
+
+extern char** environ;
+
+namespace {
+
+SYS_DECLARE_EXCEPTION(EInOutError, sys::Exception);
+
+std::string ExecutablePath() {
+    char buffer[4096];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer)
+        throw EInOutError(sys::Ansi("Chemin de l'exécutable introuvable"));
+    return std::string(buffer, static_cast<std::size_t>(n));
+}
+
+void WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw EInOutError(sys::Ansi("Erreur d'écriture sur la sortie standard"));
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+web::TCGIApplication::Handles OpenStandardHandles() {
+    if (fcntl(0, F_GETFD) < 0 || fcntl(1, F_GETFD) < 0)
+        throw EInOutError(sys::Ansi("Descripteur d'entrée ou de sortie standard non valide"));
+    web::TCGIApplication::Handles handles;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const char* eq = std::strchr(*entry, '=');
+        if (!eq) continue;
+        handles.Environment.emplace_back(std::string(*entry, eq), std::string(eq + 1));
+    }
+    handles.Read = [](char* buffer, std::size_t count) -> long {
+        for (;;) {
+            ssize_t n = read(0, buffer, count);
+            if (n < 0 && errno == EINTR) continue;
+            return static_cast<long>(n);
+        }
+    };
+    handles.Write = [](std::string_view bytes) { WriteAll(1, bytes); };
+    return handles;
+}
+
+// The one diagnostic besides the response: a line on standard error, then
+// exit code 1. The code address is not meaningful here and is written as zero.
+int ReportAndFail(std::string_view className, std::string_view message) {
+    std::string module = "Hello.cgi";
+    char buffer[4096];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
+    if (n > 0 && static_cast<std::size_t>(n) < sizeof buffer) {
+        std::string path(buffer, static_cast<std::size_t>(n));
+        module = path.substr(path.find_last_of('/') + 1);
+    }
+    std::string dot = !message.empty() && message.back() != '.' ? "." : "";
+    std::string text = sys::Format(sys::Ansi("Exception %s dans le module %s dans %s.\r\n%s%s\r\n"),
+                                   {className, module, "00000000", message, dot});
+    // The terminal reads UTF-8 where the original host used its OEM code page.
+    std::string out = sys::AnsiToUtf8(text) + "\r\n";
+    (void)!write(2, out.data(), out.size());
+    return 1;
+}
+
+}  // namespace
+
+int main() {
+    // A client that goes away makes writes fail instead of killing the process.
+    signal(SIGPIPE, SIG_IGN);
+    try {
+        // Start-up steps, in the order the units are linked.
+        auto application = std::make_unique<web::TCGIApplication>(OpenStandardHandles);  // CGIApp
+        // ComObj: no COM on this host.
+        soap::InquireV1Startup();                       // inquire_v1: first use creates the registry
+        soap::InvRegistry();                            // InvokeRegistry
+        publish::RegisterPublisher(ExecutablePath());   // WSDLPub
+        // Unit1: nothing.
+        HelloIntfStartup();                             // HelloIntf
+        HelloImplStartup();                             // HelloImpl
+
+        application->Initialize();
+        application->CreateForm(WebModule1Class());
+        application->Run();
+    } catch (const sys::Exception& e) {
+        return ReportAndFail(e.ClassName(), e.Message());
+    } catch (const std::exception& e) {
+        return ReportAndFail("Exception", e.what());
+    }
+    return 0;
+}

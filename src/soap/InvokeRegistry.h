@@ -1,0 +1,175 @@
+// The process-wide invocation registry and remotable-type registry.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "soap/IntfInfo.h"
+
+namespace soap {
+
+SYS_DECLARE_EXCEPTION(ETypeRegistryException, sys::Exception);
+
+// Fault raised by service code: a fault code and a fault actor besides the
+// message. Subclasses register as remotable types for their fault detail.
+class ERemotableException : public sys::Exception {
+public:
+    explicit ERemotableException(std::string message, std::string faultCode = {},
+                                 std::string faultActor = {});
+    std::string_view ClassName() const noexcept override { return "ERemotableException"; }
+    // The unit that declares the class (its fault-detail namespace is
+    // "urn:" followed by it when not registered otherwise).
+    virtual std::string_view UnitName() const noexcept { return "InvokeRegistry"; }
+    const std::string& FaultCode() const noexcept { return m_faultCode; }
+    const std::string& FaultActor() const noexcept { return m_faultActor; }
+
+private:
+    std::string m_faultCode;
+    std::string m_faultActor;
+};
+
+enum TIntfInvokeOption : std::uint16_t {
+    ioDefault = 0,
+    ioDocument = 1 << 0,
+    ioLiteral = 1 << 1,
+    ioHasDefaultSOAPAction = 1 << 2,
+    ioHasReturnParamNames = 1 << 3,
+    ioHasNamespace = 1 << 4,
+    ioHasUDDIInfo = 1 << 5,
+    ioHasAllSOAPActions = 1 << 6,
+};
+using TIntfInvokeOptions = std::uint16_t;
+
+struct ExtNameMapItem {
+    std::string Name;
+    std::string ExtName;
+};
+struct ParamNameMapItem {
+    std::string MethName;
+    std::vector<ExtNameMapItem> Params;
+};
+struct IntfHeaderItem {
+    std::string ClassName;
+};
+struct IntfExceptionItem {
+    std::string ClassName;
+};
+
+// Texts documented as 8-bit are 8-bit text; wide ones are UTF-8.
+struct InvRegIntfEntry {
+    std::string Name;            // 8-bit
+    std::string ExtName;         // wide
+    std::string UnitName;        // 8-bit
+    TGUID GUID;
+    const TIntfTypeInfo* Info = nullptr;
+    const TClassInfo* Impl = nullptr;
+    std::string Namespace;       // wide
+    std::string WSDLEncoding;    // wide
+    std::string Documentation;   // 8-bit
+    std::string SOAPAction;      // 8-bit
+    std::string ReturnParamNames;
+    TIntfInvokeOptions InvokeOptions = 0;
+    std::vector<ExtNameMapItem> MethNameMap;
+    std::vector<ParamNameMapItem> ParamNameMap;
+    std::vector<IntfHeaderItem> HeaderRegs;
+    std::vector<IntfExceptionItem> FaultRegs;
+    std::string UDDIOperator;
+    std::string UDDIBindingKey;
+};
+
+struct InvRegClassEntry {
+    const TClassInfo* ClassType = nullptr;
+    TInvokableClass* (*Proc)() = nullptr;  // factory, or nullptr
+};
+
+class TInvokableClassRegistry {
+public:
+    void AddInterfaceEntry(const TIntfTypeInfo& info, std::string_view namespaceURI = {},
+                           std::string_view wsdlEncoding = {}, std::string_view documentation = {},
+                           std::string_view extName = {});
+    // Throws ETypeRegistryException when neither the class nor its parent
+    // has an interface table.
+    void AddClassEntry(const TClassInfo& classType, TInvokableClass* (*factory)() = nullptr);
+    void SetRegisteredSoapAction(const TIntfTypeInfo& info, std::string_view soapAction);
+    void AddInvokeOption(const TIntfTypeInfo& info, TIntfInvokeOption option);
+
+    struct Target {
+        bool Found = false;
+        const TClassInfo* ClassType = nullptr;
+        const TIntfTypeInfo* Info = nullptr;
+    };
+    Target FindInvocationTarget(std::string_view path, std::string_view soapAction) const;
+    // A new object for the class (factory or constructor), or an empty pointer.
+    TInvokablePtr NewInvocationObject(const TClassInfo& classType) const;
+    TIntfInvokeOptions InvokeOptionsOf(const TIntfTypeInfo& info) const;
+    std::string NamespaceOfGuid(const TGUID& guid) const;
+    // The last entry whose name (and unit name, when given) matches ignoring
+    // case; Info is nullptr when none.
+    struct Found {
+        const TIntfTypeInfo* Info = nullptr;
+        TGUID GUID;
+    };
+    Found InterfaceByName(std::string_view unitName, std::string_view name) const;
+    std::string SoapActionOf(const TIntfTypeInfo& info, std::string_view operationName) const;
+    std::string ExternalInterfaceName(const TIntfTypeInfo& info, std::string_view name) const;
+    std::string ExternalOperationName(const TIntfTypeInfo& info, std::string_view operationName) const;
+    std::string InternalOperationName(const TIntfTypeInfo& info, std::string_view externalName) const;
+    std::string ExternalParameterName(const TIntfTypeInfo& info, std::string_view operationName,
+                                      std::string_view parameterName) const;
+
+    std::size_t GetInterfaceCount() const;
+    InvRegIntfEntry GetInterface(std::size_t index) const;
+    bool HasClass(std::size_t index) const;
+    // The entry for a type description, copied; false when none.
+    bool GetIntfEntry(const TIntfTypeInfo& info, InvRegIntfEntry& entry) const;
+
+private:
+    mutable std::recursive_mutex m_lock;
+    std::vector<InvRegIntfEntry> m_interfaces;
+    std::vector<InvRegClassEntry> m_classes;
+};
+
+// One mapping of a type to its XML name.
+struct TRemRegEntry {
+    const TTypeInfo* ClassType = nullptr;
+    std::string URI;   // wide
+    std::string Name;  // wide
+    std::string ExtName;
+};
+
+class TRemotableTypeRegistry {
+public:
+    // Adds a mapping; a type registered again keeps answering with its first.
+    void RegisterXSInfo(const TTypeInfo& info, std::string_view uri, std::string_view name,
+                        std::string_view extName = {});
+    // The first registration of the type; false when it has none.
+    bool TypeInfoToXSD(const TTypeInfo& info, std::string& uri, std::string& name) const;
+    bool IsRegistered(const TTypeInfo& info) const;
+    // Every registration, in order.
+    std::vector<TRemRegEntry> Entries() const;
+
+private:
+    mutable std::recursive_mutex m_lock;
+    std::vector<TRemRegEntry> m_entries;
+};
+
+// The registries, created together on the first call of either accessor,
+// with the platform's built-in type mappings. They live until the process ends.
+TInvokableClassRegistry& InvRegistry();
+TRemotableTypeRegistry& RemTypeRegistry();
+
+// Namespaces.
+inline constexpr std::string_view kXMLSchemaNamespace = "http://www.w3.org/2001/XMLSchema";
+inline constexpr std::string_view kXMLSchema1999Namespace = "http://www.w3.org/1999/XMLSchema";
+inline constexpr std::string_view kXMLSchema2000Namespace = "http://www.w3.org/2000/10/XMLSchema";
+inline constexpr std::string_view kXMLSchemaInstanceNamespace = "http://www.w3.org/2001/XMLSchema-instance";
+inline constexpr std::string_view kSoapEnvelopeNamespace = "http://schemas.xmlsoap.org/soap/envelope/";
+inline constexpr std::string_view kSoapEncodingNamespace = "http://schemas.xmlsoap.org/soap/encoding/";
+// The namespace under which the platform registers its own types and IWSDLPublish.
+inline constexpr std::string_view kPlatformTypeNamespace = "http://hello-soap.example/soap/types";
+
+}  // namespace soap

@@ -1,0 +1,59 @@
+// The SOAP envelope converter: reads request envelopes, writes response
+// envelopes and fault envelopes (SOAP 1.1, RPC style, section 5 encoding).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/Classes.h"
+#include "base/SysUtils.h"
+#include "soap/IntfInfo.h"
+#include "soap/OPConvert.h"
+
+namespace soap {
+
+SYS_DECLARE_EXCEPTION(ESOAPDomConvertError, sys::Exception);
+
+// A SOAP header object. No header class is registered in this program, so
+// the lists stay empty; they exist because the call road hands them over.
+class TSOAPHeader {
+public:
+    virtual ~TSOAPHeader() = default;
+};
+using THeaderList = std::vector<std::unique_ptr<TSOAPHeader>>;
+
+class TOPToSoapDomConvert {
+public:
+    explicit TOPToSoapDomConvert(TSOAPConvertOptions options = kDefaultConvertOptions) : m_options(options) {}
+
+    TSOAPConvertOptions Options() const noexcept { return m_options; }
+    void SetOptions(TSOAPConvertOptions options) noexcept { m_options = options; }
+    const std::string& Encoding() const noexcept { return m_encoding; }
+    void SetEncoding(std::string encoding) { m_encoding = std::move(encoding); }
+
+    // Reads the request envelope: chooses the operation (methodIndex, left
+    // untouched when the envelope names none), sizes the context and fills
+    // its arguments, and lists the inbound headers. Throws EDOMParseError
+    // (as the XML layer raises it), ESOAPDomConvertError or
+    // ERemotableException.
+    void MsgToInvContext(std::string_view request, const TIntfMetaData& metaData, int& methodIndex,
+                         TInvContext& context, THeaderList& headersIn);
+    // Writes the response envelope for the context's result, as UTF-8.
+    void MakeResponse(const TIntfMetaData& metaData, int methodIndex, const THeaderList& headersOut,
+                      const TInvContext& context, sys::TMemoryStream& response);
+    // Writes a fault envelope for `e`, as UTF-8.
+    void MakeFault(const sys::Exception& e, sys::TMemoryStream& response);
+    void ClearAttachments() noexcept {}
+
+private:
+    TSOAPConvertOptions m_options;
+    std::string m_encoding;
+};
+
+// The fixed-text fault the HTTP layer sends, around `message` (8-bit text),
+// as UTF-8.
+std::string FixedTextFault(std::string_view message);
+
+}  // namespace soap

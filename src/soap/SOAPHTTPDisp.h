@@ -1,0 +1,50 @@
+// The SOAP endpoint component of the web module and the invoker role it calls.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/Classes.h"
+#include "web/HTTPApp.h"
+
+namespace soap {
+
+enum TWebServiceBindingType { btUnknown, btSoap, btHttp, btMime, btDIME };
+
+class TOPToSoapDomConvert;
+
+// The invoker role: one call, from the request envelope to the response.
+class IHTTPSoapDispatch {
+public:
+    virtual ~IHTTPSoapDispatch() = default;
+    virtual void DispatchSOAP(std::string_view pathInfo, std::string_view soapAction,
+                              sys::TMemoryStream& request, sys::TMemoryStream& response,
+                              TWebServiceBindingType& bindingType) = 0;
+    // The converter, for invokers that can hand it out; nullptr otherwise.
+    virtual TOPToSoapDomConvert* GetConverter() { return nullptr; }
+};
+
+// Answers POSTs under "soap*": copies the body, calls the invoker, and
+// hands the answer (or the fixed-text fault) to the response.
+class THTTPSoapDispatcher : public sys::TComponent, public web::IWebDispatch {
+public:
+    explicit THTTPSoapDispatcher(std::string name);
+    ~THTTPSoapDispatcher() override;
+
+    web::TWebDispatch& WebDispatch() noexcept { return m_webDispatch; }
+    // Not owned; must outlive this component (both belong to one module).
+    void SetDispatcher(IHTTPSoapDispatch* dispatcher) noexcept { m_dispatcher = dispatcher; }
+    IHTTPSoapDispatch* Dispatcher() const noexcept { return m_dispatcher; }
+
+    bool DispatchEnabled() override { return true; }
+    web::TMethodType DispatchMethodType() override { return m_webDispatch.MethodType(); }
+    const web::TMask& DispatchMask() override { return m_webDispatch.Mask(); }
+    bool DispatchRequest(sys::TObject* Sender, web::TWebRequest& Request,
+                         web::TWebResponse& Response) override;
+
+private:
+    web::TWebDispatch m_webDispatch;
+    IHTTPSoapDispatch* m_dispatcher = nullptr;
+};
+
+}  // namespace soap

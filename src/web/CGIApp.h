@@ -1,0 +1,102 @@
+// The CGI request and response, and the application that runs one request
+// cycle. Nothing here touches the real environment or standard handles: the
+// caller hands them in, so every piece runs without a process.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "web/HTTPApp.h"
+#include "web/WebModule.h"
+
+namespace web {
+
+// The CGI environment as "NAME", "value" pairs, in environment order.
+using TEnvironment = std::vector<std::pair<std::string, std::string>>;
+// Reads up to `count` bytes; returns the number read, 0 at end of input,
+// negative on failure.
+using TReadFunction = std::function<long(char* buffer, std::size_t count)>;
+// Writes all the bytes; failures are the writer's to report by throwing.
+using TWriteFunction = std::function<void(std::string_view bytes)>;
+
+// Builds itself from an environment and an input. Name rule: a variable name
+// matches regardless of letter case; when it is absent or empty, a name that
+// begins with "HTTP_" falls back to the name without it, any other name to
+// "HTTP_" followed by it. The body is read once, here, and never beyond what
+// arrives: memory follows the bytes actually received, not the declared length.
+class TCGIRequest : public TWebRequest {
+public:
+    TCGIRequest(TEnvironment environment, TReadFunction read);
+
+    std::string GetStringVariable(int index) const override;
+    std::string GetFieldByName(std::string_view name) const override;
+    std::size_t ReadClient(char* buffer, std::size_t count) override;
+
+private:
+    std::string Lookup(std::string_view name) const;
+
+    TEnvironment m_environment;
+    TReadFunction m_read;
+};
+
+// Writes the response through `write`: the header block (only when the
+// request's protocol version is not empty), then the content or the content
+// stream in chunks of at most 8192 bytes.
+class TCGIResponse : public TWebResponse {
+public:
+    TCGIResponse(TCGIRequest& request, TWriteFunction write);
+    void SendResponse() override;
+
+private:
+    TWriteFunction m_write;
+};
+
+// Creates the web module; throws (EResNotFound, for instance) when the
+// module's settings cannot be had.
+using TWebModuleFactory = std::function<std::unique_ptr<TWebModule>()>;
+
+struct TWebModuleClass {
+    std::string ClassName;
+    TWebModuleFactory Create;
+};
+
+class TCGIApplication {
+public:
+    // The process's handles, as the request cycle (re)opens them.
+    struct Handles {
+        TEnvironment Environment;
+        TReadFunction Read;
+        TWriteFunction Write;
+    };
+    // `openHandles` runs at the start of each request cycle; a failure
+    // there escapes Run().
+    explicit TCGIApplication(std::function<Handles()> openHandles);
+    ~TCGIApplication();
+
+    // Runs the start-up hook (COM on the original host: nothing here).
+    void Initialize();
+    // Records the class; a second, different class raises Exception
+    // "Un seul module de données par application".
+    void CreateForm(TWebModuleClass moduleClass);
+    // One request cycle. Exceptions inside the cycle become the
+    // server-error page; only a failure to open the handles or to write that
+    // page escapes.
+    void Run();
+
+private:
+    TWebModule& ActivateWebModule();
+
+    std::function<Handles()> m_openHandles;
+    std::optional<TWebModuleClass> m_moduleClass;
+    std::unique_ptr<TWebModule> m_module;
+};
+
+// The server-error page, header included, as written straight to output.
+std::string ServerErrorPage(std::string_view className, std::string_view message);
+
+}  // namespace web

@@ -1,0 +1,124 @@
+// Action items, the web dispatcher and the web module that owns components.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "web/HTTPApp.h"
+
+namespace web {
+
+class TWebActionItems;
+
+class TWebActionItem : public sys::TObject {
+public:
+    const std::string& Name() const noexcept { return m_name; }
+    void SetName(std::string name) { m_name = std::move(name); }
+    bool Default() const noexcept { return m_default; }
+    // Setting it True clears it on the collection's other items.
+    void SetDefault(bool value);
+    bool Enabled() const noexcept { return m_enabled; }
+    void SetEnabled(bool value) noexcept { m_enabled = value; }
+    TMethodType MethodType() const noexcept { return m_methodType; }
+    void SetMethodType(TMethodType value) noexcept { m_methodType = value; }
+    const std::string& PathInfo() const noexcept { return m_pathInfo; }
+    // Normalised on assignment (see NormalizePathInfo).
+    void SetPathInfo(std::string_view pathInfo);
+    const THTTPMethodEvent& OnAction() const noexcept { return m_onAction; }
+    void SetOnAction(THTTPMethodEvent handler) { m_onAction = std::move(handler); }
+
+    // Compiled on first use and again after PathInfo changes.
+    const TMask& Mask();
+    // Whether Enabled, MethodType and the path pattern select the request.
+    bool Selects(TWebRequest& request);
+    // Runs the item as a selected one: the answer starts not handled; with
+    // OnAction it becomes handled and the handler may clear it.
+    bool Dispatch(TWebRequest& request, TWebResponse& response);
+
+private:
+    friend class TWebActionItems;
+    explicit TWebActionItem(TWebActionItems& collection) : m_collection(collection) {}
+
+    TWebActionItems& m_collection;
+    std::string m_name;
+    bool m_default = false;
+    bool m_enabled = true;
+    TMethodType m_methodType = mtAny;
+    std::string m_pathInfo;
+    THTTPMethodEvent m_onAction;
+    std::unique_ptr<TMask> m_mask;
+    std::string m_maskSource;
+};
+
+class TWebActionItems {
+public:
+    TWebActionItem& Add();
+    std::size_t Count() const noexcept { return m_items.size(); }
+    TWebActionItem& operator[](std::size_t index) { return *m_items[index]; }
+
+private:
+    friend class TWebActionItem;
+    std::vector<std::unique_ptr<TWebActionItem>> m_items;
+};
+
+// Exception event: E is the exception; leave Handled True to absorb it.
+using TWebExceptionEvent = std::function<void(sys::TObject* Sender, const std::exception& E, bool& Handled)>;
+
+// Routes a request over its action items, then its dispatch list, then the
+// default action.
+class TCustomWebDispatcher : public sys::TComponent {
+public:
+    explicit TCustomWebDispatcher(std::string name) : sys::TComponent(std::move(name)) {}
+
+    TWebActionItems& Actions() noexcept { return m_actions; }
+    // The auto-dispatching components, in insertion order; not owned.
+    const std::vector<IWebDispatch*>& DispatchList() const noexcept { return m_dispatchList; }
+    void AddDispatchComponent(IWebDispatch& component) { m_dispatchList.push_back(&component); }
+
+    // The request-handler role. Exceptions from handlers go to
+    // HandleException, after which the answer is not handled.
+    bool HandleRequest(TWebRequest& request, TWebResponse& response);
+
+    // The default exception handling: the application-error page, status
+    // 500, sent at once if the response is still unsent.
+    void HandleException(const std::exception& e);
+    TWebExceptionEvent OnException;
+
+    TWebRequest* Request() const noexcept { return m_request; }
+    TWebResponse* Response() const noexcept { return m_response; }
+
+private:
+    bool DispatchAction(TWebRequest& request, TWebResponse& response);
+
+    TWebActionItems m_actions;
+    std::vector<IWebDispatch*> m_dispatchList;
+    TWebRequest* m_request = nullptr;
+    TWebResponse* m_response = nullptr;
+};
+
+// A dispatcher that owns its components. Components are destroyed in reverse
+// order of insertion, after which the module itself goes.
+class TWebModule : public TCustomWebDispatcher {
+public:
+    explicit TWebModule(std::string name) : TCustomWebDispatcher(std::move(name)) {}
+    ~TWebModule() override;
+
+    // Takes ownership, sets the owner, and adds the component to the
+    // dispatch list when it offers the auto-dispatching role.
+    template <class T>
+    T& InsertComponent(std::unique_ptr<T> component) {
+        T& ref = *component;
+        InsertOwned(std::unique_ptr<sys::TComponent>(component.release()));
+        return ref;
+    }
+    const std::vector<std::unique_ptr<sys::TComponent>>& Components() const noexcept {
+        return m_components;
+    }
+
+private:
+    void InsertOwned(std::unique_ptr<sys::TComponent> component);
+    std::vector<std::unique_ptr<sys::TComponent>> m_components;
+};
+
+}  // namespace web

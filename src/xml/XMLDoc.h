@@ -1,0 +1,169 @@
+// XML documents: a small namespace-aware tree, a parser and a writer.
+// All text in the tree is UTF-8. Only this layer knows the parser library.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/SysUtils.h"
+
+namespace xml {
+
+inline constexpr std::string_view kXmlnsNamespace = "http://www.w3.org/2000/xmlns/";
+
+// A body that is not well-formed XML. Message (8-bit text) is
+// "<reason>\r\nLigne: <line>\r\n<first 40 characters of the error line>".
+class EDOMParseError : public sys::Exception {
+public:
+    EDOMParseError(std::string reason, long long line, std::string sourceText);
+    std::string_view ClassName() const noexcept override { return "EDOMParseError"; }
+    const std::string& Reason() const noexcept { return m_reason; }
+    long long Line() const noexcept { return m_line; }
+    const std::string& SourceText() const noexcept { return m_sourceText; }
+
+private:
+    std::string m_reason;
+    long long m_line;
+    std::string m_sourceText;
+};
+
+// A document type declaration where the caller forbids one. Raised as soon
+// as the declaration starts, before any entity is declared or expanded.
+SYS_DECLARE_EXCEPTION(EDOMDoctypeForbidden, sys::Exception);
+// Elements nested deeper than the caller allows.
+SYS_DECLARE_EXCEPTION(EDOMDepthExceeded, sys::Exception);
+
+enum class NodeKind { Element, Text, Comment, ProcessingInstruction };
+
+// An attribute or a namespace declaration. A declaration has the namespace
+// kXmlnsNamespace and either prefix "xmlns" with the declared prefix as local
+// name, or no prefix and local name "xmlns" (the default namespace).
+struct Attribute {
+    std::string NamespaceURI;
+    std::string Prefix;
+    std::string LocalName;
+    std::string Value;
+
+    bool IsNamespaceDeclaration() const noexcept { return NamespaceURI == kXmlnsNamespace; }
+    std::string QualifiedName() const;
+};
+
+class Document;
+
+class Node {
+public:
+    NodeKind Kind() const noexcept { return m_kind; }
+    bool IsElement() const noexcept { return m_kind == NodeKind::Element; }
+    Node* Parent() const noexcept { return m_parent; }
+    Document& OwnerDocument() const noexcept { return m_document; }
+
+    // Element: names as parsed or created.
+    const std::string& NamespaceURI() const noexcept { return m_namespaceURI; }
+    const std::string& LocalName() const noexcept { return m_localName; }
+    const std::string& Prefix() const noexcept { return m_prefix; }
+    std::string QualifiedName() const;
+
+    // Text and comment content; processing-instruction data.
+    const std::string& Value() const noexcept { return m_value; }
+
+    // Attributes in document order, namespace declarations included.
+    const std::vector<Attribute>& Attributes() const noexcept { return m_attributes; }
+    // The attribute with that namespace and local name ("" = no namespace).
+    const Attribute* FindAttribute(std::string_view namespaceURI, std::string_view localName) const;
+    const std::vector<std::unique_ptr<Node>>& ChildNodes() const noexcept { return m_children; }
+    std::size_t ChildElementCount() const noexcept;
+    Node* FirstChildElement() const noexcept;
+    // Concatenated text of the direct text children.
+    std::string Text() const;
+
+    // Building. Element children:
+    // - a non-empty `prefix` is used as given, and declared on the new
+    //   element unless already bound to `namespaceURI` in scope;
+    // - an empty `prefix` with an empty `namespaceURI` gives an unprefixed
+    //   element in no namespace;
+    // - an empty `prefix` otherwise picks, in order: no prefix when the
+    //   namespace is the default one in scope; a prefix bound to it in
+    //   scope; a generated prefix declared on the new element.
+    Node& AppendElement(std::string_view namespaceURI, std::string_view localName,
+                        std::string_view prefix = {});
+    // Declares `prefix` ("" = default namespace) on this element, appended
+    // after the attributes it already has.
+    void DeclareNamespace(std::string_view prefix, std::string_view namespaceURI);
+    // Appends an attribute (or replaces the value of an existing one). An
+    // attribute in a namespace takes a prefix bound to it in scope (never the
+    // default namespace), else a generated one declared on this element just
+    // before the attribute.
+    void SetAttribute(std::string_view namespaceURI, std::string_view localName, std::string_view value);
+    Node& AppendText(std::string_view text);
+    // The prefix bound to `namespaceURI` at this element (a default
+    // declaration answers ""), generating and declaring one here when none
+    // is bound.
+    std::string PrefixFor(std::string_view namespaceURI);
+    // The prefix bound in scope, or false when none.
+    bool LookupPrefix(std::string_view namespaceURI, std::string& prefix) const;
+
+private:
+    friend class Document;
+    friend class TreeBuilder;
+    Node(Document& document, NodeKind kind, Node* parent)
+        : m_document(document), m_kind(kind), m_parent(parent) {}
+
+    Document& m_document;
+    NodeKind m_kind;
+    Node* m_parent;
+    std::string m_namespaceURI, m_localName, m_prefix, m_value;
+    std::vector<Attribute> m_attributes;
+    std::vector<std::unique_ptr<Node>> m_children;
+};
+
+struct ParseOptions {
+    bool ForbidDoctype = false;
+    // 0: no limit.
+    std::size_t MaxDepth = 0;
+};
+
+struct WriteOptions {
+    // One element per line, two blanks per level; text-only elements stay on
+    // one line.
+    bool Indent = false;
+    // The encoding named in the declaration; empty names none.
+    std::string Encoding;
+};
+
+class Document {
+public:
+    // Prefixes the writer invents are `generatedPrefixBase` followed by 1, 2,
+    // ... (the lowest not bound in scope where it is needed).
+    explicit Document(std::string generatedPrefixBase = "NS");
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    // Parses bytes whose encoding comes from a byte-order mark or the XML
+    // declaration (UTF-8 otherwise). Never loads external entities or DTDs.
+    // Whitespace-only text is dropped. Throws EDOMParseError,
+    // EDOMDoctypeForbidden or EDOMDepthExceeded.
+    static std::unique_ptr<Document> Parse(std::string_view bytes, const ParseOptions& options = {});
+
+    Node* DocumentElement() const noexcept { return m_root.get(); }
+    // Creates the document element (replacing any), prefix rules as AppendElement.
+    Node& CreateDocumentElement(std::string_view namespaceURI, std::string_view localName,
+                                std::string_view prefix = {});
+
+    // `<?xml version="1.0"[ encoding="..."]?>`, a line break, the tree.
+    // Markup is escaped; characters XML 1.0 does not allow become "?".
+    std::string Write(const WriteOptions& options = {}) const;
+
+    std::string NextGeneratedPrefix(const Node& scope);
+
+private:
+    friend class TreeBuilder;
+    std::string m_generatedPrefixBase;
+    unsigned m_prefixCounter = 0;
+    std::unique_ptr<Node> m_root;
+};
+
+}  // namespace xml

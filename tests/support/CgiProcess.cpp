@@ -1,0 +1,183 @@
+#include "CgiProcess.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace testsupport {
+
+namespace {
+
+void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+}  // namespace
+
+CgiResult RunCgi(const Env& env, const std::string& body, const std::string& program, double timeoutSeconds) {
+    int in[2], out[2], err[2];
+    if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC))
+        throw std::runtime_error("pipe failed");
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+
+    std::vector<std::string> envStrings;
+    for (const auto& [name, value] : env) envStrings.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (auto& s : envStrings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::string arg0 = program;
+    char* argv[] = {arg0.data(), nullptr};
+
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    if (rc != 0) {
+        close(in[1]);
+        close(out[0]);
+        close(err[0]);
+        throw std::runtime_error("cannot start " + program + ": " + std::strerror(rc));
+    }
+
+    signal(SIGPIPE, SIG_IGN);
+    SetNonBlocking(in[1]);
+    SetNonBlocking(out[0]);
+    SetNonBlocking(err[0]);
+
+    CgiResult result;
+    std::size_t written = 0;
+    int inFd = in[1];
+    if (body.empty()) {
+        close(inFd);
+        inFd = -1;
+    }
+    int outFd = out[0], errFd = err[0];
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    char buffer[65536];
+    while (outFd >= 0 || errFd >= 0) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            result.TimedOut = true;
+            kill(pid, SIGKILL);
+            break;
+        }
+        pollfd fds[3];
+        int n = 0;
+        if (inFd >= 0) fds[n++] = {inFd, POLLOUT, 0};
+        if (outFd >= 0) fds[n++] = {outFd, POLLIN, 0};
+        if (errFd >= 0) fds[n++] = {errFd, POLLIN, 0};
+        if (poll(fds, n, static_cast<int>(left.count())) < 0) continue;
+        for (int i = 0; i < n; ++i) {
+            if (!fds[i].revents) continue;
+            if (fds[i].fd == inFd) {
+                ssize_t w = write(inFd, body.data() + written, body.size() - written);
+                if (w > 0) written += static_cast<std::size_t>(w);
+                if (w < 0 || written == body.size()) {
+                    close(inFd);
+                    inFd = -1;
+                }
+            } else {
+                int& fd = fds[i].fd == outFd ? outFd : errFd;
+                std::string& sink = fds[i].fd == outFd ? result.Stdout : result.Stderr;
+                ssize_t r = read(fd, buffer, sizeof buffer);
+                if (r > 0) {
+                    sink.append(buffer, static_cast<std::size_t>(r));
+                } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
+                    close(fd);
+                    fd = -1;
+                }
+            }
+        }
+    }
+    if (inFd >= 0) close(inFd);
+    if (outFd >= 0) close(outFd);
+    if (errFd >= 0) close(errFd);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) {
+        result.ExitCode = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.Signal = WTERMSIG(status);
+    }
+    return result;
+}
+
+Env CgiEnv(const std::string& method, const std::string& pathInfo, const Env& extra) {
+    Env env = {
+        {"GATEWAY_INTERFACE", "CGI/1.1"},
+        {"SERVER_PROTOCOL", "HTTP/1.1"},
+        {"SERVER_SOFTWARE", "test"},
+        {"REQUEST_METHOD", method},
+        {"PATH_INFO", pathInfo},
+        {"SCRIPT_NAME", "/Hello.cgi"},
+        {"SERVER_NAME", "localhost"},
+        {"SERVER_PORT", "80"},
+        {"HTTP_HOST", "localhost"},
+        {"REMOTE_ADDR", "127.0.0.1"},
+    };
+    for (const auto& [name, value] : extra) {
+        bool replaced = false;
+        for (auto it = env.begin(); it != env.end(); ++it) {
+            if (it->first == name) {
+                if (value.empty()) {
+                    env.erase(it);
+                } else {
+                    it->second = value;
+                }
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced && !value.empty()) env.emplace_back(name, value);
+    }
+    return env;
+}
+
+ProgramCopy::ProgramCopy() {
+    char pattern[] = "/tmp/hello-cgi-XXXXXX";
+    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+    m_dir = pattern;
+    m_program = m_dir + "/Hello.cgi";
+    std::filesystem::copy_file(HELLO_CGI_PATH, m_program);
+    std::filesystem::permissions(m_program, std::filesystem::perms::owner_all);
+}
+
+ProgramCopy::~ProgramCopy() {
+    std::error_code ec;
+    std::filesystem::remove_all(m_dir, ec);
+}
+
+void ProgramCopy::WriteFile(const std::string& name, const std::string& content) const {
+    std::ofstream(m_dir + "/" + name, std::ios::binary) << content;
+}
+
+std::string Cp1252(const std::string& utf8) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c == 0xC3 && i + 1 < utf8.size()) {
+            out += static_cast<char>(0x40 + static_cast<unsigned char>(utf8[++i]));
+        } else if (c == 0xC2 && i + 1 < utf8.size()) {
+            out += utf8[++i];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+}  // namespace testsupport

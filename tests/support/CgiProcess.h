@@ -1,0 +1,53 @@
+// Runs a program as the web server would run a CGI program: a chosen
+// environment (nothing inherited), a body on standard input, and everything
+// it writes captured.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+struct CgiResult {
+    std::string Stdout;
+    std::string Stderr;
+    int ExitCode = -1;    // -1 when killed by a signal or timed out
+    int Signal = 0;
+    bool TimedOut = false;
+};
+
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+// `program` defaults to the built Hello.cgi. Input that the program does not
+// read is discarded; the run is killed after `timeoutSeconds`.
+CgiResult RunCgi(const Env& env, const std::string& body = {}, const std::string& program = HELLO_CGI_PATH,
+                 double timeoutSeconds = 20.0);
+
+// A GET-style environment: the usual CGI variables plus `extra` (which
+// override the defaults of the same name; an empty value removes one).
+Env CgiEnv(const std::string& method, const std::string& pathInfo, const Env& extra = {});
+
+// A temporary directory with a copy of the program in it, removed on
+// destruction; for tests that put files beside the executable.
+class ProgramCopy {
+public:
+    ProgramCopy();
+    ~ProgramCopy();
+    ProgramCopy(const ProgramCopy&) = delete;
+    ProgramCopy& operator=(const ProgramCopy&) = delete;
+    const std::string& Dir() const { return m_dir; }
+    const std::string& Program() const { return m_program; }
+    // Writes `name` in the directory.
+    void WriteFile(const std::string& name, const std::string& content) const;
+
+private:
+    std::string m_dir;
+    std::string m_program;
+};
+
+// The bytes of the Windows-1252 encoding of a UTF-8 literal's accented
+// letters, for comparing page bytes: "trouvée" -> "trouv\xE9e".
+std::string Cp1252(const std::string& utf8);
+
+}  // namespace testsupport
