@@ -1,0 +1,37 @@
+// The WSDL 1.1 generator: one document per interface of the invocation registry.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "soap/IntfInfo.h"
+#include "xml/XMLDoc.h"
+
+namespace publish {
+
+enum TWebServiceBindingKind { btSOAP };
+
+// Builds a WSDL document for one interface.
+class TWebServExp {
+public:
+    // Wide text (UTF-8); empty writes no targetNamespace and no tns.
+    std::string TargetNamespace;
+    bool ArrayAsComplexContent = true;
+
+    // Fills `document`, whose root "definitions" (WSDL 1.1 namespace as the
+    // default namespace, "xs" declared) the caller has created. Port names
+    // and addresses are parallel lists (UTF-8); the address list's length
+    // gives the number of ports.
+    void GenerateWsdl(const soap::TIntfTypeInfo& info, xml::Document& document,
+                      const std::vector<std::string>& portAddresses,
+                      const std::vector<std::string>& portNames);
+};
+
+// A new document as the publishing service prepares it (declaration
+// encoding "utf-8", root definitions, xmlns and xmlns:xs, generated prefixes
+// "ns"), filled by the generator, written indented.
+std::string BuildWSDLDocument(const soap::TIntfTypeInfo& info, const std::string& targetNamespace,
+                              const std::vector<std::string>& portAddresses,
+                              const std::vector<std::string>& portNames);
+
+}  // namespace publish
