@@ -49,7 +49,7 @@ web::TCGIApplication::Handles OpenStandardHandles() {
     for (char** entry = environ; entry && *entry; ++entry) {
         const char* eq = std::strchr(*entry, '=');
         if (!eq) continue;
-        handles.Environment.emplace_back(std::string(*entry, eq), std::string(eq + 1));
+        handles.Environment.emplace_back(std::string(*entry, static_cast<std::size_t>(eq - *entry)), std::string(eq + 1));
     }
     handles.Read = [](char* buffer, std::size_t count) -> long {
         for (;;) {
@@ -104,6 +104,8 @@ int main() {
         return ReportAndFail(e.ClassName(), e.Message());
     } catch (const std::exception& e) {
         return ReportAndFail("Exception", e.what());
+    } catch (...) {
+        return ReportAndFail("Exception", "");
     }
     return 0;
 }

@@ -1,0 +1,317 @@
+#include "publish/WebServExp.h"
+
+#include "base/SysUtils.h"
+#include "soap/InvokeRegistry.h"
+
+namespace publish {
+
+namespace {
+
+constexpr std::string_view kWSDLNamespace = "http://schemas.xmlsoap.org/wsdl/";
+constexpr std::string_view kSoapBindingNamespace = "http://schemas.xmlsoap.org/wsdl/soap/";
+constexpr std::string_view kMimeBindingNamespace = "http://schemas.xmlsoap.org/wsdl/mime/";
+constexpr std::string_view kSoapHttpTransport = "http://schemas.xmlsoap.org/soap/http";
+
+bool IsXMLSchemaNamespace(std::string_view uri) {
+    return uri == soap::kXMLSchemaNamespace || uri == soap::kXMLSchema1999Namespace ||
+           uri == soap::kXMLSchema2000Namespace;
+}
+
+bool IsArray(const soap::TTypeInfo& type) { return type.Kind == soap::tkDynArray || type.Kind == soap::tkArray; }
+
+bool IsStructured(const soap::TTypeInfo& type) {
+    return IsArray(type) || type.Kind == soap::tkClass || type.Kind == soap::tkEnumeration;
+}
+
+// The XML namespace and name of a type. A type without a registration is
+// named after itself: classes, enumerations and arrays in a namespace derived
+// from their unit (as the converter names unregistered classes), scalars as
+// XML Schema types.
+void XMLTypeOf(const soap::TTypeInfo& type, std::string& uri, std::string& name) {
+    if (soap::RemTypeRegistry().TypeInfoToXSD(type, uri, name)) return;
+    name = sys::AnsiToUtf8(type.Name);
+    if (IsStructured(type))
+        uri = "urn:" + sys::AnsiToUtf8(type.UnitName.empty() ? type.Name : type.UnitName);
+    else
+        uri = std::string(soap::kXMLSchemaNamespace);
+}
+
+struct CollectedType {
+    const soap::TTypeInfo* Type;
+    std::string URI;
+    std::string Name;
+};
+
+class Generator {
+public:
+    Generator(const TWebServExp& settings, const soap::TIntfTypeInfo& info, xml::Document& document)
+        : m_settings(settings), m_info(info), m_root(*document.DocumentElement()) {}
+
+    void Run(const std::vector<std::string>& portAddresses, const std::vector<std::string>& portNames);
+
+private:
+    // "tns:" and the name; the bare name when there is no target namespace.
+    std::string Qualified(std::string_view name) const {
+        return m_settings.TargetNamespace.empty() ? std::string(name) : "tns:" + std::string(name);
+    }
+    // The prefix bound to the type's namespace (declared on the root when
+    // none is), ":", and its XML name.
+    std::string TypeQName(const soap::TTypeInfo& type) {
+        std::string uri, name;
+        XMLTypeOf(type, uri, name);
+        std::string prefix = m_root.PrefixFor(uri);
+        return prefix.empty() ? name : prefix + ":" + name;
+    }
+
+    void WriteRootAttributes();
+    void Collect(const soap::TTypeInfo& type);
+    void WriteTypes();
+    void WriteTypeDefinition(xml::Node& schema, const CollectedType& type);
+    void WriteMessages();
+    void WritePortType();
+    void WriteBinding();
+    void WriteService(const std::vector<std::string>& portAddresses, const std::vector<std::string>& portNames);
+
+    std::string MethodName(const soap::TIntfMethEntry& method) const {
+        return soap::InvRegistry().ExternalOperationName(m_info, method.Name);
+    }
+    std::string ParamName(const soap::TIntfMethEntry& method, const soap::TIntfParamEntry& param) const {
+        return soap::InvRegistry().ExternalParameterName(m_info, method.Name, param.Name);
+    }
+    std::string MessageName(std::size_t index, std::string_view suffix) const {
+        return MethodName(m_info.Methods[index]) + sys::IntToStr(static_cast<long long>(index)) + std::string(suffix);
+    }
+
+    const TWebServExp& m_settings;
+    const soap::TIntfTypeInfo& m_info;
+    xml::Node& m_root;
+    std::string m_externalName;
+    std::string m_namespace;
+    std::vector<CollectedType> m_types;
+};
+
+void Generator::Run(const std::vector<std::string>& portAddresses, const std::vector<std::string>& portNames) {
+    m_externalName = soap::InvRegistry().ExternalInterfaceName(m_info, m_info.Name);
+    m_namespace = soap::InvRegistry().NamespaceOfGuid(m_info.IID);
+    WriteRootAttributes();
+    // The declaration's encoding is the writer's business: the caller names
+    // it when it writes the document.
+    WriteTypes();
+    WriteMessages();
+    WritePortType();
+    WriteBinding();
+    WriteService(portAddresses, portNames);
+}
+
+void Generator::WriteRootAttributes() {
+    m_root.SetAttribute("", "name", sys::AnsiToUtf8(m_info.Name) + "service");
+    if (!m_settings.TargetNamespace.empty()) {
+        m_root.SetAttribute("", "targetNamespace", m_settings.TargetNamespace);
+        m_root.DeclareNamespace("tns", m_settings.TargetNamespace);
+    }
+    m_root.DeclareNamespace("soap", kSoapBindingNamespace);
+    m_root.DeclareNamespace("soapenc", soap::kSoapEncodingNamespace);
+    m_root.DeclareNamespace("mime", kMimeBindingNamespace);
+}
+
+void Generator::Collect(const soap::TTypeInfo& type) {
+    bool wanted = IsStructured(type);
+    std::string uri, name;
+    XMLTypeOf(type, uri, name);
+    if (!wanted) {
+        switch (type.Kind) {
+        case soap::tkInteger:
+        case soap::tkInt64:
+        case soap::tkString:
+        case soap::tkLString:
+        case soap::tkWString:
+            wanted = uri != soap::kXMLSchemaNamespace;
+            break;
+        default:
+            break;
+        }
+    }
+    if (!wanted || IsXMLSchemaNamespace(uri)) return;
+    for (const CollectedType& known : m_types)
+        if (known.Type == &type) return;
+    m_types.push_back({&type, std::move(uri), std::move(name)});
+    if (IsArray(type) && type.ElementType && IsStructured(*type.ElementType)) Collect(*type.ElementType);
+}
+
+void Generator::WriteTypes() {
+    for (const soap::TIntfMethEntry& method : m_info.Methods) {
+        for (const soap::TIntfParamEntry& param : method.Params)
+            if (param.Info) Collect(*param.Info);
+        if (method.ResultInfo) Collect(*method.ResultInfo);
+    }
+    if (m_types.empty()) return;
+
+    xml::Node& types = m_root.AppendElement(kWSDLNamespace, "types");
+    std::vector<std::string_view> namespaces;
+    for (const CollectedType& type : m_types) {
+        bool seen = false;
+        for (std::string_view uri : namespaces) seen = seen || uri == type.URI;
+        if (!seen) namespaces.push_back(type.URI);
+    }
+    for (std::string_view uri : namespaces) {
+        m_root.PrefixFor(uri);
+        xml::Node& schema = types.AppendElement(soap::kXMLSchemaNamespace, "schema", "xs");
+        schema.SetAttribute("", "targetNamespace", uri);
+        schema.DeclareNamespace("", uri);
+        for (const CollectedType& type : m_types)
+            if (type.URI == uri) WriteTypeDefinition(schema, type);
+    }
+}
+
+void Generator::WriteTypeDefinition(xml::Node& schema, const CollectedType& type) {
+    constexpr std::string_view xs = soap::kXMLSchemaNamespace;
+    if (IsArray(*type.Type)) {
+        // Nested arrays that have no registration of their own are further
+        // dimensions of this one.
+        const soap::TTypeInfo* element = type.Type->ElementType;
+        std::string dimensions = "[";
+        while (element && IsArray(*element) && !soap::RemTypeRegistry().IsRegistered(*element)) {
+            dimensions += ",";
+            element = element->ElementType;
+        }
+        dimensions += "]";
+        std::string elementName = element ? TypeQName(*element) : std::string("xs:anyType");
+
+        xml::Node& complexType = schema.AppendElement(xs, "complexType", "xs");
+        complexType.SetAttribute("", "name", type.Name);
+        xml::Node& content = complexType.AppendElement(xs, "complexContent", "xs");
+        xml::Node& restriction = content.AppendElement(xs, "restriction", "xs");
+        restriction.SetAttribute("", "base", "soapenc:Array");
+        xml::Node& attribute = restriction.AppendElement(xs, "attribute", "xs");
+        attribute.SetAttribute("", "ref", "soapenc:arrayType");
+        attribute.DeclareNamespace("n1", kWSDLNamespace);
+        attribute.SetAttribute(kWSDLNamespace, "arrayType", elementName + dimensions);
+    } else if (type.Type->Kind == soap::tkEnumeration) {
+        // The type records carry no member list; the values travel as names.
+        xml::Node& simpleType = schema.AppendElement(xs, "simpleType", "xs");
+        simpleType.SetAttribute("", "name", type.Name);
+        simpleType.AppendElement(xs, "restriction", "xs").SetAttribute("", "base", "xs:string");
+    } else if (type.Type->Kind == soap::tkClass) {
+        // The type records carry no property list either.
+        xml::Node& complexType = schema.AppendElement(xs, "complexType", "xs");
+        complexType.SetAttribute("", "name", type.Name);
+        complexType.AppendElement(xs, "sequence", "xs");
+    } else {
+        // A scalar registered under a namespace of its own.
+        xml::Node& simpleType = schema.AppendElement(xs, "simpleType", "xs");
+        simpleType.SetAttribute("", "name", type.Name);
+        bool isString = type.Type->Kind != soap::tkInteger && type.Type->Kind != soap::tkInt64;
+        simpleType.AppendElement(xs, "restriction", "xs")
+            .SetAttribute("", "base", isString ? "xs:string" : (type.Type->Kind == soap::tkInt64 ? "xs:long" : "xs:int"));
+    }
+}
+
+void Generator::WriteMessages() {
+    for (std::size_t i = 0; i < m_info.Methods.size(); ++i) {
+        const soap::TIntfMethEntry& method = m_info.Methods[i];
+        xml::Node& request = m_root.AppendElement(kWSDLNamespace, "message");
+        request.SetAttribute("", "name", MessageName(i, "Request"));
+        for (const soap::TIntfParamEntry& param : method.Params) {
+            if (param.Flags & soap::pfOut || !param.Info) continue;
+            xml::Node& part = request.AppendElement(kWSDLNamespace, "part");
+            part.SetAttribute("", "name", ParamName(method, param));
+            part.SetAttribute("", "type", TypeQName(*param.Info));
+        }
+        xml::Node& response = m_root.AppendElement(kWSDLNamespace, "message");
+        response.SetAttribute("", "name", MessageName(i, "Response"));
+        for (const soap::TIntfParamEntry& param : method.Params) {
+            if (!(param.Flags & (soap::pfVar | soap::pfOut)) || !param.Info) continue;
+            xml::Node& part = response.AppendElement(kWSDLNamespace, "part");
+            part.SetAttribute("", "name", ParamName(method, param));
+            part.SetAttribute("", "type", TypeQName(*param.Info));
+        }
+        if (method.ResultInfo) {
+            xml::Node& part = response.AppendElement(kWSDLNamespace, "part");
+            part.SetAttribute("", "name", "return");
+            part.SetAttribute("", "type", TypeQName(*method.ResultInfo));
+        }
+    }
+}
+
+void Generator::WritePortType() {
+    xml::Node& portType = m_root.AppendElement(kWSDLNamespace, "portType");
+    portType.SetAttribute("", "name", m_externalName);
+    for (std::size_t i = 0; i < m_info.Methods.size(); ++i) {
+        xml::Node& operation = portType.AppendElement(kWSDLNamespace, "operation");
+        operation.SetAttribute("", "name", MethodName(m_info.Methods[i]));
+        operation.AppendElement(kWSDLNamespace, "input").SetAttribute("", "message", Qualified(MessageName(i, "Request")));
+        operation.AppendElement(kWSDLNamespace, "output").SetAttribute("", "message", Qualified(MessageName(i, "Response")));
+    }
+}
+
+void Generator::WriteBinding() {
+    xml::Node& binding = m_root.AppendElement(kWSDLNamespace, "binding");
+    binding.SetAttribute("", "name", m_externalName + "binding");
+    binding.SetAttribute("", "type", Qualified(m_externalName));
+    xml::Node& soapBinding = binding.AppendElement(kSoapBindingNamespace, "binding", "soap");
+    soapBinding.SetAttribute("", "style", "rpc");
+    soapBinding.SetAttribute("", "transport", kSoapHttpTransport);
+
+    auto writeBody = [this](xml::Node& parent) {
+        xml::Node& body = parent.AppendElement(kSoapBindingNamespace, "body", "soap");
+        body.SetAttribute("", "use", "encoded");
+        body.SetAttribute("", "encodingStyle", soap::kSoapEncodingNamespace);
+        body.SetAttribute("", "namespace", m_namespace);
+    };
+    for (std::size_t i = 0; i < m_info.Methods.size(); ++i) {
+        const soap::TIntfMethEntry& method = m_info.Methods[i];
+        xml::Node& operation = binding.AppendElement(kWSDLNamespace, "operation");
+        operation.SetAttribute("", "name", MethodName(method));
+        xml::Node& soapOperation = operation.AppendElement(kSoapBindingNamespace, "operation", "soap");
+        soapOperation.SetAttribute("", "soapAction",
+                                   sys::AnsiToUtf8(soap::InvRegistry().SoapActionOf(m_info, method.Name)));
+        soapOperation.SetAttribute("", "style", "rpc");
+        xml::Node& input = operation.AppendElement(kWSDLNamespace, "input");
+        input.SetAttribute("", "message", Qualified(MessageName(i, "Request")));
+        writeBody(input);
+        xml::Node& output = operation.AppendElement(kWSDLNamespace, "output");
+        output.SetAttribute("", "message", Qualified(MessageName(i, "Response")));
+        writeBody(output);
+    }
+}
+
+void Generator::WriteService(const std::vector<std::string>& portAddresses,
+                             const std::vector<std::string>& portNames) {
+    xml::Node& service = m_root.AppendElement(kWSDLNamespace, "service");
+    service.SetAttribute("", "name", m_externalName + "service");
+    for (std::size_t k = 0; k < portAddresses.size(); ++k) {
+        xml::Node& port = service.AppendElement(kWSDLNamespace, "port");
+        // A names list shorter than the addresses gives nameless ports
+        // rather than reading past its end.
+        port.SetAttribute("", "name", k < portNames.size() ? portNames[k] : std::string());
+        port.SetAttribute("", "binding", Qualified(m_externalName + "binding"));
+        xml::Node& address = port.AppendElement(kSoapBindingNamespace, "address", "soap");
+        address.SetAttribute("", "location", portAddresses[k]);
+    }
+}
+
+}  // namespace
+
+void TWebServExp::GenerateWsdl(const soap::TIntfTypeInfo& info, xml::Document& document,
+                               const std::vector<std::string>& portAddresses,
+                               const std::vector<std::string>& portNames) {
+    Generator(*this, info, document).Run(portAddresses, portNames);
+}
+
+std::string BuildWSDLDocument(const soap::TIntfTypeInfo& info, const std::string& targetNamespace,
+                              const std::vector<std::string>& portAddresses,
+                              const std::vector<std::string>& portNames) {
+    xml::Document document("ns");
+    xml::Node& root = document.CreateDocumentElement("", "definitions");
+    root.DeclareNamespace("", kWSDLNamespace);
+    root.DeclareNamespace("xs", soap::kXMLSchemaNamespace);
+    TWebServExp generator;
+    generator.TargetNamespace = targetNamespace;
+    generator.GenerateWsdl(info, document, portAddresses, portNames);
+    xml::WriteOptions options;
+    options.Indent = true;
+    options.Encoding = "utf-8";
+    return document.Write(options);
+}
+
+}  // namespace publish

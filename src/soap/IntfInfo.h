@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -50,6 +51,10 @@ struct TTypeInfo {
 extern const TTypeInfo TypeInfo_String;       // 8-bit string (tkLString)
 extern const TTypeInfo TypeInfo_WideString;   // wide string (tkWString)
 extern const TTypeInfo TypeInfo_TWideStringDynArray;  // array of WideString
+extern const TTypeInfo TypeInfo_Integer;      // 32-bit integer (tkInteger)
+extern const TTypeInfo TypeInfo_Int64;        // 64-bit integer (tkInt64)
+extern const TTypeInfo TypeInfo_Boolean;      // (tkEnumeration)
+extern const TTypeInfo TypeInfo_Double;       // (tkFloat)
 
 // A value in an invocation context. 8-bit strings hold 8-bit text, wide
 // strings UTF-8, arrays of wide strings a vector of UTF-8 texts.
@@ -132,26 +137,52 @@ protected:
     ~IInvokable() = default;
 };
 
+extern const TGUID IID_IInterface;
 extern const TGUID IID_ISOAPHeaders;
+extern const TGUID IID_IHeadersSetter;
 
 class TInvokableClass;
 
-// The SOAP-headers object contained in every invokable object. It counts its
-// references on its container.
+// A SOAP header object and the lists of them that a call carries in and out
+// (the converter defines the class).
+class TSOAPHeader;
+using THeaderList = std::vector<std::unique_ptr<TSOAPHeader>>;
+
+// The SOAP-headers object contained in every invokable object (and in the
+// invoker). It counts its references on its container. The invoker hands it
+// the call's inbound and outbound header lists (its IHeadersSetter role) for
+// the duration of a call; the lists are the invoker's and outlive the call.
 class TSOAPHeaders {
 public:
-    explicit TSOAPHeaders(TInvokableClass& controller) : m_controller(controller) {}
-    TInvokableClass& Controller() const noexcept { return m_controller; }
+    explicit TSOAPHeaders(TInvokableClass& controller) noexcept : m_controller(&controller) {}
+    // For a container that is not reference counted (the invoker).
+    TSOAPHeaders() noexcept = default;
+    TSOAPHeaders(const TSOAPHeaders&) = delete;
+    TSOAPHeaders& operator=(const TSOAPHeaders&) = delete;
+    // The containing object; nullptr for the invoker's own.
+    TInvokableClass* Controller() const noexcept { return m_controller; }
+
+    void SetHeadersInOut(THeaderList* headersIn, THeaderList* headersOut) noexcept {
+        m_headersIn = headersIn;
+        m_headersOut = headersOut;
+    }
+    // nullptr outside a call.
+    THeaderList* HeadersIn() const noexcept { return m_headersIn; }
+    THeaderList* HeadersOut() const noexcept { return m_headersOut; }
 
 private:
-    TInvokableClass& m_controller;
+    TInvokableClass* m_controller = nullptr;
+    THeaderList* m_headersIn = nullptr;
+    THeaderList* m_headersOut = nullptr;
 };
 
 struct TClassInfo;
 
 // Base of every class whose objects serve SOAP calls. Reference counted:
 // the count is 0 after construction; the object deletes itself when the
-// count drops back to 0. Hold objects in a TInvokablePtr.
+// count drops back to 0. Hold objects in a TInvokablePtr. Destroying an
+// object whose count is not 0 is a fatal programming error (the process
+// aborts with "Opération de pointeur incorrecte" on standard error).
 class TInvokableClass {
 public:
     TInvokableClass();

@@ -1,0 +1,330 @@
+#include "soap/InvokeRegistry.h"
+
+namespace soap {
+
+ERemotableException::ERemotableException(std::string message, std::string faultCode, std::string faultActor)
+    : sys::Exception(std::move(message)), m_faultCode(std::move(faultCode)), m_faultActor(std::move(faultActor)) {}
+
+const TTypeInfo TypeInfo_ERemotableException{"ERemotableException", tkClass, nullptr, "InvokeRegistry"};
+
+namespace {
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+// The class's own interface table, or its parent's when it has none; nullptr
+// when neither has one. Only one level up counts, as the registry defines it.
+const std::vector<TGUID>* InterfaceTable(const TClassInfo& classType) noexcept {
+    if (!classType.Interfaces.empty()) return &classType.Interfaces;
+    if (classType.Parent && !classType.Parent->Interfaces.empty()) return &classType.Parent->Interfaces;
+    return nullptr;
+}
+
+bool ListsGuid(const TClassInfo& classType, const TGUID& guid) noexcept {
+    const std::vector<TGUID>* table = InterfaceTable(classType);
+    if (!table) return false;
+    for (const TGUID& iid : *table)
+        if (iid == guid) return true;
+    return false;
+}
+
+bool DescendsFromInvokable(const TClassInfo& classType) noexcept {
+    for (const TClassInfo* c = &classType; c; c = c->Parent)
+        if (c == &ClassInfo_TInvokableClass) return true;
+    return false;
+}
+
+// The text before the first "#" (all of it when there is none).
+std::string_view CutAtHash(std::string_view text) noexcept { return text.substr(0, text.find('#')); }
+
+const ExtNameMapItem* FindByName(const std::vector<ExtNameMapItem>& map, std::string_view name) noexcept {
+    for (const ExtNameMapItem& item : map)
+        if (sys::SameText(item.Name, name)) return &item;
+    return nullptr;
+}
+
+struct Registries {
+    TInvokableClassRegistry Invokable;
+    TRemotableTypeRegistry Remotable;
+
+    Registries() {
+        // The platform's built-in mappings. A handful only: each costs every
+        // process its start-up. The 8-bit string type comes first so that it
+        // is known as "string" whatever else it is registered as.
+        Remotable.RegisterXSInfo(TypeInfo_String, kXMLSchemaNamespace, "string");
+        Remotable.RegisterXSInfo(TypeInfo_String, kXMLSchemaNamespace, "normalizedString");
+        Remotable.RegisterXSInfo(TypeInfo_WideString, kXMLSchemaNamespace, "string");
+        Remotable.RegisterXSInfo(TypeInfo_Integer, kXMLSchemaNamespace, "int");
+        Remotable.RegisterXSInfo(TypeInfo_Int64, kXMLSchemaNamespace, "long");
+        Remotable.RegisterXSInfo(TypeInfo_Boolean, kXMLSchemaNamespace, "boolean");
+        Remotable.RegisterXSInfo(TypeInfo_Double, kXMLSchemaNamespace, "double");
+        Remotable.RegisterXSInfo(TypeInfo_TWideStringDynArray, kPlatformTypeNamespace, "TWideStringDynArray");
+    }
+};
+
+Registries& TheRegistries() {
+    static Registries registries;
+    return registries;
+}
+
+}  // namespace
+
+// --- Invocation registry ---------------------------------------------------
+
+void TInvokableClassRegistry::AddInterfaceEntry(const TIntfTypeInfo& info, std::string_view namespaceURI,
+                                                std::string_view wsdlEncoding, std::string_view documentation,
+                                                std::string_view extName) {
+    Lock lock(m_lock);
+    for (const InvRegIntfEntry& existing : m_interfaces)
+        if (existing.Info == &info) return;
+
+    InvRegIntfEntry entry;
+    TIntfMetaData md = GetIntfMetaData(info);
+    entry.GUID = md.IID;
+    entry.Info = &info;
+    entry.Name = md.Name;
+    entry.UnitName = md.UnitName;
+    entry.Documentation = std::string(documentation);
+    entry.WSDLEncoding = std::string(wsdlEncoding);
+    entry.ExtName = std::string(extName);
+    if (!namespaceURI.empty()) {
+        entry.Namespace = std::string(namespaceURI);
+        entry.InvokeOptions |= ioHasNamespace;
+    } else {
+        // Unit and interface names are ASCII identifiers, so 8-bit and wide
+        // text agree here.
+        entry.Namespace = "urn:" + entry.UnitName + "-" + entry.Name;
+    }
+    for (const InvRegClassEntry& c : m_classes) {
+        if (ListsGuid(*c.ClassType, entry.GUID)) {
+            entry.Impl = c.ClassType;
+            break;
+        }
+    }
+    m_interfaces.push_back(std::move(entry));
+}
+
+void TInvokableClassRegistry::AddClassEntry(const TClassInfo& classType, TInvokableClass* (*factory)()) {
+    Lock lock(m_lock);
+    const std::vector<TGUID>* table = InterfaceTable(classType);
+    if (!table)
+        throw ETypeRegistryException(
+            sys::Format(sys::Ansi("La classe invoquable %s n'implémente pas d'interface"), {classType.ClassName}));
+    m_classes.push_back({&classType, factory});
+    for (const TGUID& iid : *table)
+        for (InvRegIntfEntry& entry : m_interfaces)
+            if (entry.GUID == iid && !entry.Impl) entry.Impl = &classType;
+}
+
+void TInvokableClassRegistry::SetRegisteredSoapAction(const TIntfTypeInfo& info, std::string_view soapAction) {
+    Lock lock(m_lock);
+    for (InvRegIntfEntry& entry : m_interfaces) {
+        if (entry.Info != &info) continue;
+        entry.SOAPAction = sys::Ansi(soapAction);
+        entry.InvokeOptions |= ioHasDefaultSOAPAction;
+        return;
+    }
+}
+
+void TInvokableClassRegistry::AddInvokeOption(const TIntfTypeInfo& info, TIntfInvokeOption option) {
+    Lock lock(m_lock);
+    for (InvRegIntfEntry& entry : m_interfaces) {
+        if (entry.Info != &info) continue;
+        entry.InvokeOptions |= option;
+        return;
+    }
+}
+
+TInvokableClassRegistry::Target TInvokableClassRegistry::FindInvocationTarget(std::string_view path,
+                                                                              std::string_view soapAction) const {
+    Lock lock(m_lock);
+    Target target;
+    auto found = [&target](const InvRegIntfEntry& entry) {
+        target.Found = true;
+        target.ClassType = entry.Impl;
+        target.Info = entry.Info;
+        return target;
+    };
+    if (!soapAction.empty()) {
+        std::string_view action = soapAction;
+        if (!action.empty() && action.front() == '"') action.remove_prefix(1);
+        if (!action.empty() && action.back() == '"') action.remove_suffix(1);
+        action = CutAtHash(action);
+        for (const InvRegIntfEntry& entry : m_interfaces) {
+            std::string_view key = (entry.InvokeOptions & ioHasDefaultSOAPAction) ? entry.SOAPAction : entry.Namespace;
+            if (CutAtHash(key) == action) return found(entry);
+        }
+    }
+    if (!path.empty()) {
+        std::size_t slash = path.rfind('/');
+        std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+        for (const InvRegIntfEntry& entry : m_interfaces)
+            if (sys::SameText(entry.Name, last)) return found(entry);
+    }
+    return target;
+}
+
+TInvokablePtr TInvokableClassRegistry::NewInvocationObject(const TClassInfo& classType) const {
+    Lock lock(m_lock);
+    TInvokablePtr object;
+    bool madeByFactory = false;
+    for (const InvRegClassEntry& c : m_classes) {
+        if (c.ClassType != &classType || !c.Proc) continue;
+        object = TInvokablePtr(c.Proc());
+        madeByFactory = true;
+    }
+    if (!madeByFactory && classType.Create && DescendsFromInvokable(classType))
+        object = TInvokablePtr(classType.Create());
+    return object;
+}
+
+TIntfInvokeOptions TInvokableClassRegistry::InvokeOptionsOf(const TIntfTypeInfo& info) const {
+    Lock lock(m_lock);
+    for (const InvRegIntfEntry& entry : m_interfaces)
+        if (entry.Info == &info) return entry.InvokeOptions;
+    return 0;
+}
+
+std::string TInvokableClassRegistry::NamespaceOfGuid(const TGUID& guid) const {
+    Lock lock(m_lock);
+    for (const InvRegIntfEntry& entry : m_interfaces)
+        if (entry.GUID == guid) return entry.Namespace;
+    return {};
+}
+
+TInvokableClassRegistry::Found TInvokableClassRegistry::InterfaceByName(std::string_view unitName,
+                                                                       std::string_view name) const {
+    Lock lock(m_lock);
+    Found result;
+    for (const InvRegIntfEntry& entry : m_interfaces) {
+        if (!sys::SameText(entry.Name, name)) continue;
+        if (!unitName.empty() && !sys::SameText(entry.UnitName, unitName)) continue;
+        result.Info = entry.Info;
+        result.GUID = entry.GUID;
+    }
+    return result;
+}
+
+std::string TInvokableClassRegistry::SoapActionOf(const TIntfTypeInfo& info, std::string_view operationName) const {
+    Lock lock(m_lock);
+    for (const InvRegIntfEntry& entry : m_interfaces) {
+        if (entry.Info != &info) continue;
+        if (entry.InvokeOptions & ioHasDefaultSOAPAction) {
+            std::string action = entry.SOAPAction;
+            static constexpr std::string_view kPlaceholder = "%operationName%";
+            std::size_t at = action.find(kPlaceholder);
+            if (!operationName.empty() && at != std::string::npos)
+                action.replace(at, kPlaceholder.size(), operationName);
+            return action;
+        }
+        return entry.Namespace + "#" + std::string(operationName);
+    }
+    return {};
+}
+
+std::string TInvokableClassRegistry::ExternalInterfaceName(const TIntfTypeInfo& info, std::string_view name) const {
+    Lock lock(m_lock);
+    for (const InvRegIntfEntry& entry : m_interfaces)
+        if (entry.Info == &info && entry.Name == name && !entry.ExtName.empty()) return entry.ExtName;
+    return std::string(name);
+}
+
+std::string TInvokableClassRegistry::ExternalOperationName(const TIntfTypeInfo& info,
+                                                           std::string_view operationName) const {
+    Lock lock(m_lock);
+    for (const InvRegIntfEntry& entry : m_interfaces) {
+        if (entry.Info != &info) continue;
+        const ExtNameMapItem* item = FindByName(entry.MethNameMap, operationName);
+        if (item && !item->ExtName.empty()) return item->ExtName;
+        break;
+    }
+    return std::string(operationName);
+}
+
+std::string TInvokableClassRegistry::InternalOperationName(const TIntfTypeInfo& info,
+                                                           std::string_view externalName) const {
+    Lock lock(m_lock);
+    for (const InvRegIntfEntry& entry : m_interfaces) {
+        if (entry.Info != &info) continue;
+        for (const ExtNameMapItem& item : entry.MethNameMap)
+            if (sys::SameText(item.ExtName, externalName) && !item.Name.empty()) return item.Name;
+        break;
+    }
+    return std::string(externalName);
+}
+
+std::string TInvokableClassRegistry::ExternalParameterName(const TIntfTypeInfo& info, std::string_view operationName,
+                                                           std::string_view parameterName) const {
+    Lock lock(m_lock);
+    for (const InvRegIntfEntry& entry : m_interfaces) {
+        if (entry.Info != &info) continue;
+        for (const ParamNameMapItem& meth : entry.ParamNameMap) {
+            if (!sys::SameText(meth.MethName, operationName)) continue;
+            const ExtNameMapItem* item = FindByName(meth.Params, parameterName);
+            if (item && !item->ExtName.empty()) return item->ExtName;
+            break;
+        }
+        break;
+    }
+    return std::string(parameterName);
+}
+
+std::size_t TInvokableClassRegistry::GetInterfaceCount() const {
+    Lock lock(m_lock);
+    return m_interfaces.size();
+}
+
+InvRegIntfEntry TInvokableClassRegistry::GetInterface(std::size_t index) const {
+    Lock lock(m_lock);
+    return m_interfaces.at(index);
+}
+
+bool TInvokableClassRegistry::HasClass(std::size_t index) const {
+    Lock lock(m_lock);
+    return m_interfaces.at(index).Impl != nullptr;
+}
+
+bool TInvokableClassRegistry::GetIntfEntry(const TIntfTypeInfo& info, InvRegIntfEntry& entry) const {
+    Lock lock(m_lock);
+    for (const InvRegIntfEntry& e : m_interfaces) {
+        if (e.Info != &info) continue;
+        entry = e;
+        return true;
+    }
+    return false;
+}
+
+// --- Remotable-type registry -----------------------------------------------
+
+void TRemotableTypeRegistry::RegisterXSInfo(const TTypeInfo& info, std::string_view uri, std::string_view name,
+                                            std::string_view extName) {
+    Lock lock(m_lock);
+    m_entries.push_back({&info, std::string(uri), std::string(name), std::string(extName)});
+}
+
+bool TRemotableTypeRegistry::TypeInfoToXSD(const TTypeInfo& info, std::string& uri, std::string& name) const {
+    Lock lock(m_lock);
+    for (const TRemRegEntry& entry : m_entries) {
+        if (entry.ClassType != &info) continue;
+        uri = entry.URI;
+        name = entry.Name;
+        return true;
+    }
+    return false;
+}
+
+bool TRemotableTypeRegistry::IsRegistered(const TTypeInfo& info) const {
+    Lock lock(m_lock);
+    for (const TRemRegEntry& entry : m_entries)
+        if (entry.ClassType == &info) return true;
+    return false;
+}
+
+std::vector<TRemRegEntry> TRemotableTypeRegistry::Entries() const {
+    Lock lock(m_lock);
+    return m_entries;
+}
+
+TInvokableClassRegistry& InvRegistry() { return TheRegistries().Invokable; }
+TRemotableTypeRegistry& RemTypeRegistry() { return TheRegistries().Remotable; }
+
+}  // namespace soap

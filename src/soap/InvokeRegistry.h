@@ -31,6 +31,9 @@ private:
     std::string m_faultCode;
     std::string m_faultActor;
 };
+// ERemotableException as a class type (tkClass, unit "InvokeRegistry"), for
+// registering it as a remotable type when a fault detail first names it.
+extern const TTypeInfo TypeInfo_ERemotableException;
 
 enum TIntfInvokeOption : std::uint16_t {
     ioDefault = 0,

@@ -1,0 +1,365 @@
+#include "soap/OPToSOAPDomConv.h"
+
+#include <unordered_map>
+
+#include "soap/InvokeRegistry.h"
+#include "xml/XMLDoc.h"
+
+namespace soap {
+
+namespace {
+
+constexpr std::string_view kXMLSchemaInstance1999Namespace = "http://www.w3.org/1999/XMLSchema-instance";
+constexpr std::string_view kXMLSchemaInstance2000Namespace = "http://www.w3.org/2000/10/XMLSchema-instance";
+constexpr std::string_view kEnvelopePrefix = "SOAP-ENV";
+
+[[noreturn]] void ThrowBadRequest() { throw ESOAPDomConvertError(sys::Ansi("Requête SOAP incorrecte")); }
+
+// Parses the body as it came: the parser takes the encoding from a byte-order
+// mark or the declaration. A document type declaration has no place in a
+// SOAP message and is where entity expansion and external entities would
+// come in, so it is refused before anything in it is read.
+std::unique_ptr<xml::Document> ParseRequest(std::string_view request) {
+    xml::ParseOptions options;
+    options.ForbidDoctype = true;
+    options.MaxDepth = kMaxRequestDepth;
+    try {
+        return xml::Document::Parse(request, options);
+    } catch (const xml::EDOMDoctypeForbidden&) {
+        throw ESOAPDomConvertError(sys::Ansi(
+            "Requête SOAP incorrecte : un message SOAP ne doit pas contenir de déclaration de type de document"));
+    } catch (const xml::EDOMDepthExceeded&) {
+        throw ESOAPDomConvertError(
+            sys::Format(sys::Ansi("Requête SOAP incorrecte : plus de %d niveaux d'éléments imbriqués"),
+                        {sys::IntToStr(static_cast<long long>(kMaxRequestDepth))}));
+    }
+}
+
+// Only the SOAP 1.1 encoding is understood; an element that names another
+// (or a list of several) cannot be read.
+void TestEncodingStyle(const xml::Node& element) {
+    const xml::Attribute* style = element.FindAttribute(kSoapEnvelopeNamespace, "encodingStyle");
+    if (!style || style->Value == kSoapEncodingNamespace) return;
+    throw ESOAPDomConvertError(
+        sys::Format(sys::Ansi("EncodingStyle %s SOAP non pris en charge"), {sys::Ansi(style->Value)}));
+}
+
+bool IsTrueFlag(std::string_view value) noexcept { return value == "1" || sys::SameText(value, "true"); }
+
+class RequestReader {
+public:
+    RequestReader(const xml::Node& envelope, const TIntfMetaData& metaData, TSOAPConvertOptions options,
+                  int& methodIndex, TInvContext& context)
+        : m_envelope(envelope), m_metaData(metaData), m_options(options), m_methodIndex(methodIndex),
+          m_context(context) {}
+
+    void Read() {
+        bool bodySeen = false;
+        for (const auto& child : m_envelope.ChildNodes()) {
+            if (!child->IsElement()) continue;
+            if (child->LocalName() == "Header") {
+                ReadHeader(*child);
+            } else if (child->LocalName() == "Body") {
+                if (bodySeen)
+                    throw ESOAPDomConvertError(sys::Ansi("Plusieurs éléments de corps ne sont pas pris en charge"));
+                bodySeen = true;
+                ReadBody(*child);
+            }
+        }
+    }
+
+private:
+    // No header class or handler is registered in this program, so every
+    // entry is unhandled: a mandatory one stops the call, the others are
+    // ignored.
+    void ReadHeader(const xml::Node& header) {
+        for (const auto& child : header.ChildNodes()) {
+            if (!child->IsElement()) continue;
+            const xml::Node* entry = child.get();
+            if (const xml::Attribute* href = entry->FindAttribute({}, "href"))
+                if (const xml::Node* target = FindById(href->Value)) entry = target;
+            const xml::Attribute* mustUnderstand = entry->FindAttribute(kSoapEnvelopeNamespace, "mustUnderstand");
+            if (mustUnderstand && IsTrueFlag(mustUnderstand->Value))
+                throw ERemotableException(
+                    sys::Format(sys::Ansi("L'en-tête soap %s n'a pu être géré car l'attribut 'mustUnderstand' est à True"),
+                                {sys::Ansi(entry->LocalName())}),
+                    "MustUnderstand");
+        }
+    }
+
+    // The child of the Envelope whose "id" attribute, after "#", is `href`;
+    // the first one in document order. The index is built on the first
+    // reference, so many entries do not mean many scans.
+    const xml::Node* FindById(std::string_view href) {
+        if (!m_idsIndexed) {
+            m_idsIndexed = true;
+            for (const auto& child : m_envelope.ChildNodes()) {
+                if (!child->IsElement()) continue;
+                if (const xml::Attribute* id = child->FindAttribute({}, "id"))
+                    m_ids.emplace("#" + id->Value, child.get());
+            }
+        }
+        auto found = m_ids.find(std::string(href));
+        return found == m_ids.end() ? nullptr : found->second;
+    }
+
+    void ReadBody(const xml::Node& body) {
+        // The Envelope's style only matters once there is a Body to read.
+        TestEncodingStyle(m_envelope);
+        const xml::Node* method = body.FirstChildElement();
+        if (!method) return;  // names no method
+        TestEncodingStyle(*method);
+        const int index = LookupMethod(*method);
+        const TIntfMethEntry& entry = m_metaData.MDA[static_cast<std::size_t>(index)];
+        m_context.SetArgCount(entry.Params.size());
+        for (std::size_t i = 0; i < entry.Params.size(); ++i) {
+            const TIntfParamEntry& param = entry.Params[i];
+            if (param.Flags & pfOut) continue;
+            const std::string name = ParameterName(entry, param);
+            for (const auto& child : method->ChildNodes()) {
+                if (!child->IsElement() || !sys::SameText(child->LocalName(), name)) continue;
+                TestEncodingStyle(*child);
+                m_context.Arg(i) = ReadValue(*child, param.Info);
+                break;
+            }
+        }
+        m_methodIndex = index;
+    }
+
+    int LookupMethod(const xml::Node& method) const {
+        const std::string& sent = method.LocalName();
+        const std::string name = m_metaData.Info ? InvRegistry().InternalOperationName(*m_metaData.Info, sent) : sent;
+        const std::size_t childCount = method.ChildElementCount();
+        int exact = -1, exactCount = 0, named = -1, namedCount = 0;
+        for (std::size_t i = 0; i < m_metaData.MDA.size(); ++i) {
+            const TIntfMethEntry& candidate = m_metaData.MDA[i];
+            if (!sys::SameText(candidate.Name, name)) continue;
+            named = static_cast<int>(i);
+            ++namedCount;
+            std::size_t outCount = 0;
+            for (const TIntfParamEntry& param : candidate.Params)
+                if (param.Flags & pfOut) ++outCount;
+            if (childCount + outCount == candidate.Params.size()) {
+                exact = static_cast<int>(i);
+                ++exactCount;
+            }
+        }
+        if (exactCount == 1) return exact;
+        if (exactCount == 0 && namedCount == 1) return named;
+        throw ESOAPDomConvertError(sys::Format(sys::Ansi("Aucune méthode nommée '%s' n'est supportée par l'interface '%s'"),
+                                               {sys::Ansi(sent), m_metaData.Name}));
+    }
+
+    std::string ParameterName(const TIntfMethEntry& method, const TIntfParamEntry& param) const {
+        if (!m_metaData.Info) return std::string(param.Name);
+        return InvRegistry().ExternalParameterName(*m_metaData.Info, method.Name, param.Name);
+    }
+
+    // xsi:nil="true" marks an absent value. Older clients write it in the
+    // instance namespaces of the schema drafts; they are tried only when the
+    // options ask for every schema.
+    bool IsNil(const xml::Node& element) const {
+        const xml::Attribute* nil = element.FindAttribute(kXMLSchemaInstanceNamespace, "nil");
+        if (!nil && (m_options & soTryAllSchema)) {
+            for (std::string_view ns : {kXMLSchemaInstance1999Namespace, kXMLSchemaInstance2000Namespace})
+                if ((nil = element.FindAttribute(ns, "nil")) != nullptr) break;
+        }
+        return nil && IsTrueFlag(nil->Value);
+    }
+
+    // The XML layer's text is UTF-8: wide strings take it as it is, 8-bit
+    // strings through the code page; arrays take their children in order.
+    TValue ReadValue(const xml::Node& element, const TTypeInfo* type) const {
+        if (type && type->Kind == tkDynArray) {
+            std::vector<std::string> items;
+            if (IsNil(element)) return items;
+            for (const auto& child : element.ChildNodes())
+                if (child->IsElement()) items.push_back(Scalar(*child, type->ElementType));
+            return items;
+        }
+        return Scalar(element, type);
+    }
+
+    std::string Scalar(const xml::Node& element, const TTypeInfo* type) const {
+        if (IsNil(element)) return {};
+        if (type && type->Kind == tkWString) return element.Text();
+        return sys::Ansi(element.Text());
+    }
+
+    const xml::Node& m_envelope;
+    const TIntfMetaData& m_metaData;
+    TSOAPConvertOptions m_options;
+    int& m_methodIndex;
+    TInvContext& m_context;
+    bool m_idsIndexed = false;
+    std::unordered_map<std::string, const xml::Node*> m_ids;
+};
+
+// An element holding `text`; an empty text leaves it an empty element.
+xml::Node& AppendTextElement(xml::Node& parent, std::string_view name, const std::string& text) {
+    xml::Node& element = parent.AppendElement({}, name);
+    if (!text.empty()) element.AppendText(text);
+    return element;
+}
+
+// The Envelope every written message starts with, and its Body.
+struct Envelope {
+    xml::Node* Root;
+    xml::Node* Body;
+};
+
+Envelope NewEnvelope(xml::Document& document, TSOAPConvertOptions options) {
+    xml::Node& root = document.CreateDocumentElement(kSoapEnvelopeNamespace, "Envelope", kEnvelopePrefix);
+    root.DeclareNamespace("xsd", kXMLSchemaNamespace);
+    root.DeclareNamespace("xsi", kXMLSchemaInstanceNamespace);
+    if (!(options & soDocument)) root.DeclareNamespace("SOAP-ENC", kSoapEncodingNamespace);
+    xml::Node& body = root.AppendElement(kSoapEnvelopeNamespace, "Body", kEnvelopePrefix);
+    return {&root, &body};
+}
+
+// "prefix:name" for an XML name in `uri`, with the prefix bound where
+// `element` stands.
+std::string QName(xml::Node& element, std::string_view uri, std::string_view name) {
+    std::string prefix = element.PrefixFor(uri);
+    return prefix.empty() ? std::string(name) : prefix + ":" + std::string(name);
+}
+
+std::string XmlTypeName(xml::Node& element, const TTypeInfo& type) {
+    std::string uri, name;
+    if (!RemTypeRegistry().TypeInfoToXSD(type, uri, name)) {
+        uri = kXMLSchemaNamespace;
+        name = "string";
+    }
+    return QName(element, uri, name);
+}
+
+std::string ResultText(const std::string& text, const TTypeInfo& type) {
+    return type.Kind == tkWString ? text : sys::AnsiToUtf8(text);
+}
+
+void WriteResult(xml::Node& parent, const TTypeInfo& type, const TValue& value, TSOAPConvertOptions options) {
+    xml::Node& ret = parent.AppendElement({}, "return");
+    if (type.Kind == tkDynArray) {
+        static const std::vector<std::string> kNone;
+        const auto* items = std::get_if<std::vector<std::string>>(&value);
+        if (!items) items = &kNone;
+        const TTypeInfo& element = type.ElementType ? *type.ElementType : TypeInfo_WideString;
+        ret.SetAttribute(kXMLSchemaInstanceNamespace, "type", QName(ret, kSoapEncodingNamespace, "Array"));
+        ret.SetAttribute(kSoapEncodingNamespace, "arrayType",
+                         XmlTypeName(ret, element) + "[" + sys::IntToStr(static_cast<long long>(items->size())) + "]");
+        for (const std::string& item : *items)
+            AppendTextElement(ret, "item", ResultText(item, element));
+        return;
+    }
+    if (!(options & soSendUntyped))
+        ret.SetAttribute(kXMLSchemaInstanceNamespace, "type", XmlTypeName(ret, type));
+    const auto* text = std::get_if<std::string>(&value);
+    if (text && !text->empty()) ret.AppendText(ResultText(*text, type));
+}
+
+void Append(sys::TMemoryStream& stream, const std::string& bytes) {
+    stream.SetPosition(stream.Size());
+    stream.Write(bytes);
+}
+
+// The XML name under which an exception class is known as a remotable type;
+// registered on the spot, under "urn:" and its unit, when it is not yet.
+void FaultDetailName(const ERemotableException& e, std::string& uri, std::string& name) {
+    TRemotableTypeRegistry& registry = RemTypeRegistry();
+    if (e.ClassName() == TypeInfo_ERemotableException.Name) {
+        if (!registry.TypeInfoToXSD(TypeInfo_ERemotableException, uri, name)) {
+            registry.RegisterXSInfo(TypeInfo_ERemotableException, "urn:" + std::string(e.UnitName()),
+                                    TypeInfo_ERemotableException.Name);
+            registry.TypeInfoToXSD(TypeInfo_ERemotableException, uri, name);
+        }
+        return;
+    }
+    // A subclass is found by its class name among the registered classes.
+    for (const TRemRegEntry& entry : registry.Entries()) {
+        if (entry.ClassType && entry.ClassType->Kind == tkClass && entry.ClassType->Name == e.ClassName()) {
+            uri = entry.URI;
+            name = entry.Name;
+            return;
+        }
+    }
+    uri = "urn:" + std::string(e.UnitName());
+    name = std::string(e.ClassName());
+}
+
+}  // namespace
+
+void TOPToSoapDomConvert::MsgToInvContext(std::string_view request, const TIntfMetaData& metaData, int& methodIndex,
+                                          TInvContext& context, THeaderList& headersIn) {
+    // No header class is registered, so no entry becomes a header object.
+    (void)headersIn;
+    std::unique_ptr<xml::Document> document = ParseRequest(request);
+    const xml::Node* envelope = document->DocumentElement();
+    if (!envelope || envelope->LocalName() != "Envelope" || envelope->NamespaceURI() != kSoapEnvelopeNamespace ||
+        envelope->ChildNodes().empty())
+        ThrowBadRequest();
+    RequestReader(*envelope, metaData, m_options, methodIndex, context).Read();
+}
+
+void TOPToSoapDomConvert::MakeResponse(const TIntfMetaData& metaData, int methodIndex,
+                                       const THeaderList& headersOut, const TInvContext& context,
+                                       sys::TMemoryStream& response) {
+    // Header objects would be written here; no class of this program makes any.
+    (void)headersOut;
+    const TIntfMethEntry& method = metaData.MDA.at(static_cast<std::size_t>(methodIndex));
+    xml::Document document;
+    Envelope envelope = NewEnvelope(document, m_options);
+    if (!(m_options & soDocument))
+        envelope.Body->SetAttribute(kSoapEnvelopeNamespace, "encodingStyle", kSoapEncodingNamespace);
+
+    std::string name(method.Name);
+    std::string ns;
+    if (metaData.Info) {
+        name = InvRegistry().ExternalOperationName(*metaData.Info, method.Name);
+        ns = InvRegistry().NamespaceOfGuid(metaData.IID);
+    }
+    xml::Node& wrapper = envelope.Body->AppendElement(ns, name + "Response");
+    if (method.ResultInfo) WriteResult(wrapper, *method.ResultInfo, context.Result(), m_options);
+    Append(response, document.Write());
+}
+
+void TOPToSoapDomConvert::MakeFault(const sys::Exception& e, sys::TMemoryStream& response) {
+    xml::Document document;
+    Envelope envelope = NewEnvelope(document, m_options);
+    xml::Node& fault = envelope.Body->AppendElement(kSoapEnvelopeNamespace, "Fault", kEnvelopePrefix);
+    const auto* remotable = dynamic_cast<const ERemotableException*>(&e);
+
+    AppendTextElement(fault, "faultactor", remotable ? sys::AnsiToUtf8(remotable->FaultActor()) : std::string());
+    AppendTextElement(fault, "faultcode",
+                      std::string(kEnvelopePrefix) + ":" +
+                          (remotable ? sys::AnsiToUtf8(remotable->FaultCode()) : std::string("Server")));
+    AppendTextElement(fault, "faultstring", sys::AnsiToUtf8(e.Message()));
+    if (remotable) {
+        std::string uri, name;
+        FaultDetailName(*remotable, uri, name);
+        xml::Node& detail = fault.AppendElement({}, "detail").AppendElement(uri, name);
+        detail.SetAttribute(kXMLSchemaInstanceNamespace, "type", QName(detail, uri, name));
+    }
+    Append(response, document.Write());
+}
+
+std::string FixedTextFault(std::string_view message) {
+    std::string text =
+        "<?xml version=\"1.0\" encoding='UTF-8'?> <SOAP-ENV:Envelope "
+        "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" ><SOAP-ENV:Body> <SOAP-ENV:Fault> "
+        "<faultcode>SOAP-ENV:Server</faultcode><faultstring>";
+    // ">" is escaped too, for "]]>"; control characters XML does not allow
+    // (a SOAPAction may carry any byte) become "?", as the writer does.
+    for (char c : sys::AnsiToUtf8(message)) {
+        switch (c) {
+            case '&': text += "&amp;"; break;
+            case '<': text += "&lt;"; break;
+            case '>': text += "&gt;"; break;
+            case '\t': case '\n': case '\r': text += c; break;
+            default: text += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+        }
+    }
+    text += "</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    return text;
+}
+
+}  // namespace soap

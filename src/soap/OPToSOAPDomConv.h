@@ -2,6 +2,7 @@
 // envelopes and fault envelopes (SOAP 1.1, RPC style, section 5 encoding).
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,6 +25,11 @@ public:
 };
 using THeaderList = std::vector<std::unique_ptr<TSOAPHeader>>;
 
+// Request envelopes nested deeper than this are refused before the tree is
+// walked: no real message comes near it, and it keeps every walk of the
+// tree (ours and the XML layer's) within the stack.
+inline constexpr std::size_t kMaxRequestDepth = 1000;
+
 class TOPToSoapDomConvert {
 public:
     explicit TOPToSoapDomConvert(TSOAPConvertOptions options = kDefaultConvertOptions) : m_options(options) {}
@@ -33,17 +39,23 @@ public:
     const std::string& Encoding() const noexcept { return m_encoding; }
     void SetEncoding(std::string encoding) { m_encoding = std::move(encoding); }
 
-    // Reads the request envelope: chooses the operation (methodIndex, left
-    // untouched when the envelope names none), sizes the context and fills
-    // its arguments, and lists the inbound headers. Throws EDOMParseError
-    // (as the XML layer raises it), ESOAPDomConvertError or
-    // ERemotableException.
+    // Reads the request envelope: chooses the operation (methodIndex, an
+    // index into metaData.MDA, left untouched when the envelope names none),
+    // sizes the context and fills its arguments, and lists the inbound
+    // headers. The first fault in document order is raised:
+    // xml::EDOMParseError for a body that is not well-formed,
+    // ESOAPDomConvertError for a bad envelope (a document type declaration
+    // and nesting deeper than kMaxRequestDepth included), ERemotableException
+    // (fault code "MustUnderstand") for a mandatory header entry.
     void MsgToInvContext(std::string_view request, const TIntfMetaData& metaData, int& methodIndex,
                          TInvContext& context, THeaderList& headersIn);
-    // Writes the response envelope for the context's result, as UTF-8.
+    // Appends the response envelope for the context's result, as UTF-8.
+    // `methodIndex` must index metaData.MDA.
     void MakeResponse(const TIntfMetaData& metaData, int methodIndex, const THeaderList& headersOut,
                       const TInvContext& context, sys::TMemoryStream& response);
-    // Writes a fault envelope for `e`, as UTF-8.
+    // Appends a fault envelope for `e`, as UTF-8. An ERemotableException
+    // carries its fault code, actor and a detail element; registers the
+    // exception's class as a remotable type when it is not yet.
     void MakeFault(const sys::Exception& e, sys::TMemoryStream& response);
     void ClearAttachments() noexcept {}
 
@@ -53,7 +65,8 @@ private:
 };
 
 // The fixed-text fault the HTTP layer sends, around `message` (8-bit text),
-// as UTF-8.
+// as UTF-8. The message is escaped as character data, so any text (a
+// SOAPAction echoed back, say) leaves it well-formed.
 std::string FixedTextFault(std::string_view message);
 
 }  // namespace soap

@@ -1,18 +1,206 @@
 #include "soap/SOAPHTTPCppInv.h"
 
+#include <algorithm>
+
+#include "soap/InvokeRegistry.h"
 #include "soap/OPToSOAPDomConv.h"
 
 namespace soap {
 
-THTTPSoapCppInvoker::THTTPSoapCppInvoker(std::string name)
+namespace {
+
+thread_local TInvContext* t_invContext = nullptr;
+thread_local TSOAPHeaders* t_soapHeaders = nullptr;
+
+// Publishes a value in a per-thread slot for one scope, whatever way the
+// scope is left.
+template <typename T>
+class SlotGuard {
+public:
+    SlotGuard(T*& slot, T* value) noexcept : m_slot(slot) { m_slot = value; }
+    ~SlotGuard() { m_slot = nullptr; }
+    SlotGuard(const SlotGuard&) = delete;
+    SlotGuard& operator=(const SlotGuard&) = delete;
+
+private:
+    T*& m_slot;
+};
+
+// Hands a SOAP-headers object the invoker's lists for one scope.
+class HeadersGuard {
+public:
+    HeadersGuard(TSOAPHeaders* headers, THeaderList& in, THeaderList& out) noexcept : m_headers(headers) {
+        if (m_headers) m_headers->SetHeadersInOut(&in, &out);
+    }
+    ~HeadersGuard() {
+        if (m_headers) m_headers->SetHeadersInOut(nullptr, nullptr);
+    }
+    HeadersGuard(const HeadersGuard&) = delete;
+    HeadersGuard& operator=(const HeadersGuard&) = delete;
+
+private:
+    TSOAPHeaders* m_headers;
+};
+
+// The binding of an HTTP request to a target: by SOAPAction or by path, each
+// lookup with the other argument left empty. The operation is never part of
+// the answer; the envelope names it.
+class THTTPSOAPToCppBind {
+public:
+    struct Binding {
+        bool Found = false;
+        const TClassInfo* ClassType = nullptr;
+        const TIntfTypeInfo* Info = nullptr;
+        std::string OperationName;
+    };
+    Binding BindToCppByAction(std::string_view soapAction) const { return From(InvRegistry().FindInvocationTarget({}, soapAction)); }
+    Binding BindToCppByPath(std::string_view path) const { return From(InvRegistry().FindInvocationTarget(path, {})); }
+
+private:
+    static Binding From(const TInvokableClassRegistry::Target& target) {
+        return {target.Found, target.ClassType, target.Info, {}};
+    }
+};
+
+// Faults are written into an empty buffer: a response that failed half-way
+// must not leave its first half in front of the fault.
+void Restart(sys::TMemoryStream& response) {
+    response.Bytes().clear();
+    response.SetPosition(0);
+}
+
+}  // namespace
+
+TInvContext* GetInvContext() noexcept { return t_invContext; }
+TSOAPHeaders* GetSOAPHeaders() noexcept { return t_soapHeaders; }
+
+// --- TSoapCppInvoker -------------------------------------------------------
+
+TSoapCppInvoker::TSoapCppInvoker(std::string name)
     : sys::TComponent(std::move(name)), m_converter(std::make_unique<TOPToSoapDomConvert>()) {}
+
+TSoapCppInvoker::~TSoapCppInvoker() = default;
+
+TSOAPConvertOptions TSoapCppInvoker::ConverterOptions() const noexcept { return m_converter->Options(); }
+void TSoapCppInvoker::SetConverterOptions(TSOAPConvertOptions options) noexcept { m_converter->SetOptions(options); }
+
+bool TSoapCppInvoker::Invoke(const TClassInfo& classType, const TIntfTypeInfo& info, std::string_view operationName,
+                             sys::TMemoryStream& request, sys::TMemoryStream& response,
+                             TWebServiceBindingType& bindingType) {
+    // No COM to initialise for this XML library.
+    TIntfMetaData metaData;
+    TInvContext context;
+    SlotGuard<TInvContext> contextSlot(t_invContext, &context);
+    int methodIndex = -1;
+
+    // Reading the request: a failure here replaces the converter (its
+    // settings may be what made the request unreadable) and the fault is
+    // written with the class's defaults.
+    try {
+        metaData = GetIntfMetaData(info);
+        TSOAPConvertOptions options = m_converter->Options();
+        if (InvRegistry().InvokeOptionsOf(info) & ioDocument)
+            options |= soDocument;
+        else
+            options &= ~static_cast<TSOAPConvertOptions>(soDocument);
+        m_converter->SetOptions(options);
+
+        if (!operationName.empty()) {
+            for (std::size_t i = 0; i < metaData.MDA.size(); ++i)
+                if (sys::SameText(metaData.MDA[i].Name, operationName)) methodIndex = static_cast<int>(i);
+        }
+        std::string_view envelope(request.Bytes());
+        envelope.remove_prefix(std::min(envelope.size(), static_cast<std::size_t>(request.Position())));
+        m_converter->MsgToInvContext(envelope, metaData, methodIndex, context, m_headersIn);
+        // An envelope without a Body, or with an empty one, names no
+        // operation: there is nothing to call, and it is answered like the
+        // other envelopes that cannot be read.
+        if (methodIndex < 0 || static_cast<std::size_t>(methodIndex) >= metaData.MDA.size())
+            throw ESOAPDomConvertError(sys::Ansi("Requête SOAP incorrecte"));
+    } catch (const sys::Exception& e) {
+        m_headersIn.clear();
+        m_converter = std::make_unique<TOPToSoapDomConvert>();
+        Restart(response);
+        m_converter->MakeFault(e, response);
+        return true;
+    }
+
+    // Released when the invocation ends, after its answer is written.
+    TInvokablePtr object;
+    try {
+        object = InvRegistry().NewInvocationObject(classType);
+        if (!object)
+            throw sys::Exception(
+                sys::Format(sys::Ansi("Aucune classe recensée pour l'interface invoquable %s"), {metaData.Name}));
+        {
+            auto* objectHeaders = static_cast<TSOAPHeaders*>(object->GetInterface(IID_ISOAPHeaders));
+            HeadersGuard objectGuard(objectHeaders, m_headersIn, m_headersOut);
+            HeadersGuard ownGuard(&m_soapHeaders, m_headersIn, m_headersOut);
+            SlotGuard<TSOAPHeaders> headersSlot(t_soapHeaders, &m_soapHeaders);
+
+            // No type of this system carries attachments, so no operation
+            // can make the answer a MIME package.
+            bindingType = btSoap;
+
+            const TIntfMethEntry& method = metaData.MDA[static_cast<std::size_t>(methodIndex)];
+            void* intf = object->GetInterface(metaData.IID);
+            if (!intf)
+                throw sys::Exception(sys::Format(sys::Ansi("La classe %s n'implémente pas l'interface GUID %s"),
+                                                 {object->ClassType().ClassName, metaData.IID.ToString()}));
+            if (method.CC == ccReg || !method.Invoke)
+                throw sys::Exception(
+                    sys::Format(sys::Ansi("Convention d'appel non prise en charge : %s"), {CallConvName(method.CC)}));
+            method.Invoke(intf, context);
+
+            m_converter->ClearAttachments();
+            m_headersIn.clear();
+        }
+        m_converter->MakeResponse(metaData, methodIndex, m_headersOut, context, response);
+        m_headersOut.clear();
+        return false;
+    } catch (const sys::Exception& e) {
+        m_headersIn.clear();
+        m_headersOut.clear();
+        Restart(response);
+        m_converter->MakeFault(e, response);
+        return true;
+    } catch (const std::exception& e) {
+        // The standard library's failures (memory, ranges) are failures of
+        // the call like any other.
+        m_headersIn.clear();
+        m_headersOut.clear();
+        Restart(response);
+        m_converter->MakeFault(sys::Exception(e.what()), response);
+        return true;
+    }
+}
+
+// --- THTTPSoapCppInvoker ---------------------------------------------------
+
+THTTPSoapCppInvoker::THTTPSoapCppInvoker(std::string name) : TSoapCppInvoker(std::move(name)) {}
 
 THTTPSoapCppInvoker::~THTTPSoapCppInvoker() = default;
 
-TSOAPConvertOptions THTTPSoapCppInvoker::ConverterOptions() const noexcept { return m_converter->Options(); }
-void THTTPSoapCppInvoker::SetConverterOptions(TSOAPConvertOptions options) noexcept { m_converter->SetOptions(options); }
-
-void THTTPSoapCppInvoker::DispatchSOAP(std::string_view, std::string_view, sys::TMemoryStream&,
-                                       sys::TMemoryStream&, TWebServiceBindingType&) {}
+bool THTTPSoapCppInvoker::DispatchSOAP(std::string_view pathInfo, std::string_view soapAction,
+                                       sys::TMemoryStream& request, sys::TMemoryStream& response,
+                                       TWebServiceBindingType& bindingType) {
+    const THTTPSOAPToCppBind bind;
+    const bool byPath = soapAction.empty() || soapAction == "\"\"";
+    const std::string used = sys::Ansi(byPath ? pathInfo : soapAction);
+    THTTPSOAPToCppBind::Binding target = byPath ? bind.BindToCppByPath(used) : bind.BindToCppByAction(used);
+    if (!target.Found) {
+        if (byPath)
+            throw sys::Exception(sys::Format(sys::Ansi("Aucune interface recensée pour l'URL '%s'"), {used}));
+        throw sys::Exception(sys::Format(sys::Ansi("Aucune interface recensée pour l'action soap '%s'"), {used}));
+    }
+    if (!target.ClassType) {
+        std::string name = target.Info ? std::string(target.Info->UnitName) + "." + std::string(target.Info->Name)
+                                       : std::string("(inconnu)");
+        throw sys::Exception(sys::Format(
+            sys::Ansi("Aucune classe invoquable recensée pour implémenter l'interface %s de (action/chemin soap) %s"),
+            {name, used}));
+    }
+    return Invoke(*target.ClassType, *target.Info, target.OperationName, request, response, bindingType);
+}
 
 }  // namespace soap

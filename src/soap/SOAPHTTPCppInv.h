@@ -4,8 +4,10 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/Classes.h"
+#include "soap/IntfInfo.h"
 #include "soap/OPConvert.h"
 #include "soap/SOAPHTTPDisp.h"
 
@@ -14,24 +16,51 @@ namespace soap {
 // The envelope converter (its full interface is the converter's header).
 class TOPToSoapDomConvert;
 
-class THTTPSoapCppInvoker : public sys::TComponent, public IHTTPSoapDispatch {
+// One invocation, from the request envelope to the response envelope.
+class TSoapCppInvoker : public sys::TComponent {
 public:
-    explicit THTTPSoapCppInvoker(std::string name);
-    ~THTTPSoapCppInvoker() override;
+    explicit TSoapCppInvoker(std::string name);
+    ~TSoapCppInvoker() override;
 
-    // The converter sub-component "Converter1" (replaced after a request
-    // that could not be read, as the call road requires).
+    // The converter sub-component "Converter1". After a request that could
+    // not be read it is replaced by a new one with the class's default
+    // options, which stays from then on; references taken earlier dangle.
     TOPToSoapDomConvert& Converter() noexcept { return *m_converter; }
     TSOAPConvertOptions ConverterOptions() const noexcept;
     void SetConverterOptions(TSOAPConvertOptions options) noexcept;
 
-    void DispatchSOAP(std::string_view pathInfo, std::string_view soapAction,
-                      sys::TMemoryStream& request, sys::TMemoryStream& response,
-                      TWebServiceBindingType& bindingType) override;
-    TOPToSoapDomConvert* GetConverter() override { return m_converter.get(); }
+    // Calls `operationName` (empty: the operation the envelope names) of the
+    // interface `info` on a new object of `classType`, writing the response
+    // or a fault envelope into `response`. Answers true when it wrote a
+    // fault. Throws only when the fault itself cannot be written.
+    bool Invoke(const TClassInfo& classType, const TIntfTypeInfo& info, std::string_view operationName,
+                sys::TMemoryStream& request, sys::TMemoryStream& response, TWebServiceBindingType& bindingType);
+
+protected:
+    std::unique_ptr<TOPToSoapDomConvert> m_converter;
 
 private:
-    std::unique_ptr<TOPToSoapDomConvert> m_converter;
+    THeaderList m_headersIn;
+    THeaderList m_headersOut;
+    TSOAPHeaders m_soapHeaders;
 };
+
+class THTTPSoapCppInvoker : public TSoapCppInvoker, public IHTTPSoapDispatch {
+public:
+    explicit THTTPSoapCppInvoker(std::string name);
+    ~THTTPSoapCppInvoker() override;
+
+    // Finds the target by SOAPAction, or by the path's last segment when the
+    // SOAPAction is empty or "" (two double quotes), then invokes it.
+    // Throws sys::Exception when there is no target or it has no class.
+    bool DispatchSOAP(std::string_view pathInfo, std::string_view soapAction, sys::TMemoryStream& request,
+                      sys::TMemoryStream& response, TWebServiceBindingType& bindingType) override;
+    TOPToSoapDomConvert* GetConverter() override { return m_converter.get(); }
+};
+
+// What code run by a call can reach: the call's invocation context and the
+// invoker's SOAP-headers object. Both are nullptr outside a call.
+TInvContext* GetInvContext() noexcept;
+TSOAPHeaders* GetSOAPHeaders() noexcept;
 
 }  // namespace soap

@@ -1,16 +1,218 @@
 #include "soap/SOAPHTTPDisp.h"
 
+#include <algorithm>
+#include <memory>
+
+#include "soap/OPToSOAPDomConv.h"
+
 namespace soap {
+
+namespace {
+
+// The request body as a stream of its declared length: first the bytes the
+// request object already holds, then whatever more the client sends. Nothing
+// is allocated for the declared length itself, so a length that lies costs
+// nothing.
+class TWebRequestStream {
+public:
+    explicit TWebRequestStream(web::TWebRequest& request) : m_request(request) {
+        long long declared = request.ContentLength();
+        if (declared < 0) throw sys::Exception(sys::Ansi("Erreur d'écriture dans le flux"));
+        m_size = declared;
+    }
+
+    // Appends the whole body to `out`.
+    void CopyTo(std::string& out) {
+        const std::string& held = m_request.Content();
+        std::size_t fromHeld = static_cast<std::size_t>(
+            std::min<long long>(m_size, static_cast<long long>(held.size())));
+        out.append(held, 0, fromHeld);
+        long long missing = m_size - static_cast<long long>(fromHeld);
+        char chunk[8192];
+        while (missing > 0) {
+            std::size_t want = static_cast<std::size_t>(std::min<long long>(missing, sizeof chunk));
+            std::size_t got = m_request.ReadClient(chunk, want);
+            if (got == 0) throw sys::Exception(sys::Ansi("Erreur de lecture du flux"));
+            got = std::min(got, want);
+            out.append(chunk, got);
+            missing -= static_cast<long long>(got);
+        }
+    }
+
+private:
+    web::TWebRequest& m_request;
+    long long m_size = 0;
+};
+
+// The value of parameter `name` in a content type ("a/b; name=value; ..."),
+// its quotes removed; empty when absent.
+std::string ContentTypeParameter(std::string_view contentType, std::string_view name) {
+    std::size_t pos = contentType.find(';');
+    while (pos != std::string_view::npos) {
+        std::string_view rest = contentType.substr(pos + 1);
+        std::size_t eq = rest.find('=');
+        if (eq == std::string_view::npos) break;
+        std::string_view key = sys::Trim(rest.substr(0, eq));
+        std::size_t valueStart = pos + 1 + eq + 1;
+        while (valueStart < contentType.size() && (contentType[valueStart] == ' ' || contentType[valueStart] == '\t'))
+            ++valueStart;
+        std::string_view value;
+        std::size_t after;
+        if (valueStart < contentType.size() && contentType[valueStart] == '"') {
+            std::size_t close = contentType.find('"', valueStart + 1);
+            if (close == std::string_view::npos) close = contentType.size();
+            value = contentType.substr(valueStart + 1, close - valueStart - 1);
+            after = close;
+        } else {
+            after = contentType.find(';', valueStart);
+            value = sys::Trim(contentType.substr(valueStart, after == std::string_view::npos ? after : after - valueStart));
+        }
+        if (sys::SameText(key, name)) return std::string(value);
+        pos = after >= contentType.size() ? std::string_view::npos : contentType.find(';', after);
+    }
+    return {};
+}
+
+std::string_view StripAngles(std::string_view id) noexcept {
+    id = sys::Trim(id);
+    if (id.size() >= 2 && id.front() == '<' && id.back() == '>') id = id.substr(1, id.size() - 2);
+    return id;
+}
+
+// The next delimiter line at or after `from`: the delimiter at the start of
+// a line.
+std::size_t FindDelimiter(std::string_view body, std::string_view delimiter, std::size_t from) noexcept {
+    for (std::size_t at = body.find(delimiter, from); at != std::string_view::npos; at = body.find(delimiter, at + 1))
+        if (at == 0 || body[at - 1] == '\n') return at;
+    return std::string_view::npos;
+}
+
+// The value of header `name` in a part's header lines; empty when absent.
+std::string_view PartHeader(std::string_view headers, std::string_view name) noexcept {
+    while (!headers.empty()) {
+        std::size_t eol = headers.find('\n');
+        std::string_view line = headers.substr(0, eol);
+        headers = eol == std::string_view::npos ? std::string_view{} : headers.substr(eol + 1);
+        std::size_t colon = line.find(':');
+        if (colon != std::string_view::npos && sys::SameText(sys::Trim(line.substr(0, colon)), name))
+            return sys::Trim(line.substr(colon + 1));
+    }
+    return {};
+}
+
+// A multipart/related package: the envelope is its root part, the part whose
+// Content-ID is the "start" parameter, else the first part. The other parts
+// would be attachments, which no operation of this system takes; they are
+// ignored. A package without any part cannot be answered: it throws.
+std::string MimeRootPart(std::string_view body, std::string_view contentType) {
+    const std::string boundary = ContentTypeParameter(contentType, "boundary");
+    const std::string_view start = StripAngles(ContentTypeParameter(contentType, "start"));
+    const std::string delimiter = "--" + boundary;
+    std::string_view first;
+    bool haveFirst = false;
+    std::size_t at = boundary.empty() ? std::string_view::npos : FindDelimiter(body, delimiter, 0);
+    while (at != std::string_view::npos) {
+        std::size_t afterDelimiter = at + delimiter.size();
+        if (body.substr(afterDelimiter, 2) == "--") break;  // the closing delimiter
+        std::size_t lineEnd = body.find('\n', afterDelimiter);
+        if (lineEnd == std::string_view::npos) break;
+        std::size_t next = FindDelimiter(body, delimiter, lineEnd + 1);
+        if (next == std::string_view::npos) break;  // a part must be closed
+        std::size_t partEnd = next;
+        if (partEnd > lineEnd + 1 && body[partEnd - 1] == '\n') --partEnd;
+        if (partEnd > lineEnd + 1 && body[partEnd - 1] == '\r') --partEnd;
+        std::string_view part = body.substr(lineEnd + 1, partEnd - (lineEnd + 1));
+
+        // The headers end at the first empty line.
+        std::string_view headers, content;
+        if (part.starts_with("\r\n")) {
+            content = part.substr(2);
+        } else if (part.starts_with("\n")) {
+            content = part.substr(1);
+        } else {
+            std::size_t crlf = part.find("\r\n\r\n"), lf = part.find("\n\n");
+            if (crlf == std::string_view::npos && lf == std::string_view::npos) {
+                headers = part;
+            } else if (lf == std::string_view::npos || (crlf != std::string_view::npos && crlf < lf)) {
+                headers = part.substr(0, crlf);
+                content = part.substr(crlf + 4);
+            } else {
+                headers = part.substr(0, lf);
+                content = part.substr(lf + 2);
+            }
+        }
+        if (!start.empty() && StripAngles(PartHeader(headers, "Content-ID")) == start) return std::string(content);
+        if (!haveFirst) {
+            first = content;
+            haveFirst = true;
+            if (start.empty()) break;
+        }
+        at = next;
+    }
+    if (!haveFirst) throw sys::Exception(sys::Ansi("Paquet MIME incorrect : aucune partie trouvée"));
+    return std::string(first);
+}
+
+}  // namespace
 
 THTTPSoapDispatcher::THTTPSoapDispatcher(std::string name)
     : sys::TComponent(std::move(name)), m_webDispatch(*this, web::mtPost, "soap*") {}
 
 THTTPSoapDispatcher::~THTTPSoapDispatcher() = default;
 
-// Placeholder until the SOAP endpoint lands.
-bool THTTPSoapDispatcher::DispatchRequest(sys::TObject*, web::TWebRequest&, web::TWebResponse& Response) {
-    Response.SetContentType("text/plain");
-    Response.SetContent("SOAP endpoint: not built yet\r\n");
+bool THTTPSoapDispatcher::DispatchRequest(sys::TObject*, web::TWebRequest& Request, web::TWebResponse& Response) {
+    TSOAPConvertOptions options = 0;
+    auto contentType = [&options] {
+        return std::string((options & soUTF8InHeader) ? "text/xml; charset=\"utf-8\"" : "text/xml");
+    };
+    auto failed = [&options](int status) {
+        return (options & soReturnSuccessForFault) ? 200 : status;
+    };
+    std::string failure;
+    try {
+        if (!m_dispatcher) throw sys::Exception(sys::Ansi("Aucun répartiteur n'a été défini"));
+
+        bool isMime = false;
+        if (TOPToSoapDomConvert* converter = m_dispatcher->GetConverter()) {
+            options = converter->Options();
+            isMime = Request.ContentType().compare(0, 17, "multipart/related") == 0;
+        }
+
+        std::string soapAction = Request.GetFieldByName("SOAPAction");
+        if (soapAction.empty()) soapAction = Request.GetFieldByName("HTTP_SOAPACTION");
+        const std::string pathInfo = Request.PathInfo();
+
+        auto envelope = std::make_unique<sys::TMemoryStream>();
+        TWebRequestStream(Request).CopyTo(envelope->Bytes());
+        TWebServiceBindingType bindingType = btSoap;
+        if (isMime) {
+            envelope->Bytes() = MimeRootPart(envelope->Bytes(), Request.ContentType());
+            bindingType = btMime;
+        }
+        envelope->SetPosition(0);
+        auto answer = std::make_unique<sys::TMemoryStream>();
+
+        bool fault = m_dispatcher->DispatchSOAP(sys::AnsiToUtf8(pathInfo), sys::AnsiToUtf8(soapAction), *envelope,
+                                                *answer, bindingType);
+
+        // No operation here returns attachments, so even a call that came as
+        // a MIME package is answered with a plain envelope.
+        answer->SetPosition(0);
+        // A fault is a failure on the wire, whoever wrote it: SOAP's HTTP
+        // binding answers every fault with 500.
+        if (fault) Response.SetStatusCode(failed(500));
+        Response.SetContentType(contentType());
+        Response.SetContentStream(std::move(answer));
+        return true;
+    } catch (const sys::Exception& e) {
+        failure = e.Message();
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    Response.SetStatusCode(failed(500));
+    Response.SetContentType(contentType());
+    Response.SetContentStream(nullptr);
+    Response.SetContent(FixedTextFault(failure));
     return true;
 }
 

@@ -17,7 +17,13 @@ class TOPToSoapDomConvert;
 class IHTTPSoapDispatch {
 public:
     virtual ~IHTTPSoapDispatch() = default;
-    virtual void DispatchSOAP(std::string_view pathInfo, std::string_view soapAction,
+    // `pathInfo` and `soapAction` are wide text (UTF-8); `request` holds the
+    // envelope from position 0. Writes the response envelope, or a fault
+    // envelope, into `response` and answers true when it wrote a fault (the
+    // dispatcher then sends it as a failure). Throws sys::Exception when no
+    // envelope can be written at all (no target, no class, a fault that
+    // cannot be written); the dispatcher answers with the fixed-text fault.
+    virtual bool DispatchSOAP(std::string_view pathInfo, std::string_view soapAction,
                               sys::TMemoryStream& request, sys::TMemoryStream& response,
                               TWebServiceBindingType& bindingType) = 0;
     // The converter, for invokers that can hand it out; nullptr otherwise.

@@ -1,0 +1,252 @@
+#include "web/CGIApp.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <typeinfo>
+
+#include <cxxabi.h>
+
+namespace web {
+
+// ---------------------------------------------------------------- request
+
+namespace {
+
+// Environment variable of each request field; empty for the body.
+constexpr std::string_view kFieldNames[kRequestFieldCount] = {
+    "REQUEST_METHOD", "SERVER_PROTOCOL", "URL", "QUERY_STRING", "PATH_INFO", "PATH_TRANSLATED",
+    "HTTP_CACHE_CONTROL", "HTTP_DATE", "HTTP_ACCEPT", "HTTP_FROM", "HTTP_HOST",
+    "HTTP_IF_MODIFIED_SINCE", "HTTP_REFERER", "HTTP_USER_AGENT", "HTTP_CONTENT_ENCODING",
+    "HTTP_CONTENT_TYPE", "HTTP_CONTENT_LENGTH", "HTTP_CONTENT_VERSION", "HTTP_DERIVED_FROM",
+    "HTTP_EXPIRES", "HTTP_TITLE", "REMOTE_ADDR", "REMOTE_HOST", "SCRIPT_NAME", "SERVER_PORT",
+    "", "HTTP_CONNECTION", "HTTP_COOKIE", "HTTP_AUTHORIZATION",
+};
+
+TMethodType MethodTypeOf(std::string_view method) noexcept {
+    if (sys::SameText(method, "GET")) return mtGet;
+    if (sys::SameText(method, "PUT")) return mtPut;
+    if (sys::SameText(method, "POST")) return mtPost;
+    if (sys::SameText(method, "HEAD")) return mtHead;
+    return mtAny;
+}
+
+}  // namespace
+
+TCGIRequest::TCGIRequest(TEnvironment environment, TReadFunction read)
+    : m_environment(std::move(environment)), m_read(std::move(read)) {
+    m_methodType = MethodTypeOf(GetStringVariable(rfMethod));
+
+    long long declared = GetIntegerVariable(rfContentLength);
+    if (declared <= 0) return;
+    // The declared length is the client's word only: grow with what arrives.
+    unsigned long long missing = static_cast<unsigned long long>(declared);
+    char buffer[65536];
+    while (missing > 0) {
+        std::size_t want = missing < sizeof buffer ? static_cast<std::size_t>(missing) : sizeof buffer;
+        std::size_t got = ReadClient(buffer, want);
+        if (got == 0) break;
+        m_content.append(buffer, got);
+        missing -= got;
+    }
+}
+
+std::string TCGIRequest::Lookup(std::string_view name) const {
+    for (const auto& [variable, value] : m_environment)
+        if (sys::SameText(variable, name)) return value;
+    return {};
+}
+
+std::string TCGIRequest::GetFieldByName(std::string_view name) const {
+    std::string value = Lookup(name);
+    if (!value.empty()) return value;
+    constexpr std::string_view prefix = "HTTP_";
+    if (name.substr(0, prefix.size()) == prefix) return Lookup(name.substr(prefix.size()));
+    std::string prefixed(prefix);
+    prefixed += name;
+    return Lookup(prefixed);
+}
+
+std::string TCGIRequest::GetStringVariable(int index) const {
+    if (index == rfContent) return m_content;
+    if (index < 0 || index >= kRequestFieldCount) return {};
+    return GetFieldByName(kFieldNames[index]);
+}
+
+std::size_t TCGIRequest::ReadClient(char* buffer, std::size_t count) {
+    if (!m_read || count == 0) return 0;
+    long n = m_read(buffer, count);
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
+// --------------------------------------------------------------- response
+
+namespace {
+
+std::string HttpDate(double seconds) {
+    static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm tm{};
+    if (!gmtime_r(&t, &tm)) return {};
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[tm.tm_wday], tm.tm_mday,
+                  kMonths[tm.tm_mon], tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return buffer;
+}
+
+void AddLine(std::string& out, std::string_view name, std::string_view value) {
+    if (value.empty()) return;
+    out += name;
+    out += ": ";
+    out += value;
+    out += "\r\n";
+}
+
+}  // namespace
+
+TCGIResponse::TCGIResponse(TCGIRequest& request, TWriteFunction write)
+    : TWebResponse(request), m_write(std::move(write)) {}
+
+void TCGIResponse::SendResponse() {
+    if (Sent()) return;
+    if (!Request().ProtocolVersion().empty()) {
+        std::string reason = ReasonString();
+        std::string status = !reason.empty() && StatusCode() > 0 ? sys::IntToStr(StatusCode()) + " " + reason : "200 OK";
+
+        std::string headers;
+        AddLine(headers, "Location", GetStringVariable(rsLocation));
+        AddLine(headers, "Allow", GetStringVariable(rsAllow));
+        AddLine(headers, "Derived-From", GetStringVariable(rsDerivedFrom));
+        if (GetDateVariable(1) > 0) AddLine(headers, "Expires", HttpDate(GetDateVariable(1)));
+        if (GetDateVariable(2) > 0) AddLine(headers, "Last-Modified", HttpDate(GetDateVariable(2)));
+        AddLine(headers, "Title", GetStringVariable(rsTitle));
+        std::string authenticate = GetStringVariable(rsWWWAuthenticate);
+        std::string realm = GetStringVariable(rsRealm);
+        if (!authenticate.empty() && !realm.empty()) authenticate += " Realm=" + realm;
+        AddLine(headers, "WWW-Authenticate", authenticate);
+        for (const auto& [name, value] : CustomHeaders()) {
+            headers += name;
+            headers += ": ";
+            headers += value;
+            headers += "\r\n";
+        }
+        AddLine(headers, "Content-Version", GetStringVariable(rsContentVersion));
+        AddLine(headers, "Content-Encoding", GetStringVariable(rsContentEncoding));
+        AddLine(headers, "Content-Type", GetStringVariable(rsContentType));
+        if (!Content().empty() || ContentStream()) AddLine(headers, "Content-Length", sys::IntToStr(ContentLength()));
+        headers += "Content:\r\n\r\n";
+
+        m_write("Status: " + status + "\r\n" + headers);
+    }
+
+    if (std::unique_ptr<sys::TStream> stream = TakeContentStream()) {
+        char chunk[8192];
+        while (std::size_t n = stream->Read(chunk, sizeof chunk)) m_write(std::string_view(chunk, n));
+    } else if (!Content().empty()) {
+        m_write(Content());
+    }
+    MarkSent();
+}
+
+// ------------------------------------------------------------ application
+
+namespace {
+
+std::string TypeName(const std::type_info& type) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string out = status == 0 && name ? name : type.name();
+    std::free(name);
+    return out;
+}
+
+constexpr int kMaxActiveRequests = 32;
+
+// Counts a request as active for the length of a cycle.
+class ActiveRequest {
+public:
+    explicit ActiveRequest(int& count) : m_count(count) {
+        if (m_count >= kMaxActiveRequests)
+            throw EWebException(sys::Ansi(
+                "Nombre maximum de connexions simultanées dépassé. Veuillez réessayer plus tard"));
+        ++m_count;
+    }
+    ~ActiveRequest() { --m_count; }
+    ActiveRequest(const ActiveRequest&) = delete;
+    ActiveRequest& operator=(const ActiveRequest&) = delete;
+
+private:
+    int& m_count;
+};
+
+}  // namespace
+
+TCGIApplication::TCGIApplication(std::function<Handles()> openHandles) : m_openHandles(std::move(openHandles)) {}
+
+TCGIApplication::~TCGIApplication() = default;
+
+void TCGIApplication::Initialize() {}
+
+void TCGIApplication::CreateForm(TWebModuleClass moduleClass) {
+    if (m_moduleClass) {
+        if (m_moduleClass->ClassName != moduleClass.ClassName)
+            throw sys::Exception(sys::Ansi("Un seul module de données par application"));
+        return;
+    }
+    m_moduleClass = std::move(moduleClass);
+}
+
+TWebModule& TCGIApplication::ActivateWebModule() {
+    if (!m_module) {
+        if (!m_moduleClass || !m_moduleClass->Create)
+            throw EWebException(sys::Ansi("Aucun module de données n'est recensé"));
+        m_module = m_moduleClass->Create();
+        if (!m_module) throw EWebException(sys::Ansi("Pas de module de données activé automatiquement"));
+    }
+    return *m_module;
+}
+
+void TCGIApplication::Run() {
+    Handles handles = m_openHandles();
+    const TWriteFunction write = handles.Write;
+    std::string className, message;
+    try {
+        ActiveRequest active(m_activeRequests);
+        TCGIRequest request(std::move(handles.Environment), std::move(handles.Read));
+        TCGIResponse response(request, write);
+        // The module is its own dispatcher, so the search for a dispatcher
+        // component inside it always ends at the module.
+        TCustomWebDispatcher& dispatcher = ActivateWebModule();
+        if (dispatcher.HandleRequest(request, response) && !response.Sent()) response.SendResponse();
+        return;
+    } catch (const sys::Exception& e) {
+        className = e.ClassName();
+        message = e.Message();
+    } catch (const std::exception& e) {
+        className = TypeName(typeid(e));
+        message = e.what();
+    } catch (...) {
+        // Nothing is known of it: an empty class name and message.
+    }
+    // Request and response are gone by now; the page goes straight out.
+    write(ServerErrorPage(className, message));
+}
+
+std::string ServerErrorPage(std::string_view className, std::string_view message) {
+    std::string body = sys::Format(
+        "<html><title>Erreur serveur interne 500</title>\r\n<h1>Erreur serveur interne 500</h1><hr>\r\n"
+        "Exception : %s<br>\r\nMessage : %s<br></html>\r\n",
+        {sys::HtmlEscape(className), sys::HtmlEscape(message)});
+    // The message becomes the reason phrase: a line break in it would end the
+    // status line early and let the rest pass for headers.
+    std::string reason(message);
+    for (char& c : reason)
+        if (c == '\r' || c == '\n') c = ' ';
+    return sys::Format("Status: 500 %s\r\nContent-Type: text/html\r\nContent-Length: %d\r\n\r\n",
+                       {reason, sys::IntToStr(static_cast<long long>(body.size()))}) +
+           body;
+}
+
+}  // namespace web

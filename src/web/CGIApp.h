@@ -83,9 +83,10 @@ public:
     // Records the class; a second, different class raises Exception
     // "Un seul module de données par application".
     void CreateForm(TWebModuleClass moduleClass);
-    // One request cycle. Exceptions inside the cycle become the
-    // server-error page; only a failure to open the handles or to write that
-    // page escapes.
+    // One request cycle. Exceptions inside the cycle (building the request,
+    // creating the module, or escaping the module's own exception handling)
+    // become the server-error page; only a failure to open the handles or to
+    // write that page escapes.
     void Run();
 
 private:
@@ -94,6 +95,7 @@ private:
     std::function<Handles()> m_openHandles;
     std::optional<TWebModuleClass> m_moduleClass;
     std::unique_ptr<TWebModule> m_module;
+    int m_activeRequests = 0;
 };
 
 // The server-error page, header included, as written straight to output.

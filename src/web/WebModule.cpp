@@ -1,0 +1,139 @@
+#include "web/WebModule.h"
+
+namespace web {
+
+// ------------------------------------------------------------ action items
+
+void TWebActionItem::SetDefault(bool value) {
+    if (value)
+        for (auto& item : m_collection.m_items)
+            if (item.get() != this) item->m_default = false;
+    m_default = value;
+}
+
+void TWebActionItem::SetPathInfo(std::string_view pathInfo) { m_pathInfo = NormalizePathInfo(pathInfo); }
+
+const TMask& TWebActionItem::Mask() {
+    if (!m_mask || m_maskSource != m_pathInfo) {
+        m_mask = std::make_unique<TMask>(m_pathInfo);
+        m_maskSource = m_pathInfo;
+    }
+    return *m_mask;
+}
+
+bool TWebActionItem::Selects(TWebRequest& request) {
+    return m_enabled && MethodMatches(m_methodType, request.MethodType()) && Mask().Matches(request.PathInfo());
+}
+
+bool TWebActionItem::Dispatch(TWebRequest& request, TWebResponse& response) {
+    bool handled = false;
+    if (m_onAction) {
+        handled = true;
+        m_onAction(this, request, response, handled);
+    }
+    return handled;
+}
+
+TWebActionItem& TWebActionItems::Add() {
+    m_items.push_back(std::unique_ptr<TWebActionItem>(new TWebActionItem(*this)));
+    return *m_items.back();
+}
+
+// -------------------------------------------------------------- dispatcher
+
+namespace {
+
+// Forgets the request and response when dispatch ends: the module outlives
+// both.
+class RecordedRequest {
+public:
+    RecordedRequest(TWebRequest*& request, TWebResponse*& response, TWebRequest& r, TWebResponse& s)
+        : m_request(request), m_response(response) {
+        m_request = &r;
+        m_response = &s;
+    }
+    ~RecordedRequest() {
+        m_request = nullptr;
+        m_response = nullptr;
+    }
+    RecordedRequest(const RecordedRequest&) = delete;
+    RecordedRequest& operator=(const RecordedRequest&) = delete;
+
+private:
+    TWebRequest*& m_request;
+    TWebResponse*& m_response;
+};
+
+}  // namespace
+
+bool TCustomWebDispatcher::HandleRequest(TWebRequest& request, TWebResponse& response) {
+    RecordedRequest recorded(m_request, m_response, request, response);
+    if (response.Sent()) return true;
+    try {
+        return DispatchAction(request, response);
+    } catch (const std::exception& e) {
+        HandleException(e);
+        return false;
+    }
+}
+
+bool TCustomWebDispatcher::DispatchAction(TWebRequest& request, TWebResponse& response) {
+    const std::string pathInfo = request.PathInfo();
+    const TMethodType methodType = request.MethodType();
+    bool handled = false;
+    TWebActionItem* defaultItem = nullptr;
+
+    for (std::size_t i = 0; i < m_actions.Count() && !handled; ++i) {
+        TWebActionItem& item = m_actions[i];
+        if (item.Default() && !defaultItem) defaultItem = &item;
+        if (item.Enabled() && MethodMatches(item.MethodType(), methodType) && item.Mask().Matches(pathInfo))
+            handled = item.Dispatch(request, response);
+    }
+
+    for (std::size_t i = 0; i < m_dispatchList.size() && !handled; ++i) {
+        IWebDispatch& component = *m_dispatchList[i];
+        if (component.DispatchEnabled() && MethodMatches(component.DispatchMethodType(), methodType) &&
+            component.DispatchMask().Matches(pathInfo))
+            handled = component.DispatchRequest(this, request, response);
+    }
+
+    // The default item runs again untested, even when its handler declined
+    // in the first pass.
+    if (!handled && defaultItem) handled = defaultItem->Dispatch(request, response);
+    return handled;
+}
+
+void TCustomWebDispatcher::HandleException(const std::exception& e) {
+    bool handled = false;
+    if (OnException) {
+        handled = true;
+        OnException(this, e, handled);
+    }
+    if (handled || !m_request || !m_response) return;
+
+    auto* exception = dynamic_cast<const sys::Exception*>(&e);
+    std::string message = exception ? exception->Message() : std::string(e.what());
+    // Both texts may come from the client (the path info always does).
+    m_response->SetContent(sys::Format(
+        "<html><body><h1>Erreur d'application interne</h1>\r\n<p>%0:s\r\n<p><hr width=\"100%%\"><i>%1:s</i></body></html>",
+        {sys::HtmlEscape(message), sys::HtmlEscape(m_request->PathInfo())}));
+    if (!m_response->Sent()) {
+        m_response->SetStatusCode(500);
+        m_response->SendResponse();
+    }
+}
+
+// ------------------------------------------------------------------ module
+
+TWebModule::~TWebModule() {
+    ClearDispatchList();
+    while (!m_components.empty()) m_components.pop_back();
+}
+
+void TWebModule::InsertOwned(std::unique_ptr<sys::TComponent> component) {
+    component->SetOwner(this);
+    if (auto* dispatch = dynamic_cast<IWebDispatch*>(component.get())) AddDispatchComponent(*dispatch);
+    m_components.push_back(std::move(component));
+}
+
+}  // namespace web

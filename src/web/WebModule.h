@@ -85,8 +85,12 @@ public:
     void HandleException(const std::exception& e);
     TWebExceptionEvent OnException;
 
+    // The request and response being dispatched; null outside HandleRequest.
     TWebRequest* Request() const noexcept { return m_request; }
     TWebResponse* Response() const noexcept { return m_response; }
+
+protected:
+    void ClearDispatchList() noexcept { m_dispatchList.clear(); }
 
 private:
     bool DispatchAction(TWebRequest& request, TWebResponse& response);

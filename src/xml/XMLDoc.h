@@ -55,12 +55,19 @@ class Document;
 
 class Node {
 public:
+    // Destroys the subtree without recursing, so that a deep tree cannot
+    // overflow the stack.
+    ~Node();
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+
     NodeKind Kind() const noexcept { return m_kind; }
     bool IsElement() const noexcept { return m_kind == NodeKind::Element; }
     Node* Parent() const noexcept { return m_parent; }
     Document& OwnerDocument() const noexcept { return m_document; }
 
-    // Element: names as parsed or created.
+    // Element: names as parsed or created. A processing instruction keeps
+    // its target in LocalName.
     const std::string& NamespaceURI() const noexcept { return m_namespaceURI; }
     const std::string& LocalName() const noexcept { return m_localName; }
     const std::string& Prefix() const noexcept { return m_prefix; }
@@ -83,26 +90,36 @@ public:
     // - a non-empty `prefix` is used as given, and declared on the new
     //   element unless already bound to `namespaceURI` in scope;
     // - an empty `prefix` with an empty `namespaceURI` gives an unprefixed
-    //   element in no namespace;
+    //   element in no namespace (declaring xmlns="" on it when a default
+    //   namespace is in scope); a prefix without a namespace is ignored;
     // - an empty `prefix` otherwise picks, in order: no prefix when the
     //   namespace is the default one in scope; a prefix bound to it in
     //   scope; a generated prefix declared on the new element.
     Node& AppendElement(std::string_view namespaceURI, std::string_view localName,
                         std::string_view prefix = {});
     // Declares `prefix` ("" = default namespace) on this element, appended
-    // after the attributes it already has.
+    // after the attributes it already has (a second declaration of the same
+    // prefix here replaces the URI of the first). A default declaration on an
+    // unprefixed element also puts that element in the namespace, as it will
+    // be once written: CreateDocumentElement("", name) followed by
+    // DeclareNamespace("", uri) gives an unprefixed root in `uri`.
     void DeclareNamespace(std::string_view prefix, std::string_view namespaceURI);
-    // Appends an attribute (or replaces the value of an existing one). An
+    // Appends an attribute (or replaces the value of an existing one with the
+    // same namespace and local name, keeping its place). An
     // attribute in a namespace takes a prefix bound to it in scope (never the
     // default namespace), else a generated one declared on this element just
     // before the attribute.
     void SetAttribute(std::string_view namespaceURI, std::string_view localName, std::string_view value);
+    // Appends to the last child when that is text, else adds a text node;
+    // answers the text node.
     Node& AppendText(std::string_view text);
     // The prefix bound to `namespaceURI` at this element (a default
     // declaration answers ""), generating and declaring one here when none
     // is bound.
     std::string PrefixFor(std::string_view namespaceURI);
-    // The prefix bound in scope, or false when none.
+    // The prefix bound to `namespaceURI` by the innermost declaration in
+    // scope that is not shadowed ("" for a default declaration), or false
+    // when none. "xml" is always bound to its namespace.
     bool LookupPrefix(std::string_view namespaceURI, std::string& prefix) const;
 
 private:
@@ -153,16 +170,23 @@ public:
     Node& CreateDocumentElement(std::string_view namespaceURI, std::string_view localName,
                                 std::string_view prefix = {});
 
-    // `<?xml version="1.0"[ encoding="..."]?>`, a line break, the tree.
-    // Markup is escaped; characters XML 1.0 does not allow become "?".
+    // `<?xml version="1.0"[ encoding="..."]?>`, "\n", the tree. The compact
+    // form adds no other whitespace and ends with the root's end tag; the
+    // indented form ends every line, the last included, with "\n". Values
+    // are double-quoted; & < > are escaped everywhere, and in attribute
+    // values also " and TAB CR LF as character references (CR also in
+    // text, so that it survives a re-parse); characters XML 1.0 does not
+    // allow, and bytes that are not UTF-8, become "?". Comments and
+    // processing instructions are written as they stand.
     std::string Write(const WriteOptions& options = {}) const;
 
-    std::string NextGeneratedPrefix(const Node& scope);
+    // Base + N for the lowest N >= 1 whose prefix is not bound in scope at
+    // `scope`; declares nothing.
+    std::string NextGeneratedPrefix(const Node& scope) const;
 
 private:
     friend class TreeBuilder;
     std::string m_generatedPrefixBase;
-    unsigned m_prefixCounter = 0;
     std::unique_ptr<Node> m_root;
 };
 

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Writes a lighttpd configuration serving one Hello.cgi.
+#   lighttpd-conf.sh HELLO_CGI PORT OUTDIR [ERRORLOG]
+# Creates OUTDIR/www (the document root, holding a link to HELLO_CGI) and
+# OUTDIR/lighttpd.conf. Without ERRORLOG the server logs to standard error.
+set -euo pipefail
+
+cgi=$(realpath "$1")
+port=$2
+out=$(realpath -m "$3")
+errorlog=${4:-}
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+[[ -x $cgi ]] || { echo "lighttpd-conf.sh: $cgi is not an executable program" >&2; exit 1; }
+[[ $port =~ ^[0-9]+$ ]] || { echo "lighttpd-conf.sh: bad port '$port'" >&2; exit 1; }
+
+mkdir -p "$out/www"
+ln -sfn "$cgi" "$out/www/Hello.cgi"
+
+logline=""
+[[ -n $errorlog ]] && logline="server.errorlog      = \"$errorlog\""
+
+# Values go in as literal text (no sed expressions built from paths).
+conf=$(<"$here/lighttpd.conf.in")
+conf=${conf//@PORT@/$port}
+conf=${conf//@DOCROOT@/$out/www}
+conf=${conf//@PIDFILE@/$out/lighttpd.pid}
+conf=${conf//@ERRORLOG@/$logline}
+printf '%s\n' "$conf" >"$out/lighttpd.conf"

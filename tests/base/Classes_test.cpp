@@ -1,0 +1,39 @@
+#include "base/Classes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(TMemoryStream, ReadsFromPositionAndWritesOver) {
+    sys::TMemoryStream stream("hello world");
+    char buffer[8];
+    EXPECT_EQ(stream.Read(buffer, 5), 5u);
+    EXPECT_EQ(std::string(buffer, 5), "hello");
+    EXPECT_EQ(stream.Position(), 5);
+    EXPECT_EQ(stream.Read(buffer, 8), 6u);
+    EXPECT_EQ(stream.Read(buffer, 8), 0u);  // at the end
+
+    stream.SetPosition(6);
+    stream.Write("there!");
+    EXPECT_EQ(stream.Bytes(), "hello there!");
+    EXPECT_EQ(stream.Size(), 12);
+
+    stream.SetPosition(20);  // past the end: reads nothing, a write pads
+    EXPECT_EQ(stream.Read(buffer, 8), 0u);
+    stream.Write("x");
+    EXPECT_EQ(stream.Size(), 21);
+    stream.SetPosition(-3);
+    EXPECT_EQ(stream.Position(), 0);
+}
+
+TEST(TComponent, NameAndOwner) {
+    sys::TComponent owner("Owner1");
+    sys::TComponent part("Part1");
+    EXPECT_EQ(part.Owner(), nullptr);
+    part.SetOwner(&owner);
+    EXPECT_EQ(part.Owner(), &owner);
+    part.SetName("Part2");
+    EXPECT_EQ(part.Name(), "Part2");
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+#include "base/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Ansi, FrenchTextLeavesAsWindows1252AndComesBack) {
+    struct Case {
+        const char* utf8;
+        std::string ansi;
+    } cases[] = {
+        {"trouvée", "trouv\xE9" "e"},
+        {"Caractère à chaîne", "Caract\xE8re \xE0 cha\xEEne"},
+        {"simultanées dépassé", "simultan\xE9" "es d\xE9pass\xE9"},
+        {"€ – “x”", "\x80 \x96 \x93x\x94"},
+        {"plain", "plain"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sys::Ansi(c.utf8), c.ansi) << c.utf8;
+        EXPECT_EQ(sys::AnsiToUtf8(c.ansi), c.utf8) << c.utf8;
+    }
+    // Outside the code page, and malformed sequences, become '?'.
+    EXPECT_EQ(sys::Ansi("日本"), "??");
+    EXPECT_EQ(sys::Ansi("a\xC3"), "a?");
+    EXPECT_EQ(sys::Ansi("\xC0\xAF"), "??");  // overlong "/"
+    // Every byte is valid 8-bit text: 0x81 maps to U+0081.
+    EXPECT_EQ(sys::AnsiToUtf8("\x81"), "\xC2\x81");
+    EXPECT_EQ(sys::Ansi("\xC2\x81"), "\x81");
+}
+
+TEST(Format, PlaceholdersAsTheMessagesUseThem) {
+    struct Case {
+        const char* pattern;
+        std::initializer_list<std::string_view> args;
+        const char* out;
+    } cases[] = {
+        {"%s and %d", {"a", "1"}, "a and 1"},
+        {"%1:s-%0:s", {"a", "b"}, "b-a"},
+        {"%0:s %s", {"a", "b"}, "a b"},   // continues after the numbered one
+        {"100%% (%%XX)", {}, "100% (%XX)"},
+        {"missing %s", {}, "missing "},
+        {"trailing %", {}, "trailing %"},
+        {"%x %5", {"a"}, "%x %5"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sys::Format(c.pattern, c.args), c.out) << c.pattern;
+}
+
+TEST(TryStrToInt64, StrictDecimal) {
+    struct Case {
+        const char* text;
+        bool ok;
+        long long value;
+    } cases[] = {
+        {"0", true, 0}, {"42", true, 42}, {"-5", true, -5}, {"+7", true, 7},
+        {"", false, 0}, {"+", false, 0}, {"abc", false, 0}, {"1 ", false, 0}, {" 1", false, 0},
+        {"99999999999999999999", false, 0}, {"1e3", false, 0},
+    };
+    for (const Case& c : cases) {
+        long long value = 0;
+        EXPECT_EQ(sys::TryStrToInt64(c.text, value), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(value, c.value) << c.text;
+        }
+    }
+}
+
+TEST(Text, CaseAndEscaping) {
+    EXPECT_TRUE(sys::SameText("HTTP_SoapAction", "http_soapaction"));
+    EXPECT_FALSE(sys::SameText("\xC9", "\xE9"));  // only ASCII letters fold
+    EXPECT_FALSE(sys::SameText("ab", "abc"));
+    EXPECT_TRUE(sys::StartsText("/SOAP", "/soap/IHello"));
+    EXPECT_FALSE(sys::StartsText("/soap", "/so"));
+    EXPECT_EQ(sys::HtmlEscape("<a href=\"x\">&amp;</a>'"), "&lt;a href=&quot;x&quot;&gt;&amp;amp;&lt;/a&gt;'");
+    EXPECT_EQ(sys::Trim("\r\n a b \t"), "a b");
+}
+
+TEST(Exception, KnowsItsClassName) {
+    sys::EResNotFound e("Ressource X non trouv\xE9" "e");
+    const sys::Exception& base = e;
+    EXPECT_EQ(base.ClassName(), "EResNotFound");
+    EXPECT_STREQ(base.what(), "Ressource X non trouv\xE9" "e");
+    EXPECT_EQ(sys::Exception("m").ClassName(), "Exception");
+}
+
+}  // namespace

@@ -1,0 +1,386 @@
+#include "publish/WebServExp.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "HelloIntf.h"
+#include "base/SysUtils.h"
+#include "publish/WSDLPub.h"
+#include "soap/InvokeRegistry.h"
+#include "soap/inquire_v1.h"
+
+namespace {
+
+using soap::TIntfTypeInfo;
+
+const std::string kTarget = "http://target.example/wsdl-test";
+const std::string kTypes(soap::kPlatformTypeNamespace);
+
+// An interface of the same shape as the publishing service: an array
+// result, constant wide-string parameters, four methods.
+const TIntfTypeInfo TypeInfo_IPublishShape{
+    "IPublishShape",
+    "WebServExpTest",
+    soap::TGUID::Parse("{0B3C1F10-0000-4000-8000-000000000001}"),
+    nullptr,
+    {
+        {"GetPortTypeList", 0, soap::ccStdCall, {}, &soap::TypeInfo_TWideStringDynArray, nullptr},
+        {"GetWSDLForPortType", 1, soap::ccStdCall, {{"PortType", soap::pfConst, &soap::TypeInfo_WideString}},
+         &soap::TypeInfo_WideString, nullptr},
+        {"GetTypeSystemsList", 2, soap::ccStdCall, {}, &soap::TypeInfo_TWideStringDynArray, nullptr},
+        {"GetXSDForTypeSystem", 3, soap::ccStdCall, {{"TypeSystem", soap::pfConst, &soap::TypeInfo_WideString}},
+         &soap::TypeInfo_WideString, nullptr},
+    },
+};
+
+// Parameter passing and numbering: a procedure without parameters, a
+// function with var, out and plain parameters, and a third method.
+const TIntfTypeInfo TypeInfo_IEdges{
+    "IEdges",
+    "WebServExpTest",
+    soap::TGUID::Parse("{0B3C1F10-0000-4000-8000-000000000002}"),
+    nullptr,
+    {
+        {"Nothing", 0, soap::ccStdCall, {}, nullptr, nullptr},
+        {"Mixed", 1, soap::ccStdCall,
+         {{"InOut", soap::pfVar, &soap::TypeInfo_WideString},
+          {"Plain", 0, &soap::TypeInfo_String},
+          {"Result2", soap::pfOut, &soap::TypeInfo_WideString}},
+         &soap::TypeInfo_String, nullptr},
+        {"Third", 2, soap::ccStdCall, {}, &soap::TypeInfo_String, nullptr},
+    },
+};
+
+const TIntfTypeInfo TypeInfo_IEmpty{
+    "IEmpty", "WebServExpTest", soap::TGUID::Parse("{0B3C1F10-0000-4000-8000-000000000003}"), nullptr, {}};
+
+// Types the generator must define although no registration names them.
+const soap::TTypeInfo TypeInfo_TThing{"TThing", soap::tkClass, nullptr, "WebServExpTest"};
+const soap::TTypeInfo TypeInfo_TThingArray{"TThingArray", soap::tkDynArray, &TypeInfo_TThing, "WebServExpTest"};
+const TIntfTypeInfo TypeInfo_IClasses{
+    "IClasses",
+    "WebServExpTest",
+    soap::TGUID::Parse("{0B3C1F10-0000-4000-8000-000000000004}"),
+    nullptr,
+    {
+        {"GetThings", 0, soap::ccStdCall, {{"First", soap::pfConst, &TypeInfo_TThing}}, &TypeInfo_TThingArray,
+         nullptr},
+    },
+};
+
+class WebServExpTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        soap::InquireV1Startup();
+        // The publisher's start-up step registers IWSDLPublish; before
+        // IHello, as in the program.
+        publish::RegisterPublisher("/opt/hello/cgi-bin/Hello.cgi");
+        HelloIntfStartup();
+        auto& registry = soap::InvRegistry();
+        registry.AddInterfaceEntry(TypeInfo_IPublishShape, kTypes);
+        registry.SetRegisteredSoapAction(TypeInfo_IPublishShape, kTypes + "-IPublishShape");
+        registry.AddInterfaceEntry(TypeInfo_IEdges);
+        registry.AddInterfaceEntry(TypeInfo_IEmpty);
+        registry.AddInterfaceEntry(TypeInfo_IClasses);
+    }
+};
+
+// One line per element, attribute and text, with prefixes, namespaces and
+// order: two documents that dump alike have the same tree whatever their
+// whitespace.
+void Dump(const xml::Node& node, int depth, std::string& out) {
+    std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
+    if (!node.IsElement()) {
+        if (node.Kind() == xml::NodeKind::Text) out += indent + "text " + node.Value() + "\n";
+        return;
+    }
+    out += indent + "<" + node.QualifiedName() + "> {" + node.NamespaceURI() + "}\n";
+    for (const xml::Attribute& attribute : node.Attributes())
+        out += indent + "  @" + attribute.QualifiedName() + "=" + attribute.Value + "\n";
+    for (const auto& child : node.ChildNodes()) Dump(*child, depth + 1, out);
+}
+
+std::string DumpText(const std::string& xmlText) {
+    auto document = xml::Document::Parse(xmlText);
+    std::string out;
+    Dump(*document->DocumentElement(), 0, out);
+    return out;
+}
+
+// Reports the first line that differs, which a full-text diff of two long
+// dumps buries.
+void ExpectSameTree(const std::string& expectedXml, const std::string& actualXml) {
+    std::string expected = DumpText(expectedXml), actual = DumpText(actualXml);
+    if (expected == actual) return;
+    std::size_t line = 1, start = 0;
+    for (std::size_t i = 0; i < std::min(expected.size(), actual.size()) && expected[i] == actual[i]; ++i)
+        if (expected[i] == '\n') ++line, start = i + 1;
+    auto lineAt = [start](const std::string& text) { return text.substr(start, text.find('\n', start) - start); };
+    ADD_FAILURE() << "trees differ at dump line " << line << "\n  expected: " << lineAt(expected)
+                  << "\n  actual:   " << lineAt(actual) << "\nwhole document:\n"
+                  << actualXml;
+}
+
+const char* const kRootNamespaces =
+    R"( xmlns="http://schemas.xmlsoap.org/wsdl/" xmlns:xs="http://www.w3.org/2001/XMLSchema")";
+const char* const kBindingNamespaces =
+    R"( xmlns:soap="http://schemas.xmlsoap.org/wsdl/soap/" xmlns:soapenc="http://schemas.xmlsoap.org/soap/encoding/" xmlns:mime="http://schemas.xmlsoap.org/wsdl/mime/")";
+
+std::string Root(const std::string& name, const std::string& extra = {}) {
+    return "<definitions" + std::string(kRootNamespaces) + " name=\"" + name + "\" targetNamespace=\"" + kTarget +
+           "\" xmlns:tns=\"" + kTarget + "\"" + kBindingNamespaces + extra + ">";
+}
+
+std::string Body(const std::string& ns) {
+    return R"(<soap:body use="encoded" encodingStyle="http://schemas.xmlsoap.org/soap/encoding/" namespace=")" + ns +
+           R"("/>)";
+}
+
+TEST_F(WebServExpTest, HelloDocument) {
+    std::string actual = publish::BuildWSDLDocument(TypeInfo_IHello, kTarget, {"http://h.example/cgi-bin/Hello.cgi/soap/IHello"},
+                                                    {"IHelloPort"});
+    std::string expected = "<?xml version=\"1.0\"?>" + Root("IHelloservice") + R"(
+  <message name="SayHello0Request"/>
+  <message name="SayHello0Response"><part name="return" type="xs:string"/></message>
+  <portType name="IHello">
+    <operation name="SayHello">
+      <input message="tns:SayHello0Request"/>
+      <output message="tns:SayHello0Response"/>
+    </operation>
+  </portType>
+  <binding name="IHellobinding" type="tns:IHello">
+    <soap:binding style="rpc" transport="http://schemas.xmlsoap.org/soap/http"/>
+    <operation name="SayHello">
+      <soap:operation soapAction="urn:HelloIntf-IHello#SayHello" style="rpc"/>
+      <input message="tns:SayHello0Request">)" + Body("urn:HelloIntf-IHello") + R"(</input>
+      <output message="tns:SayHello0Response">)" + Body("urn:HelloIntf-IHello") + R"(</output>
+    </operation>
+  </binding>
+  <service name="IHelloservice">
+    <port name="IHelloPort" binding="tns:IHellobinding">
+      <soap:address location="http://h.example/cgi-bin/Hello.cgi/soap/IHello"/>
+    </port>
+  </service>
+</definitions>)";
+    ExpectSameTree(expected, actual);
+}
+
+TEST_F(WebServExpTest, WrittenIndentedAsUtf8) {
+    std::string text = publish::BuildWSDLDocument(TypeInfo_IHello, kTarget, {"http://h/soap/IHello"}, {"IHelloPort"});
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>", 0), 0u) << text;
+    EXPECT_NE(text.find("\n  <message name=\"SayHello0Request\"/>\n"), std::string::npos) << text;
+}
+
+// The publishing service's document, for the real registration and for a
+// table of the same shape.
+std::string PublishShapeExpected(const std::string& intf) {
+    std::string body = Body(kTypes);
+    std::string action = kTypes + "-" + intf;
+    std::string messages, portOps, bindingOps;
+    struct Method {
+        const char* Name;
+        const char* Param;
+        const char* Result;
+    };
+    const Method methods[] = {
+        {"GetPortTypeList", nullptr, "ns1:TWideStringDynArray"},
+        {"GetWSDLForPortType", "PortType", "xs:string"},
+        {"GetTypeSystemsList", nullptr, "ns1:TWideStringDynArray"},
+        {"GetXSDForTypeSystem", "TypeSystem", "xs:string"},
+    };
+    for (int i = 0; i < 4; ++i) {
+        std::string m = methods[i].Name, n = std::to_string(i);
+        std::string req = m + n + "Request", resp = m + n + "Response";
+        messages += "<message name=\"" + req + "\">" +
+                    (methods[i].Param ? "<part name=\"" + std::string(methods[i].Param) + "\" type=\"xs:string\"/>"
+                                      : std::string()) +
+                    "</message><message name=\"" + resp + "\"><part name=\"return\" type=\"" + methods[i].Result +
+                    "\"/></message>\n";
+        portOps += "<operation name=\"" + m + "\"><input message=\"tns:" + req + "\"/><output message=\"tns:" + resp +
+                   "\"/></operation>\n";
+        bindingOps += "<operation name=\"" + m + "\"><soap:operation soapAction=\"" + action +
+                      "\" style=\"rpc\"/><input message=\"tns:" + req + "\">" + body +
+                      "</input><output message=\"tns:" + resp + "\">" + body + "</output></operation>\n";
+    }
+    return "<?xml version=\"1.0\"?>" + Root(intf + "service", " xmlns:ns1=\"" + kTypes + "\"") +
+           "<types><xs:schema targetNamespace=\"" + kTypes + "\" xmlns=\"" + kTypes +
+           "\"><xs:complexType name=\"TWideStringDynArray\"><xs:complexContent>"
+           "<xs:restriction base=\"soapenc:Array\"><xs:attribute ref=\"soapenc:arrayType\""
+           " xmlns:n1=\"http://schemas.xmlsoap.org/wsdl/\" n1:arrayType=\"xs:string[]\"/>"
+           "</xs:restriction></xs:complexContent></xs:complexType></xs:schema></types>\n" +
+           messages + "<portType name=\"" + intf + "\">" + portOps + "</portType><binding name=\"" + intf +
+           "binding\" type=\"tns:" + intf +
+           "\"><soap:binding style=\"rpc\" transport=\"http://schemas.xmlsoap.org/soap/http\"/>" + bindingOps +
+           "</binding><service name=\"" + intf + "service\"><port name=\"" + intf + "Port\" binding=\"tns:" + intf +
+           "binding\"><soap:address location=\"http://h/soap/" + intf + "\"/></port></service></definitions>";
+}
+
+TEST_F(WebServExpTest, PublishShapedDocument) {
+    std::string actual = publish::BuildWSDLDocument(TypeInfo_IPublishShape, kTarget, {"http://h/soap/IPublishShape"},
+                                                    {"IPublishShapePort"});
+    ExpectSameTree(PublishShapeExpected("IPublishShape"), actual);
+}
+
+TEST_F(WebServExpTest, PublishingServiceDocument) {
+    auto found = soap::InvRegistry().InterfaceByName("", "IWSDLPublish");
+    if (!found.Info) GTEST_SKIP() << "IWSDLPublish is not registered by this build";
+    std::string actual =
+        publish::BuildWSDLDocument(*found.Info, kTarget, {"http://h/soap/IWSDLPublish"}, {"IWSDLPublishPort"});
+    ExpectSameTree(PublishShapeExpected("IWSDLPublish"), actual);
+}
+
+TEST_F(WebServExpTest, MessagesFollowParameterPassingAndPosition) {
+    std::string actual = publish::BuildWSDLDocument(TypeInfo_IEdges, kTarget, {}, {});
+    std::string body = Body("urn:WebServExpTest-IEdges");
+    auto bindingOp = [&](const std::string& m, const std::string& n) {
+        return "<operation name=\"" + m + "\"><soap:operation soapAction=\"urn:WebServExpTest-IEdges#" + m +
+               "\" style=\"rpc\"/><input message=\"tns:" + m + n + "Request\">" + body +
+               "</input><output message=\"tns:" + m + n + "Response\">" + body + "</output></operation>";
+    };
+    std::string expected = "<?xml version=\"1.0\"?>" + Root("IEdgesservice") + R"(
+  <message name="Nothing0Request"/>
+  <message name="Nothing0Response"/>
+  <message name="Mixed1Request">
+    <part name="InOut" type="xs:string"/>
+    <part name="Plain" type="xs:string"/>
+  </message>
+  <message name="Mixed1Response">
+    <part name="InOut" type="xs:string"/>
+    <part name="Result2" type="xs:string"/>
+    <part name="return" type="xs:string"/>
+  </message>
+  <message name="Third2Request"/>
+  <message name="Third2Response"><part name="return" type="xs:string"/></message>
+  <portType name="IEdges">
+    <operation name="Nothing"><input message="tns:Nothing0Request"/><output message="tns:Nothing0Response"/></operation>
+    <operation name="Mixed"><input message="tns:Mixed1Request"/><output message="tns:Mixed1Response"/></operation>
+    <operation name="Third"><input message="tns:Third2Request"/><output message="tns:Third2Response"/></operation>
+  </portType>
+  <binding name="IEdgesbinding" type="tns:IEdges">
+    <soap:binding style="rpc" transport="http://schemas.xmlsoap.org/soap/http"/>
+    )" + bindingOp("Nothing", "0") + bindingOp("Mixed", "1") + bindingOp("Third", "2") + R"(
+  </binding>
+  <service name="IEdgesservice"/>
+</definitions>)";
+    ExpectSameTree(expected, actual);
+}
+
+struct PortsCase {
+    const char* Label;
+    std::vector<std::string> Addresses;
+    std::vector<std::string> Names;
+    const char* ExpectedPorts;
+};
+
+TEST_F(WebServExpTest, PortsInListOrder) {
+    const PortsCase cases[] = {
+        {"three ports", {"http://a/1", "http://b/2", "http://c/3"}, {"A", "B", "C"},
+         R"(<port name="A" binding="tns:IEmptybinding"><soap:address location="http://a/1"/></port>)"
+         R"(<port name="B" binding="tns:IEmptybinding"><soap:address location="http://b/2"/></port>)"
+         R"(<port name="C" binding="tns:IEmptybinding"><soap:address location="http://c/3"/></port>)"},
+        {"markup in names and addresses is escaped",
+         {"http://h/<b>\"&amp;'"}, {"<P\"&>"},
+         R"(<port name="&lt;P&quot;&amp;&gt;" binding="tns:IEmptybinding"><soap:address location="http://h/&lt;b&gt;&quot;&amp;amp;'"/></port>)"},
+        {"fewer names than addresses", {"http://a/1", "http://b/2"}, {"A"},
+         R"(<port name="A" binding="tns:IEmptybinding"><soap:address location="http://a/1"/></port>)"
+         R"(<port name="" binding="tns:IEmptybinding"><soap:address location="http://b/2"/></port>)"},
+    };
+    for (const PortsCase& c : cases) {
+        SCOPED_TRACE(c.Label);
+        std::string actual = publish::BuildWSDLDocument(TypeInfo_IEmpty, kTarget, c.Addresses, c.Names);
+        // An interface without methods: an empty port type and a binding
+        // with only its SOAP binding element.
+        std::string expected = "<?xml version=\"1.0\"?>" + Root("IEmptyservice") +
+                               R"(<portType name="IEmpty"/><binding name="IEmptybinding" type="tns:IEmpty">)"
+                               R"(<soap:binding style="rpc" transport="http://schemas.xmlsoap.org/soap/http"/>)"
+                               R"(</binding><service name="IEmptyservice">)" +
+                               c.ExpectedPorts + "</service></definitions>";
+        ExpectSameTree(expected, actual);
+    }
+}
+
+// The names in the root's start tag, in the order written: a parser hands
+// namespace declarations over apart from the attributes, so only the text
+// shows their relative order.
+std::vector<std::string> RootAttributeNames(const std::string& text) {
+    std::size_t pos = text.find("<definitions");
+    std::size_t end = text.find('>', pos);
+    std::vector<std::string> names;
+    for (pos += 12; pos < end;) {
+        std::size_t eq = text.find("=\"", pos);
+        if (eq == std::string::npos || eq > end) break;
+        names.push_back(std::string(sys::Trim(text.substr(pos, eq - pos))));
+        pos = text.find('"', eq + 2) + 1;
+    }
+    return names;
+}
+
+TEST_F(WebServExpTest, RootAttributesInOrder) {
+    struct Case {
+        const char* Interface;
+        std::string Target;
+        std::vector<std::string> Names;
+    };
+    const std::vector<std::string> head{"xmlns", "xmlns:xs", "name", "targetNamespace", "xmlns:tns"};
+    const std::vector<std::string> bindings{"xmlns:soap", "xmlns:soapenc", "xmlns:mime"};
+    auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const Case cases[] = {
+        {"IHello", kTarget, join(head, bindings)},
+        {"IPublishShape", kTarget, join(join(head, bindings), {"xmlns:ns1"})},
+        // No target namespace: neither targetNamespace nor tns, and the
+        // references stay unqualified.
+        {"IHello", "", join({"xmlns", "xmlns:xs", "name"}, bindings)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Interface) + " target \"" + c.Target + "\"");
+        auto found = soap::InvRegistry().InterfaceByName("", c.Interface);
+        ASSERT_NE(found.Info, nullptr);
+        std::string text = publish::BuildWSDLDocument(*found.Info, c.Target, {"http://h/soap/X"}, {"XPort"});
+        EXPECT_EQ(RootAttributeNames(text), c.Names) << text;
+        EXPECT_EQ(text.find("tns:") == std::string::npos, c.Target.empty()) << text;
+    }
+}
+
+TEST_F(WebServExpTest, ClassesAndArraysOfClassesGetDefinitions) {
+    std::string actual = publish::BuildWSDLDocument(TypeInfo_IClasses, kTarget, {}, {});
+    auto document = xml::Document::Parse(actual);
+    const xml::Node& root = *document->DocumentElement();
+    const xml::Node* types = root.FirstChildElement();
+    ASSERT_NE(types, nullptr);
+    ASSERT_EQ(types->LocalName(), "types") << actual;
+    ASSERT_EQ(types->ChildElementCount(), 1u) << actual;
+    const xml::Node& schema = *types->FirstChildElement();
+    EXPECT_EQ(schema.FindAttribute("", "targetNamespace")->Value, "urn:WebServExpTest");
+    std::vector<std::string> defined;
+    for (const auto& child : schema.ChildNodes())
+        if (child->IsElement()) defined.push_back(child->FindAttribute("", "name")->Value);
+    EXPECT_EQ(defined, (std::vector<std::string>{"TThing", "TThingArray"})) << actual;
+    // The parts refer to the types through the prefix declared on the root.
+    EXPECT_NE(actual.find("<part name=\"First\" type=\"ns1:TThing\"/>"), std::string::npos) << actual;
+    EXPECT_NE(actual.find("<part name=\"return\" type=\"ns1:TThingArray\"/>"), std::string::npos) << actual;
+    EXPECT_NE(actual.find("n1:arrayType=\"ns1:TThing[]\""), std::string::npos) << actual;
+}
+
+TEST_F(WebServExpTest, InquiryInterfaceGivesAWellFormedDocument) {
+    std::string actual =
+        publish::BuildWSDLDocument(soap::TypeInfo_InquireSoap, kTarget, {"http://h/soap/InquireSoap"}, {"InquireSoapPort"});
+    auto document = xml::Document::Parse(actual);
+    const xml::Node& root = *document->DocumentElement();
+    EXPECT_EQ(root.FindAttribute("", "name")->Value, "InquireSoapservice");
+    std::size_t messages = 0, operations = 0;
+    for (const auto& child : root.ChildNodes()) {
+        if (!child->IsElement()) continue;
+        if (child->LocalName() == "message") ++messages;
+        if (child->LocalName() == "portType") operations = child->ChildElementCount();
+    }
+    EXPECT_EQ(messages, 2 * soap::TypeInfo_InquireSoap.Methods.size());
+    EXPECT_EQ(operations, soap::TypeInfo_InquireSoap.Methods.size());
+}
+
+}  // namespace

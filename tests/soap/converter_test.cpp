@@ -1,0 +1,467 @@
+#include "soap/OPToSOAPDomConv.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+
+#include "soap/InvokeRegistry.h"
+#include "xml/XMLDoc.h"
+
+namespace {
+
+using soap::TIntfParamEntry;
+using soap::TInvContext;
+
+// An interface of overloads and parameter kinds; registered on first use
+// like a real contract (its namespace is then urn:TestIntf-ITest).
+const soap::TIntfTypeInfo TypeInfo_ITest{
+    "ITest",
+    "TestIntf",
+    {0x11111111, 0x2222, 0x3333, {0, 1, 2, 3, 4, 5, 6, 7}},
+    nullptr,
+    {
+        /*0*/ {"SayHello", 0, soap::ccStdCall, {}, &soap::TypeInfo_String, nullptr},
+        /*1*/ {"Echo", 1, soap::ccStdCall, {{"Text", soap::pfConst, &soap::TypeInfo_WideString}},
+               &soap::TypeInfo_WideString, nullptr},
+        /*2*/ {"Echo", 2, soap::ccStdCall,
+               {{"A", soap::pfConst, &soap::TypeInfo_WideString}, {"B", soap::pfConst, &soap::TypeInfo_WideString}},
+               &soap::TypeInfo_WideString, nullptr},
+        /*3*/ {"Ansi", 3, soap::ccStdCall, {{"Text", 0, &soap::TypeInfo_String}}, &soap::TypeInfo_String, nullptr},
+        /*4*/ {"Dup", 4, soap::ccStdCall, {}, nullptr, nullptr},
+        /*5*/ {"DUP", 5, soap::ccStdCall, {}, nullptr, nullptr},
+        /*6*/ {"Split", 6, soap::ccStdCall,
+               {{"In", 0, &soap::TypeInfo_WideString}, {"Rest", soap::pfOut, &soap::TypeInfo_WideString}}, nullptr,
+               nullptr},
+        /*7*/ {"Join", 7, soap::ccStdCall, {{"Items", 0, &soap::TypeInfo_TWideStringDynArray}},
+               &soap::TypeInfo_WideString, nullptr},
+        /*8*/ {"GetPortTypeList", 8, soap::ccStdCall, {}, &soap::TypeInfo_TWideStringDynArray, nullptr},
+    },
+};
+
+const soap::TIntfMetaData& MetaData() {
+    static const soap::TIntfMetaData metaData = [] {
+        soap::InvRegistry().AddInterfaceEntry(TypeInfo_ITest);
+        return soap::GetIntfMetaData(TypeInfo_ITest);
+    }();
+    return metaData;
+}
+
+const std::string kEnvNs = "http://schemas.xmlsoap.org/soap/envelope/";
+const std::string kEncNs = "http://schemas.xmlsoap.org/soap/encoding/";
+
+// A request envelope around `inner`; `attrs` go on the Envelope tag.
+std::string Env(const std::string& inner, const std::string& attrs = "") {
+    return "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"" + kEnvNs + "\"" + attrs + ">" + inner + "</SOAP-ENV:Envelope>";
+}
+std::string Body(const std::string& inner) { return "<SOAP-ENV:Body>" + inner + "</SOAP-ENV:Body>"; }
+const std::string kCall = Body("<m:SayHello xmlns:m=\"urn:x\"/>");
+const std::string kMandatory = "<SOAP-ENV:Header><h:Auth xmlns:h=\"urn:h\" SOAP-ENV:mustUnderstand=\"1\"/></SOAP-ENV:Header>";
+
+struct ReadOutcome {
+    int MethodIndex = -1;
+    std::string ClassName;  // empty: no exception
+    std::string Message;    // 8-bit text
+    std::string FaultCode;
+    TInvContext Context;
+};
+
+ReadOutcome Read(const std::string& body, soap::TSOAPConvertOptions options = soap::soSendMultiRefObj |
+                                                                           soap::soTryAllSchema) {
+    soap::TOPToSoapDomConvert converter(options);
+    soap::THeaderList headers;
+    ReadOutcome outcome;
+    try {
+        converter.MsgToInvContext(body, MetaData(), outcome.MethodIndex, outcome.Context, headers);
+    } catch (const soap::ERemotableException& e) {
+        outcome.ClassName = std::string(e.ClassName());
+        outcome.Message = e.Message();
+        outcome.FaultCode = e.FaultCode();
+    } catch (const sys::Exception& e) {
+        outcome.ClassName = std::string(e.ClassName());
+        outcome.Message = e.Message();
+    }
+    EXPECT_TRUE(headers.empty());
+    return outcome;
+}
+
+struct ReadCase {
+    const char* Name;
+    std::string Body;
+    int MethodIndex;           // -1: names no method
+    const char* ClassName;     // "" : read without an exception
+    const char* Message;       // UTF-8 literal
+};
+
+const char* kBad = "Requête SOAP incorrecte";
+const char* kNoSuchSayHi = "Aucune méthode nommée 'SayHi' n'est supportée par l'interface 'ITest'";
+const char* kTwoBodies = "Plusieurs éléments de corps ne sont pas pris en charge";
+const char* kHeaderAuth = "L'en-tête soap Auth n'a pu être géré car l'attribut 'mustUnderstand' est à True";
+
+const ReadCase kReadCases[] = {
+    // Method selection.
+    {"Plain", Env(kCall), 0, "", ""},
+    {"SmallLetters", Env(Body("<sayhello/>")), 0, "", ""},
+    {"Capitals", Env(Body("<SAYHELLO xmlns=\"urn:other\"/>")), 0, "", ""},
+    {"ChildrenIgnored", Env(Body("<SayHello><a>1</a><b/></SayHello>")), 0, "", ""},
+    {"OnlyFirstBodyChildCounts", Env(Body("<SayHello/><Unknown/>")), 0, "", ""},
+    {"WhitespaceAndCommentsBetween",
+     Env("\n  <SOAP-ENV:Body>\n  <!-- c -->\n <SayHello/>\n </SOAP-ENV:Body>\n"), 0, "", ""},
+    {"UnknownMethod", Env(Body("<SayHi/>")), -1, "ESOAPDomConvertError", kNoSuchSayHi},
+    {"UnknownMethodAfterOtherBodyChild", Env(Body("<SayHi/><SayHello/>")), -1, "ESOAPDomConvertError", kNoSuchSayHi},
+    {"TwoCandidatesSameCount", Env(Body("<dup/>")), -1, "ESOAPDomConvertError",
+     "Aucune méthode nommée 'dup' n'est supportée par l'interface 'ITest'"},
+    {"OverloadByChildCount1", Env(Body("<Echo><Text>x</Text></Echo>")), 1, "", ""},
+    {"OverloadByChildCount2", Env(Body("<Echo><A/><B/></Echo>")), 2, "", ""},
+    {"OverloadNoCountMatches", Env(Body("<Echo/>")), -1, "ESOAPDomConvertError",
+     "Aucune méthode nommée 'Echo' n'est supportée par l'interface 'ITest'"},
+    {"OutParameterCountsAsPresent", Env(Body("<Split><In>x</In></Split>")), 6, "", ""},
+    {"SingleCandidateWhateverTheCount", Env(Body("<Split/>")), 6, "", ""},
+
+    // Requests that name no method are read without complaint.
+    {"NoBody", Env("<SOAP-ENV:Header/>"), -1, "", ""},
+    {"EmptyBody", Env(Body("")), -1, "", ""},
+    {"BodyWithTextOnly", Env(Body("text<!-- c -->")), -1, "", ""},
+    {"EnvelopeWithCommentOnly", Env("<!-- c -->"), -1, "", ""},
+
+    // The Envelope.
+    {"OtherPrefix",
+     "<soap:Envelope xmlns:soap=\"" + kEnvNs + "\"><soap:Body><SayHello/></soap:Body></soap:Envelope>", 0, "", ""},
+    {"DefaultNamespace", "<Envelope xmlns=\"" + kEnvNs + "\"><Body><SayHello xmlns=\"\"/></Body></Envelope>", 0, "",
+     ""},
+    {"Soap12Namespace",
+     "<e:Envelope xmlns:e=\"http://www.w3.org/2003/05/soap-envelope\"><e:Body><SayHello/></e:Body></e:Envelope>", -1,
+     "ESOAPDomConvertError", kBad},
+    {"NoNamespace", "<Envelope><Body><SayHello/></Body></Envelope>", -1, "ESOAPDomConvertError", kBad},
+    {"EnvelopeInSmallLetters",
+     "<e:envelope xmlns:e=\"" + kEnvNs + "\"><e:Body><SayHello/></e:Body></e:envelope>", -1, "ESOAPDomConvertError",
+     kBad},
+    {"OtherDocumentElement", "<e:Body xmlns:e=\"" + kEnvNs + "\"><SayHello/></e:Body>", -1, "ESOAPDomConvertError",
+     kBad},
+    {"EmptyEnvelope", Env(""), -1, "ESOAPDomConvertError", kBad},
+    {"WhitespaceOnlyEnvelope", Env("  \n "), -1, "ESOAPDomConvertError", kBad},
+    {"HeaderAndBodyByLocalNameOnly",
+     Env("<x:Body xmlns:x=\"urn:any\"><SayHello/></x:Body>"), 0, "", ""},
+    {"OtherEnvelopeChildrenIgnored", Env("<Trailer/>" + kCall + "<Trailer/>"), 0, "", ""},
+    {"TwoBodies", Env(kCall + kCall), 0, "ESOAPDomConvertError", kTwoBodies},
+    {"SecondBodyEmpty", Env(kCall + Body("")), 0, "ESOAPDomConvertError", kTwoBodies},
+
+    // encodingStyle.
+    {"EncodingStyleSoap11OnEnvelope", Env(kCall, " SOAP-ENV:encodingStyle=\"" + kEncNs + "\""), 0, "", ""},
+    {"EncodingStyleOtherOnEnvelope", Env(kCall, " SOAP-ENV:encodingStyle=\"urn:other\""), -1, "ESOAPDomConvertError",
+     "EncodingStyle urn:other SOAP non pris en charge"},
+    {"EncodingStyleTwoUris", Env(kCall, " SOAP-ENV:encodingStyle=\"" + kEncNs + " urn:other\""), -1,
+     "ESOAPDomConvertError",
+     "EncodingStyle http://schemas.xmlsoap.org/soap/encoding/ urn:other SOAP non pris en charge"},
+    {"EncodingStyleOnEnvelopeWithoutBody", Env("<SOAP-ENV:Header/>", " SOAP-ENV:encodingStyle=\"urn:other\""), -1,
+     "", ""},
+    {"EncodingStyleOnEnvelopeEmptyBody", Env(Body(""), " SOAP-ENV:encodingStyle=\"urn:other\""), -1,
+     "ESOAPDomConvertError", "EncodingStyle urn:other SOAP non pris en charge"},
+    {"EncodingStyleOnBodyNeverTested",
+     Env("<SOAP-ENV:Body SOAP-ENV:encodingStyle=\"urn:other\"><SayHello/></SOAP-ENV:Body>"), 0, "", ""},
+    {"EncodingStyleWithoutNamespaceIgnored", Env(kCall, " encodingStyle=\"urn:other\""), 0, "", ""},
+    {"EncodingStyleOnMethod", Env(Body("<SayHello SOAP-ENV:encodingStyle=\"urn:m\"/>")), -1, "ESOAPDomConvertError",
+     "EncodingStyle urn:m SOAP non pris en charge"},
+    {"EncodingStyleOnParameter",
+     Env(Body("<Echo><Text SOAP-ENV:encodingStyle=\"urn:p\">x</Text></Echo>")), -1, "ESOAPDomConvertError",
+     "EncodingStyle urn:p SOAP non pris en charge"},
+
+    // Header entries.
+    {"MustUnderstandOne", Env(kMandatory + kCall), -1, "ERemotableException", kHeaderAuth},
+    {"MustUnderstandTrueSmall",
+     Env("<SOAP-ENV:Header><Auth SOAP-ENV:mustUnderstand=\"true\"/></SOAP-ENV:Header>" + kCall), -1,
+     "ERemotableException", kHeaderAuth},
+    {"MustUnderstandTrueCapitals",
+     Env("<SOAP-ENV:Header><Auth SOAP-ENV:mustUnderstand=\"TRUE\"/></SOAP-ENV:Header>" + kCall), -1,
+     "ERemotableException", kHeaderAuth},
+    {"MustUnderstandZero",
+     Env("<SOAP-ENV:Header><Auth SOAP-ENV:mustUnderstand=\"0\"/><Two/></SOAP-ENV:Header>" + kCall), 0, "", ""},
+    {"MustUnderstandWithoutNamespace",
+     Env("<SOAP-ENV:Header><Auth mustUnderstand=\"1\"/></SOAP-ENV:Header>" + kCall), 0, "", ""},
+    {"HeaderAfterBodyStillRead", Env(kCall + kMandatory), 0, "ERemotableException", kHeaderAuth},
+    {"TwoHeadersAccepted", Env("<SOAP-ENV:Header><A/></SOAP-ENV:Header>" + kCall + "<SOAP-ENV:Header/>"), 0, "", ""},
+    {"HrefReplacesEntry",
+     Env("<SOAP-ENV:Header><Ref href=\"#r1\"/></SOAP-ENV:Header>" + kCall +
+         "<Auth id=\"r1\" SOAP-ENV:mustUnderstand=\"1\"/>"),
+     -1, "ERemotableException", kHeaderAuth},
+    {"HrefToOptionalElement",
+     Env("<SOAP-ENV:Header><Ref href=\"#r1\" SOAP-ENV:mustUnderstand=\"1\"/></SOAP-ENV:Header>" + kCall +
+         "<Auth id=\"r1\"/>"),
+     0, "", ""},
+    {"HrefToNothingKeepsEntry",
+     Env("<SOAP-ENV:Header><Auth href=\"#none\" SOAP-ENV:mustUnderstand=\"1\"/></SOAP-ENV:Header>" + kCall), -1,
+     "ERemotableException", kHeaderAuth},
+
+    // The first failure in document order wins.
+    {"HeaderBeforeSecondBody", Env(kCall + kMandatory + kCall), 0, "ERemotableException", kHeaderAuth},
+    {"SecondBodyBeforeHeader", Env(kCall + kCall + kMandatory), 0, "ESOAPDomConvertError", kTwoBodies},
+    {"BadMethodBeforeLaterHeader", Env(Body("<SayHi/>") + kMandatory), -1, "ESOAPDomConvertError", kNoSuchSayHi},
+
+    // Bodies that cannot be read as a SOAP message at all.
+    {"Empty", "", -1, "EDOMParseError", nullptr},
+    {"NotXml", "hello", -1, "EDOMParseError", nullptr},
+    {"Truncated", Env(kCall).substr(0, 60), -1, "EDOMParseError", nullptr},
+    {"Doctype", "<!DOCTYPE x [<!ENTITY a \"b\">]>" + Env(kCall), -1, "ESOAPDomConvertError",
+     "Requête SOAP incorrecte : un message SOAP ne doit pas contenir de déclaration de type de document"},
+};
+
+class RequestReading : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(RequestReading, ChoosesTheMethodOrRaisesTheFirstFault) {
+    const ReadCase& c = GetParam();
+    ReadOutcome outcome = Read(c.Body);
+    EXPECT_EQ(outcome.ClassName, c.ClassName);
+    if (c.Message) {
+        EXPECT_EQ(outcome.Message, sys::Ansi(c.Message));
+    }
+    if (outcome.ClassName == "ERemotableException") {
+        EXPECT_EQ(outcome.FaultCode, "MustUnderstand");
+    }
+    EXPECT_EQ(outcome.MethodIndex, c.MethodIndex);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RequestReading, ::testing::ValuesIn(kReadCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(RequestReadingDepth, NestingIsBoundedBeforeTheTreeIsWalked) {
+    // Envelope, Body and SayHello are three levels; its children fill the rest.
+    auto nested = [](std::size_t total) {
+        std::string open, close;
+        for (std::size_t i = 3; i < total; ++i) {
+            open += "<a>";
+            close += "</a>";
+        }
+        return Env(Body("<SayHello>" + open + close + "</SayHello>"));
+    };
+    ReadOutcome atLimit = Read(nested(soap::kMaxRequestDepth));
+    EXPECT_EQ(atLimit.ClassName, "");
+    EXPECT_EQ(atLimit.MethodIndex, 0);
+
+    ReadOutcome beyond = Read(nested(soap::kMaxRequestDepth + 1));
+    EXPECT_EQ(beyond.ClassName, "ESOAPDomConvertError");
+    EXPECT_EQ(beyond.Message, sys::Ansi("Requête SOAP incorrecte : plus de 1000 niveaux d'éléments imbriqués"));
+}
+
+TEST(RequestReadingParse, ParseErrorCarriesLineAndSource) {
+    ReadOutcome outcome = Read("<a>\n<b></a>");
+    ASSERT_EQ(outcome.ClassName, "EDOMParseError");
+    EXPECT_NE(outcome.Message.find("\r\nLigne: 2\r\n<b></a>"), std::string::npos) << outcome.Message;
+}
+
+TEST(RequestReadingParse, Utf16WithByteOrderMarkIsRead) {
+    std::string utf8 = Env(kCall);
+    std::string utf16 = "\xFF\xFE";
+    for (char c : utf8) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    ReadOutcome outcome = Read(utf16);
+    EXPECT_EQ(outcome.ClassName, "") << outcome.Message;
+    EXPECT_EQ(outcome.MethodIndex, 0);
+}
+
+// Parameters: wide strings take the text as UTF-8, 8-bit strings through the
+// code page; names match in any letter case; nil reads as empty.
+struct ParamCase {
+    const char* Name;
+    std::string Body;
+    int MethodIndex;
+    soap::TValue Expected;
+};
+
+const ParamCase kParamCases[] = {
+    {"WideKeepsUtf8", Env(Body("<Echo><text>Olá &amp; ü</text></Echo>")), 1, std::string("Olá & ü")},
+    {"AnsiThroughCodePage", Env(Body("<Ansi><Text>Olá €</Text></Ansi>")), 3, std::string("Ol\xE1 \x80")},
+    {"Nil2001",
+     Env(Body("<Echo><Text xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\" i:nil=\"true\">x</Text></Echo>")), 1,
+     std::string()},
+    {"Nil1999WithTryAllSchema",
+     Env(Body("<Echo><Text xmlns:i=\"http://www.w3.org/1999/XMLSchema-instance\" i:nil=\"1\">x</Text></Echo>")), 1,
+     std::string()},
+    {"NilFalse",
+     Env(Body("<Echo><Text xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\" i:nil=\"false\">x</Text></Echo>")),
+     1, std::string("x")},
+    {"MissingParameter", Env(Body("<Echo><Other>x</Other></Echo>")), 1, std::monostate{}},
+    {"ArrayParameter", Env(Body("<Join><Items><item>a</item><item>b</item></Items></Join>")), 7,
+     std::vector<std::string>{"a", "b"}},
+};
+
+class ParameterReading : public ::testing::TestWithParam<ParamCase> {};
+
+TEST_P(ParameterReading, FillsTheContext) {
+    const ParamCase& c = GetParam();
+    ReadOutcome outcome = Read(c.Body);
+    ASSERT_EQ(outcome.ClassName, "") << outcome.Message;
+    ASSERT_EQ(outcome.MethodIndex, c.MethodIndex);
+    ASSERT_GE(outcome.Context.ArgCount(), 1u);
+    EXPECT_EQ(outcome.Context.Arg(0), c.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ParameterReading, ::testing::ValuesIn(kParamCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(ParameterReadingSchemas, DraftNilOnlyWithTryAllSchema) {
+    ReadOutcome outcome = Read(
+        Env(Body("<Echo><Text xmlns:i=\"http://www.w3.org/1999/XMLSchema-instance\" i:nil=\"true\">x</Text></Echo>")),
+        soap::soSendMultiRefObj);
+    ASSERT_EQ(outcome.MethodIndex, 1);
+    EXPECT_EQ(outcome.Context.Arg(0), soap::TValue(std::string("x")));
+}
+
+// --- Writing -----------------------------------------------------------------
+
+const std::string kDeclaration = "<?xml version=\"1.0\"?>\n";
+const std::string kEnvelopeOpen =
+    "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+    "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+    "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\">";
+const std::string kRpcBodyOpen =
+    "<SOAP-ENV:Body SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">";
+const std::string kClose = "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+
+std::string Respond(int methodIndex, soap::TValue result,
+                    soap::TSOAPConvertOptions options = soap::soSendMultiRefObj | soap::soTryAllSchema) {
+    soap::TOPToSoapDomConvert converter(options);
+    TInvContext context;
+    context.Result() = std::move(result);
+    sys::TMemoryStream response;
+    converter.MakeResponse(MetaData(), methodIndex, {}, context, response);
+    return response.Bytes();
+}
+
+struct ResponseCase {
+    const char* Name;
+    int MethodIndex;
+    soap::TValue Result;
+    std::string Wrapper;  // the response element, as written
+};
+
+const std::string kNS1 = " xmlns:NS1=\"urn:TestIntf-ITest\"";
+const std::string kArray = "<return xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:string[";
+
+const ResponseCase kResponseCases[] = {
+    {"String", 0, std::string("Hello World!"),
+     "<NS1:SayHelloResponse" + kNS1 + "><return xsi:type=\"xsd:string\">Hello World!</return></NS1:SayHelloResponse>"},
+    {"AnsiEscapedAndUtf8", 0, std::string("Caf\xE9 & <b> \x80"),
+     "<NS1:SayHelloResponse" + kNS1 +
+         "><return xsi:type=\"xsd:string\">Café &amp; &lt;b&gt; €</return></NS1:SayHelloResponse>"},
+    {"WideAsIs", 1, std::string("Olá"),
+     "<NS1:EchoResponse" + kNS1 + "><return xsi:type=\"xsd:string\">Olá</return></NS1:EchoResponse>"},
+    {"EmptyString", 0, std::string(),
+     "<NS1:SayHelloResponse" + kNS1 + "><return xsi:type=\"xsd:string\"/></NS1:SayHelloResponse>"},
+    {"Procedure", 4, std::monostate{}, "<NS1:DupResponse" + kNS1 + "/>"},
+    {"Array", 8, std::vector<std::string>{"InquireSoap", "IWSDLPublish", "I<&>é"},
+     "<NS1:GetPortTypeListResponse" + kNS1 + ">" + kArray +
+         "3]\"><item>InquireSoap</item><item>IWSDLPublish</item><item>I&lt;&amp;&gt;é</item></return>"
+         "</NS1:GetPortTypeListResponse>"},
+    {"EmptyArray", 8, std::vector<std::string>{},
+     "<NS1:GetPortTypeListResponse" + kNS1 + ">" + kArray + "0]\"/></NS1:GetPortTypeListResponse>"},
+    {"ArrayNeverSet", 8, std::monostate{},
+     "<NS1:GetPortTypeListResponse" + kNS1 + ">" + kArray + "0]\"/></NS1:GetPortTypeListResponse>"},
+};
+
+class ResponseWriting : public ::testing::TestWithParam<ResponseCase> {};
+
+TEST_P(ResponseWriting, WritesTheEnvelope) {
+    const ResponseCase& c = GetParam();
+    EXPECT_EQ(Respond(c.MethodIndex, c.Result), kDeclaration + kEnvelopeOpen + kRpcBodyOpen + c.Wrapper + kClose);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ResponseWriting, ::testing::ValuesIn(kResponseCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(ResponseWritingStyle, DocumentStyleDropsTheEncoding) {
+    std::string got = Respond(0, std::string("x"), soap::soDocument);
+    EXPECT_EQ(got, kDeclaration +
+                       "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+                       "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+                       "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><SOAP-ENV:Body>"
+                       "<NS1:SayHelloResponse" + kNS1 +
+                       "><return xsi:type=\"xsd:string\">x</return></NS1:SayHelloResponse>" + kClose);
+}
+
+std::string Fault(const sys::Exception& e) {
+    soap::TOPToSoapDomConvert converter(soap::soSendMultiRefObj | soap::soTryAllSchema);
+    sys::TMemoryStream response;
+    converter.MakeFault(e, response);
+    return response.Bytes();
+}
+
+TEST(FaultWriting, OrdinaryExceptionIsAServerFault) {
+    EXPECT_EQ(Fault(sys::Exception(sys::Ansi("Requête & <incorrecte>\r\nLigne: 1"))),
+              kDeclaration + kEnvelopeOpen +
+                  "<SOAP-ENV:Body><SOAP-ENV:Fault><faultactor/><faultcode>SOAP-ENV:Server</faultcode>"
+                  "<faultstring>Requête &amp; &lt;incorrecte&gt;&#13;\nLigne: 1</faultstring></SOAP-ENV:Fault>" +
+                  kClose);
+}
+
+TEST(FaultWriting, RemotableExceptionCarriesCodeActorAndDetail) {
+    const std::string detail =
+        "<detail><NS1:ERemotableException xmlns:NS1=\"urn:InvokeRegistry\" xsi:type=\"NS1:ERemotableException\"/>"
+        "</detail>";
+    EXPECT_EQ(Fault(soap::ERemotableException(sys::Ansi("L'en-tête soap Auth"), "MustUnderstand")),
+              kDeclaration + kEnvelopeOpen +
+                  "<SOAP-ENV:Body><SOAP-ENV:Fault><faultactor/><faultcode>SOAP-ENV:MustUnderstand</faultcode>"
+                  "<faultstring>L'en-tête soap Auth</faultstring>" +
+                  detail + "</SOAP-ENV:Fault>" + kClose);
+    // The class is registered once, on first use, and the next fault reuses it.
+    EXPECT_EQ(Fault(soap::ERemotableException("m", "Client", sys::Ansi("acteur é"))),
+              kDeclaration + kEnvelopeOpen +
+                  "<SOAP-ENV:Body><SOAP-ENV:Fault><faultactor>acteur é</faultactor>"
+                  "<faultcode>SOAP-ENV:Client</faultcode><faultstring>m</faultstring>" +
+                  detail + "</SOAP-ENV:Fault>" + kClose);
+    int registrations = 0;
+    for (const soap::TRemRegEntry& entry : soap::RemTypeRegistry().Entries())
+        if (entry.ClassType == &soap::TypeInfo_ERemotableException) {
+            ++registrations;
+            EXPECT_EQ(entry.URI, "urn:InvokeRegistry");
+            EXPECT_EQ(entry.Name, "ERemotableException");
+        }
+    EXPECT_EQ(registrations, 1);
+}
+
+TEST(FaultWriting, AppendsToTheStream) {
+    soap::TOPToSoapDomConvert converter;
+    sys::TMemoryStream response;
+    converter.MakeFault(sys::Exception("a"), response);
+    const std::size_t first = response.Bytes().size();
+    converter.MakeFault(sys::Exception("a"), response);
+    EXPECT_EQ(response.Bytes().size(), 2 * first);
+}
+
+struct FixedCase {
+    const char* Name;
+    std::string Message;   // 8-bit text
+    std::string Escaped;   // as it goes out, UTF-8
+    std::string ReadBack;  // the faultstring a client parses out of it
+};
+
+const FixedCase kFixedCases[] = {
+    {"Plain", "Erreur de lecture du flux", "Erreur de lecture du flux", "Erreur de lecture du flux"},
+    {"Markup", "'a&b' <c> \"d\" ]]>", "'a&amp;b' &lt;c&gt; \"d\" ]]&gt;", "'a&b' <c> \"d\" ]]>"},
+    {"Accented", sys::Ansi("Aucune interface recensée"), "Aucune interface recensée", "Aucune interface recensée"},
+    {"ControlCharacters", std::string("a\x01" "b\tc\r\nd\x1F", 9), "a?b\tc\r\nd?", "a?b\tc\nd?"},
+};
+
+class FixedTextFaultText : public ::testing::TestWithParam<FixedCase> {};
+
+TEST_P(FixedTextFaultText, IsOneFixedRunAroundTheMessage) {
+    const FixedCase& c = GetParam();
+    const std::string got = soap::FixedTextFault(c.Message);
+    EXPECT_EQ(got,
+              "<?xml version=\"1.0\" encoding='UTF-8'?> <SOAP-ENV:Envelope "
+              "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" ><SOAP-ENV:Body> <SOAP-ENV:Fault> "
+              "<faultcode>SOAP-ENV:Server</faultcode><faultstring>" +
+                  c.Escaped + "</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>");
+    // Whatever the message, the text stays a well-formed document that
+    // carries it back.
+    std::unique_ptr<xml::Document> parsed = xml::Document::Parse(got);
+    const xml::Node* fault = parsed->DocumentElement()->FirstChildElement()->FirstChildElement();
+    ASSERT_EQ(fault->ChildElementCount(), 2u);
+    EXPECT_EQ(fault->ChildNodes()[1]->Text(), c.ReadBack);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FixedTextFaultText, ::testing::ValuesIn(kFixedCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+}  // namespace

@@ -1,0 +1,364 @@
+#include "soap/InvokeRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include "HelloImpl.h"
+#include "HelloIntf.h"
+#include "publish/WSDLPub.h"
+#include "soap/inquire_v1.h"
+
+namespace {
+
+using soap::InvRegistry;
+using soap::TGUID;
+
+// The process start-up, in its order; run once for the whole test program.
+class StartupEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        soap::InquireV1Startup();
+        soap::InvRegistry();
+        publish::RegisterPublisher("/srv/cgi-bin/Hello.cgi");
+        HelloIntfStartup();
+        HelloImplStartup();
+    }
+};
+const auto* const kStartup = ::testing::AddGlobalTestEnvironment(new StartupEnvironment);
+
+TEST(RegistryAfterStartup, HoldsTheThreeInterfacesInOrder) {
+    soap::TInvokableClassRegistry& registry = InvRegistry();
+    ASSERT_EQ(registry.GetInterfaceCount(), 3u);
+
+    soap::InvRegIntfEntry inquire = registry.GetInterface(0);
+    EXPECT_EQ(inquire.Name, "InquireSoap");
+    EXPECT_EQ(inquire.UnitName, "inquire_v1");
+    EXPECT_EQ(inquire.Namespace, "urn:uddi-org:api");
+    EXPECT_EQ(inquire.WSDLEncoding, "UTF-8");
+    EXPECT_EQ(inquire.SOAPAction, "");
+    EXPECT_EQ(inquire.InvokeOptions,
+              soap::ioDocument | soap::ioLiteral | soap::ioHasDefaultSOAPAction | soap::ioHasNamespace);
+    EXPECT_EQ(inquire.Impl, nullptr);
+    EXPECT_FALSE(registry.HasClass(0));
+
+    soap::InvRegIntfEntry publisher = registry.GetInterface(1);
+    EXPECT_EQ(publisher.Name, "IWSDLPublish");
+    EXPECT_EQ(publisher.Impl, &publish::ClassInfo_TWSDLPublish);
+
+    soap::InvRegIntfEntry hello = registry.GetInterface(2);
+    EXPECT_EQ(hello.Name, "IHello");
+    EXPECT_EQ(hello.ExtName, "");
+    EXPECT_EQ(hello.UnitName, "HelloIntf");
+    EXPECT_EQ(hello.GUID, TGUID::Parse("{6192D77D-1EA3-44D1-ABE5-FA2E3063BD3B}"));
+    EXPECT_EQ(hello.Info, &TypeInfo_IHello);
+    EXPECT_EQ(hello.Impl, &ClassInfo_THello);
+    EXPECT_EQ(hello.Namespace, "urn:HelloIntf-IHello");
+    EXPECT_EQ(hello.WSDLEncoding, "");
+    EXPECT_EQ(hello.Documentation, "");
+    EXPECT_EQ(hello.SOAPAction, "");
+    EXPECT_EQ(hello.InvokeOptions, 0);
+    EXPECT_TRUE(registry.HasClass(2));
+}
+
+TEST(RegistryAfterStartup, RecordingAnInterfaceAgainChangesNothing) {
+    InvRegistry().AddInterfaceEntry(TypeInfo_IHello, "urn:other", "UTF-16", "doc", "Other");
+    EXPECT_EQ(InvRegistry().GetInterfaceCount(), 3u);
+    soap::InvRegIntfEntry hello = InvRegistry().GetInterface(2);
+    EXPECT_EQ(hello.Namespace, "urn:HelloIntf-IHello");
+    EXPECT_EQ(hello.InvokeOptions, 0);
+    EXPECT_EQ(hello.ExtName, "");
+    EXPECT_EQ(hello.Documentation, "");
+}
+
+TEST(RegistryAfterStartup, FindsTargetsBySoapActionThenPath) {
+    enum Expect { None, Hello, Inquire };
+    struct Case {
+        const char* path;
+        const char* soapAction;
+        Expect expect;
+    } cases[] = {
+        {"", "urn:HelloIntf-IHello#SayHello", Hello},
+        {"", "urn:HelloIntf-IHello", Hello},
+        {"", "urn:HelloIntf-IHello#Anything", Hello},
+        {"", "\"urn:HelloIntf-IHello#SayHello\"", Hello},
+        {"", "\"urn:HelloIntf-IHello", Hello},
+        {"", "URN:HelloIntf-IHello#SayHello", None},
+        {"", "urn:HelloIntf-IHello ", None},
+        // Empty once its quotes are gone and it is cut at "#": the UDDI
+        // entry's empty registered SOAPAction matches.
+        {"", "#SayHello", Inquire},
+        {"", "\"", Inquire},
+        {"", "\"\"", Inquire},
+        {"/soap/IHello", "", Hello},
+        {"/soap/ihello", "", Hello},
+        {"IHELLO", "", Hello},
+        {"/soap/IHello/", "", None},
+        {"/soap", "", None},
+        {"/soap/InquireSoap", "", Inquire},
+        // The path is the fallback when the SOAPAction finds nothing.
+        {"/soap/IHello", "urn:nothing", Hello},
+        {"", "", None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("path '") + c.path + "' action '" + c.soapAction + "'");
+        soap::TInvokableClassRegistry::Target t = InvRegistry().FindInvocationTarget(c.path, c.soapAction);
+        switch (c.expect) {
+            case None:
+                EXPECT_FALSE(t.Found);
+                EXPECT_EQ(t.Info, nullptr);
+                EXPECT_EQ(t.ClassType, nullptr);
+                break;
+            case Hello:
+                EXPECT_TRUE(t.Found);
+                EXPECT_EQ(t.Info, &TypeInfo_IHello);
+                EXPECT_EQ(t.ClassType, &ClassInfo_THello);
+                break;
+            case Inquire:
+                EXPECT_TRUE(t.Found);
+                EXPECT_EQ(t.Info, &soap::TypeInfo_InquireSoap);
+                EXPECT_EQ(t.ClassType, nullptr);
+                break;
+        }
+    }
+}
+
+TEST(RegistryAfterStartup, DerivesWireNamesAndSoapActions) {
+    soap::TInvokableClassRegistry& registry = InvRegistry();
+    EXPECT_EQ(registry.SoapActionOf(TypeInfo_IHello, "SayHello"), "urn:HelloIntf-IHello#SayHello");
+    EXPECT_EQ(registry.SoapActionOf(soap::TypeInfo_InquireSoap, "find_business"), "");
+    EXPECT_EQ(registry.NamespaceOfGuid(IID_IHello), "urn:HelloIntf-IHello");
+    EXPECT_EQ(registry.NamespaceOfGuid(TGUID{}), "");
+    EXPECT_EQ(registry.ExternalInterfaceName(TypeInfo_IHello, "IHello"), "IHello");
+    EXPECT_EQ(registry.ExternalOperationName(TypeInfo_IHello, "SayHello"), "SayHello");
+    EXPECT_EQ(registry.InternalOperationName(TypeInfo_IHello, "sayhello"), "sayhello");
+    EXPECT_EQ(registry.ExternalParameterName(TypeInfo_IHello, "SayHello", "x"), "x");
+    EXPECT_EQ(registry.InvokeOptionsOf(TypeInfo_IHello), 0);
+    EXPECT_EQ(registry.InvokeOptionsOf(soap::TypeInfo_InquireSoap) & soap::ioDocument, soap::ioDocument);
+
+    soap::TInvokableClassRegistry::Found found = registry.InterfaceByName("", "ihello");
+    EXPECT_EQ(found.Info, &TypeInfo_IHello);
+    EXPECT_EQ(found.GUID, IID_IHello);
+    EXPECT_EQ(registry.InterfaceByName("HELLOINTF", "IHello").Info, &TypeInfo_IHello);
+    EXPECT_EQ(registry.InterfaceByName("WSDLPub", "IHello").Info, nullptr);
+    EXPECT_EQ(registry.InterfaceByName("", "IFoo").Info, nullptr);
+}
+
+TEST(RegistryAfterStartup, MakesAFreshTHelloPerCall) {
+    soap::TInvokablePtr first = InvRegistry().NewInvocationObject(ClassInfo_THello);
+    soap::TInvokablePtr second = InvRegistry().NewInvocationObject(ClassInfo_THello);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(second);
+    EXPECT_NE(first.get(), second.get());
+    EXPECT_EQ(first->RefCount(), 1);
+    auto* hello = static_cast<IHello*>(first->GetInterface(IID_IHello));
+    ASSERT_NE(hello, nullptr);
+    EXPECT_EQ(hello->SayHello(), "Hello World!");
+    EXPECT_EQ(first->GetInterface(soap::IID_ISOAPHeaders), &first->SOAPHeaders());
+    EXPECT_EQ(first->GetInterface(TGUID{1, 2, 3, {}}), nullptr);
+}
+
+// --- A private registry with fixture classes ----------------------------
+
+const TGUID kIIDA{0x11111111, 0x2222, 0x3333, {4, 4, 4, 4, 4, 4, 4, 4}};
+const TGUID kIIDB{0x55555555, 0x6666, 0x7777, {8, 8, 8, 8, 8, 8, 8, 8}};
+const soap::TIntfTypeInfo kInfoA{"IA", "UnitA", kIIDA, nullptr, {}};
+const soap::TIntfTypeInfo kInfoA2{"ia", "UnitB", kIIDA, nullptr, {}};
+const soap::TIntfTypeInfo kInfoB{"IB", "UnitB", kIIDB, nullptr, {}};
+
+int g_alive = 0;
+int g_factoryCalls = 0;
+
+class TFixture : public soap::TInvokableClass {
+public:
+    TFixture() { ++g_alive; }
+    ~TFixture() override { --g_alive; }
+    const soap::TClassInfo& ClassType() const noexcept override;
+};
+
+const soap::TClassInfo kClassA{"TA", &soap::ClassInfo_TInvokableClass, {kIIDA},
+                               []() -> soap::TInvokableClass* { return new TFixture; }};
+const soap::TClassInfo kClassA2{"TA2", &soap::ClassInfo_TInvokableClass, {kIIDA, kIIDB},
+                                []() -> soap::TInvokableClass* { return new TFixture; }};
+// No table of its own: its parent's applies.
+const soap::TClassInfo kClassChild{"TChild", &kClassA, {}, []() -> soap::TInvokableClass* { return new TFixture; }};
+const soap::TClassInfo kNoInterfaces{"TNothing", nullptr, {}, nullptr};
+const soap::TClassInfo kGrandChild{"TGrandChild", &kClassChild, {}, nullptr};
+// Lists an interface but does not descend from TInvokableClass.
+const soap::TClassInfo kForeign{"TForeign", nullptr, {kIIDA}, []() -> soap::TInvokableClass* { return new TFixture; }};
+
+const soap::TClassInfo& TFixture::ClassType() const noexcept { return kClassA; }
+
+const soap::TClassInfo* ImplOf(const soap::TInvokableClassRegistry& registry, const soap::TIntfTypeInfo& info) {
+    soap::InvRegIntfEntry entry;
+    return registry.GetIntfEntry(info, entry) ? entry.Impl : nullptr;
+}
+
+TEST(RegistryBinding, BindsTheFirstClassWhicheverSideComesFirst) {
+    // Class first: the interface entry binds it when recorded.
+    soap::TInvokableClassRegistry classFirst;
+    classFirst.AddClassEntry(kClassA);
+    classFirst.AddClassEntry(kClassA2);
+    classFirst.AddInterfaceEntry(kInfoA);
+    classFirst.AddInterfaceEntry(kInfoB);
+    EXPECT_EQ(ImplOf(classFirst, kInfoA), &kClassA);
+    EXPECT_EQ(ImplOf(classFirst, kInfoB), &kClassA2);
+
+    // Interfaces first: each class binds the entries still without one.
+    soap::TInvokableClassRegistry intfFirst;
+    intfFirst.AddInterfaceEntry(kInfoA);
+    intfFirst.AddInterfaceEntry(kInfoA2);  // same GUID, another description
+    intfFirst.AddClassEntry(kClassA);
+    intfFirst.AddClassEntry(kClassA2);
+    EXPECT_EQ(ImplOf(intfFirst, kInfoA), &kClassA);
+    EXPECT_EQ(ImplOf(intfFirst, kInfoA2), &kClassA);
+
+    // A class without a table of its own uses its parent's.
+    soap::TInvokableClassRegistry inherited;
+    inherited.AddInterfaceEntry(kInfoA);
+    inherited.AddClassEntry(kClassChild);
+    EXPECT_EQ(ImplOf(inherited, kInfoA), &kClassChild);
+}
+
+TEST(RegistryBinding, RejectsAClassWithoutInterfaces) {
+    soap::TInvokableClassRegistry registry;
+    for (const soap::TClassInfo* c : {&kNoInterfaces, &kGrandChild}) {
+        try {
+            registry.AddClassEntry(*c);
+            ADD_FAILURE() << "no exception for " << c->ClassName;
+        } catch (const soap::ETypeRegistryException& e) {
+            EXPECT_EQ(e.ClassName(), "ETypeRegistryException");
+            EXPECT_EQ(e.Message(), sys::Ansi("La classe invoquable " + std::string(c->ClassName) +
+                                             " n'implémente pas d'interface"));
+        }
+    }
+}
+
+TEST(RegistryBinding, NamespaceGivenOrDerived) {
+    soap::TInvokableClassRegistry registry;
+    registry.AddInterfaceEntry(kInfoA, "http://example.org/a");
+    registry.AddInterfaceEntry(kInfoB);
+    soap::InvRegIntfEntry a, b;
+    ASSERT_TRUE(registry.GetIntfEntry(kInfoA, a));
+    ASSERT_TRUE(registry.GetIntfEntry(kInfoB, b));
+    EXPECT_EQ(a.Namespace, "http://example.org/a");
+    EXPECT_EQ(a.InvokeOptions, soap::ioHasNamespace);
+    EXPECT_EQ(b.Namespace, "urn:UnitB-IB");
+    EXPECT_EQ(b.InvokeOptions, 0);
+    EXPECT_EQ(registry.InvokeOptionsOf(kInfoA2), 0);  // no entry
+}
+
+TEST(RegistryBinding, RegisteredSoapActionReplacesTheDerivedOne) {
+    soap::TInvokableClassRegistry registry;
+    registry.AddInterfaceEntry(kInfoA, "urn:a");
+    registry.AddInterfaceEntry(kInfoB, "urn:b");
+    registry.SetRegisteredSoapAction(kInfoA, "urn:act/%operationName%/%operationName%");
+    EXPECT_EQ(registry.SoapActionOf(kInfoA, "Run"), "urn:act/Run/%operationName%");
+    EXPECT_EQ(registry.SoapActionOf(kInfoA, ""), "urn:act/%operationName%/%operationName%");
+    EXPECT_EQ(registry.SoapActionOf(kInfoB, "Run"), "urn:b#Run");
+    // Lookups now compare with the registered text, cut at "#".
+    EXPECT_EQ(registry.FindInvocationTarget("", "urn:act/%operationName%/%operationName%#x").Info, &kInfoA);
+    EXPECT_FALSE(registry.FindInvocationTarget("", "urn:a").Found);
+    EXPECT_EQ(registry.FindInvocationTarget("", "\"urn:b#Run\"").Info, &kInfoB);
+}
+
+TEST(RegistryBinding, NewObjectsComeFromFactoriesThenConstructors) {
+    soap::TInvokableClassRegistry registry;
+    registry.AddClassEntry(kClassA);
+    registry.AddClassEntry(kForeign);
+    registry.AddClassEntry(kClassA2, []() -> soap::TInvokableClass* {
+        ++g_factoryCalls;
+        return new TFixture;
+    });
+    registry.AddClassEntry(kClassA2, []() -> soap::TInvokableClass* {
+        ++g_factoryCalls;
+        return new TFixture;
+    });
+
+    g_alive = 0;
+    g_factoryCalls = 0;
+    {
+        soap::TInvokablePtr a = registry.NewInvocationObject(kClassA);
+        EXPECT_TRUE(a);
+        EXPECT_EQ(g_alive, 1);
+        // Every factory of the class runs; the last one's object is kept
+        // and the earlier one is released at once.
+        soap::TInvokablePtr a2 = registry.NewInvocationObject(kClassA2);
+        EXPECT_TRUE(a2);
+        EXPECT_EQ(g_factoryCalls, 2);
+        EXPECT_EQ(g_alive, 2);
+        EXPECT_FALSE(registry.NewInvocationObject(kForeign));
+        EXPECT_FALSE(registry.NewInvocationObject(kNoInterfaces));
+    }
+    EXPECT_EQ(g_alive, 0);
+}
+
+TEST(InvokableClass, CountsReferencesAndDiesAtZero) {
+    g_alive = 0;
+    auto* object = new TFixture;
+    EXPECT_EQ(object->RefCount(), 0);
+    {
+        soap::TInvokablePtr one(object);
+        soap::TInvokablePtr two = one;
+        EXPECT_EQ(object->RefCount(), 2);
+        two = soap::TInvokablePtr();
+        EXPECT_EQ(object->RefCount(), 1);
+    }
+    EXPECT_EQ(g_alive, 0);
+}
+
+TEST(InvokableClassDeathTest, DestroyingAHeldObjectAborts) {
+    EXPECT_DEATH(
+        {
+            TFixture object;
+            object.AddRef();
+        },
+        "Opération de pointeur incorrecte");
+}
+
+TEST(RemotableTypes, BuiltInMappings) {
+    std::string uri, name;
+    ASSERT_TRUE(soap::RemTypeRegistry().TypeInfoToXSD(soap::TypeInfo_String, uri, name));
+    EXPECT_EQ(uri, "http://www.w3.org/2001/XMLSchema");
+    EXPECT_EQ(name, "string");
+    ASSERT_TRUE(soap::RemTypeRegistry().TypeInfoToXSD(soap::TypeInfo_WideString, uri, name));
+    EXPECT_EQ(uri, "http://www.w3.org/2001/XMLSchema");
+    EXPECT_EQ(name, "string");
+    ASSERT_TRUE(soap::RemTypeRegistry().TypeInfoToXSD(soap::TypeInfo_TWideStringDynArray, uri, name));
+    EXPECT_EQ(uri, soap::kPlatformTypeNamespace);
+    EXPECT_EQ(name, "TWideStringDynArray");
+    EXPECT_FALSE(soap::RemTypeRegistry().IsRegistered(soap::TypeInfo_ERemotableException));
+
+    std::vector<soap::TRemRegEntry> entries = soap::RemTypeRegistry().Entries();
+    ASSERT_GE(entries.size(), 3u);
+    EXPECT_EQ(entries.front().ClassType, &soap::TypeInfo_String);
+    EXPECT_EQ(entries.front().Name, "string");
+}
+
+TEST(RemotableTypes, ATypeKeepsItsFirstRegistration) {
+    soap::TRemotableTypeRegistry registry;
+    registry.RegisterXSInfo(soap::TypeInfo_Integer, "urn:first", "one");
+    registry.RegisterXSInfo(soap::TypeInfo_Integer, "urn:second", "two");
+    std::string uri, name;
+    ASSERT_TRUE(registry.TypeInfoToXSD(soap::TypeInfo_Integer, uri, name));
+    EXPECT_EQ(uri, "urn:first");
+    EXPECT_EQ(name, "one");
+    EXPECT_EQ(registry.Entries().size(), 2u);
+    EXPECT_FALSE(registry.TypeInfoToXSD(soap::TypeInfo_Double, uri, name));
+}
+
+TEST(Guid, ParsesAndPrintsTheBracedForm) {
+    TGUID guid = TGUID::Parse("{6192d77d-1EA3-44D1-ABE5-FA2E3063BD3B}");
+    EXPECT_EQ(guid, IID_IHello);
+    EXPECT_EQ(guid.ToString(), "{6192D77D-1EA3-44D1-ABE5-FA2E3063BD3B}");
+    for (const char* bad : {"", "6192D77D-1EA3-44D1-ABE5-FA2E3063BD3B", "{6192D77D-1EA3-44D1-ABE5-FA2E3063BD3}",
+                            "{6192D77D+1EA3-44D1-ABE5-FA2E3063BD3B}", "{6192D77D-1EA3-44D1-ABE5-FA2E3063BDXB}"}) {
+        EXPECT_THROW(TGUID::Parse(bad), sys::EConvertError) << bad;
+    }
+}
+
+TEST(CallConv, NamesInCapitals) {
+    EXPECT_EQ(soap::CallConvName(soap::ccReg), "REGISTER");
+    EXPECT_EQ(soap::CallConvName(soap::ccStdCall), "STDCALL");
+    EXPECT_EQ(soap::CallConvName(soap::ccSafeCall), "SAFECALL");
+}
+
+}  // namespace

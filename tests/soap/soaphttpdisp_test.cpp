@@ -1,0 +1,249 @@
+#include "soap/SOAPHTTPDisp.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+#include "soap/OPToSOAPDomConv.h"
+
+namespace {
+
+using soap::TSOAPConvertOptions;
+
+// A request from a table of variables; `held` is the body the request
+// object read, `more` what the client still has to send.
+class TFakeRequest : public web::TWebRequest {
+public:
+    TFakeRequest(std::map<std::string, std::string> vars, std::string held, std::string more = {},
+                 std::size_t chunk = 3)
+        : m_vars(std::move(vars)), m_more(std::move(more)), m_chunk(chunk) {
+        m_content = std::move(held);
+        m_methodType = web::mtPost;
+    }
+    std::string GetStringVariable(int index) const override {
+        switch (index) {
+            case web::rfPathInfo: return Lookup("PATH_INFO");
+            case web::rfContentType: return Lookup("CONTENT_TYPE");
+            case web::rfContentLength: return Lookup("CONTENT_LENGTH");
+            case web::rfContent: return m_content;
+            default: return {};
+        }
+    }
+    std::string GetFieldByName(std::string_view name) const override { return Lookup(std::string(name)); }
+    std::size_t ReadClient(char* buffer, std::size_t count) override {
+        std::size_t n = std::min({count, m_chunk, m_more.size()});
+        m_more.copy(buffer, n);
+        m_more.erase(0, n);
+        return n;
+    }
+
+private:
+    std::string Lookup(const std::string& name) const {
+        for (const auto& [k, v] : m_vars)
+            if (sys::SameText(k, name)) return v;
+        return {};
+    }
+    std::map<std::string, std::string> m_vars;
+    std::string m_more;
+    std::size_t m_chunk;
+};
+
+class TFakeResponse : public web::TWebResponse {
+public:
+    using web::TWebResponse::TWebResponse;
+    void SendResponse() override {}
+    std::string Body() const {
+        if (auto* stream = dynamic_cast<sys::TMemoryStream*>(ContentStream())) {
+            return stream->Bytes().substr(static_cast<std::size_t>(stream->Position()));
+        }
+        return Content();
+    }
+};
+
+// An invoker that records what it was handed and answers as told.
+class TFakeInvoker : public soap::IHTTPSoapDispatch {
+public:
+    explicit TFakeInvoker(TSOAPConvertOptions options) : m_converter(options) {}
+    std::function<bool(sys::TMemoryStream& response)> Answer = [](sys::TMemoryStream& response) {
+        response.Write("<answer/>");
+        return false;
+    };
+    std::string Path, Action, Envelope;
+    soap::TWebServiceBindingType Binding = soap::btUnknown;
+
+    bool DispatchSOAP(std::string_view pathInfo, std::string_view soapAction, sys::TMemoryStream& request,
+                      sys::TMemoryStream& response, soap::TWebServiceBindingType& bindingType) override {
+        Path = pathInfo;
+        Action = soapAction;
+        Envelope = request.Bytes().substr(static_cast<std::size_t>(request.Position()));
+        Binding = bindingType;
+        return Answer(response);
+    }
+    soap::TOPToSoapDomConvert* GetConverter() override { return &m_converter; }
+
+private:
+    soap::TOPToSoapDomConvert m_converter;
+};
+
+struct Outcome {
+    int status;
+    std::string contentType;
+    std::string body;
+};
+
+Outcome Dispatch(soap::IHTTPSoapDispatch* invoker, TFakeRequest& request) {
+    soap::THTTPSoapDispatcher dispatcher("HTTPSoapDispatcher1");
+    dispatcher.SetDispatcher(invoker);
+    TFakeResponse response(request);
+    EXPECT_TRUE(dispatcher.DispatchRequest(nullptr, request, response));
+    return {response.StatusCode(), response.ContentType(), response.Body()};
+}
+
+const std::map<std::string, std::string> kVars = {
+    {"PATH_INFO", "/soap/IHello"}, {"CONTENT_LENGTH", "4"}, {"HTTP_SOAPACTION", "urn:a#b"}};
+
+TEST(SoapDispatcher, StatusAndContentTypeFollowTheNotedOptions) {
+    const TSOAPConvertOptions plain = soap::soSendMultiRefObj | soap::soTryAllSchema;
+    const std::string fixed = soap::FixedTextFault("x & y");
+    enum Behaviour { Succeeds, WritesFault, Throws };
+    struct Case {
+        const char* name;
+        TSOAPConvertOptions options;
+        Behaviour behaviour;
+        Outcome expected;
+    } cases[] = {
+        {"success", plain, Succeeds, {200, "text/xml", "<answer/>"}},
+        {"converter fault", plain, WritesFault, {500, "text/xml", "<fault/>"}},
+        {"converter fault, success asked for", plain | soap::soReturnSuccessForFault, WritesFault,
+         {200, "text/xml", "<fault/>"}},
+        {"charset in the header", plain | soap::soUTF8InHeader, Succeeds,
+         {200, "text/xml; charset=\"utf-8\"", "<answer/>"}},
+        {"no envelope at all", plain, Throws, {500, "text/xml", fixed}},
+        {"no envelope at all, success asked for", plain | soap::soReturnSuccessForFault | soap::soUTF8InHeader, Throws,
+         {200, "text/xml; charset=\"utf-8\"", fixed}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFakeInvoker invoker(c.options);
+        invoker.Answer = [&c](sys::TMemoryStream& response) {
+            if (c.behaviour == Throws) throw sys::Exception("x & y");
+            response.Write(c.behaviour == Succeeds ? "<answer/>" : "<fault/>");
+            return c.behaviour == WritesFault;
+        };
+        TFakeRequest request(kVars, "body");
+        Outcome got = Dispatch(&invoker, request);
+        EXPECT_EQ(got.status, c.expected.status);
+        EXPECT_EQ(got.contentType, c.expected.contentType);
+        EXPECT_EQ(got.body, c.expected.body);
+    }
+}
+
+TEST(SoapDispatcher, WithoutAnInvokerAnswersTheFixedFault) {
+    TFakeRequest request(kVars, "body");
+    Outcome got = Dispatch(nullptr, request);
+    EXPECT_EQ(got.status, 500);
+    EXPECT_EQ(got.contentType, "text/xml");
+    EXPECT_EQ(got.body, soap::FixedTextFault(sys::Ansi("Aucun répartiteur n'a été défini")));
+}
+
+TEST(SoapDispatcher, HandsOverPathActionAndBodyAsWideText) {
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> vars;
+        std::string path, action;
+    } cases[] = {
+        {"action from HTTP_SOAPACTION", {{"PATH_INFO", "/soap/caf\xE9"}, {"HTTP_SOAPACTION", "\"\xE9\""}},
+         "/soap/caf\xC3\xA9", "\"\xC3\xA9\""},
+        {"a variable named SOAPAction comes first", {{"SOAPAction", "first"}, {"HTTP_SOAPACTION", "second"}}, "",
+         "first"},
+        {"none", {{"PATH_INFO", "/soap"}}, "/soap", ""},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.vars["CONTENT_LENGTH"] = "4";
+        TFakeInvoker invoker(0);
+        TFakeRequest request(c.vars, "body");
+        Dispatch(&invoker, request);
+        EXPECT_EQ(invoker.Path, c.path);
+        EXPECT_EQ(invoker.Action, c.action);
+        EXPECT_EQ(invoker.Envelope, "body");
+        EXPECT_EQ(invoker.Binding, soap::btSoap);
+    }
+}
+
+TEST(SoapDispatcher, CopiesTheDeclaredLengthReadingTheRestFromTheClient) {
+    struct Case {
+        const char* name;
+        std::string length, held, more;
+        std::string envelope;  // empty: the fault below
+        std::string fault;
+    } cases[] = {
+        {"all held", "4", "body", "", "body", ""},
+        {"rest from the client in small reads", "25", "0123456789", "abcdefghijklmnoXYZ", "0123456789abcdefghijklmno",
+         ""},
+        {"zero is an empty envelope", "0", "", "more", "", ""},
+        {"client ends early", "25", "0123456789", "abc", "", "Erreur de lecture du flux"},
+        {"huge length, nothing more", "999999999999999", "0123456789", "", "", "Erreur de lecture du flux"},
+        {"absent", "", "body", "", "", "Erreur d'écriture dans le flux"},
+        {"negative", "-1", "body", "", "", "Erreur d'écriture dans le flux"},
+        {"not a number", "4x", "body", "", "", "Erreur d'écriture dans le flux"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFakeInvoker invoker(0);
+        TFakeRequest request({{"PATH_INFO", "/soap/IHello"}, {"CONTENT_LENGTH", c.length}}, c.held, c.more);
+        Outcome got = Dispatch(&invoker, request);
+        if (c.fault.empty()) {
+            EXPECT_EQ(got.status, 200);
+            EXPECT_EQ(invoker.Envelope, c.envelope);
+        } else {
+            EXPECT_EQ(got.status, 500);
+            EXPECT_EQ(got.body, soap::FixedTextFault(sys::Ansi(c.fault)));
+            EXPECT_EQ(invoker.Binding, soap::btUnknown) << "the invoker must not be called";
+        }
+    }
+}
+
+TEST(SoapDispatcher, TakesTheRootPartOfAMultipartPackage) {
+    struct Case {
+        const char* name;
+        std::string contentType, body, envelope;
+    } cases[] = {
+        {"start names the second part", R"(multipart/related; boundary="=_b"; start="<r>")",
+         "--=_b\r\nContent-ID: <a>\r\n\r\nA\r\n--=_b\r\ncontent-id:   <r>\r\n\r\nROOT\r\n--=_b--\r\n", "ROOT"},
+        {"first part without start, bare line feeds", "multipart/related;boundary=b",
+         "--b\nContent-Type: text/xml\n\nFIRST\n--b\n\nSECOND\n--b--", "FIRST"},
+        {"part without headers, transport padding after the delimiter", "multipart/related; boundary=b",
+         "--b  \r\n\r\n<x>\r\n</x>\r\n--b--", "<x>\r\n</x>"},
+        {"boundary text inside a part is not a delimiter", "multipart/related; boundary=b; start=r",
+         "--b\r\nContent-ID: <r>\r\n\r\nsee --b here\r\n--b--", "see --b here"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFakeInvoker invoker(0);
+        TFakeRequest request({{"CONTENT_TYPE", c.contentType}, {"CONTENT_LENGTH", std::to_string(c.body.size())}},
+                             c.body);
+        Outcome got = Dispatch(&invoker, request);
+        EXPECT_EQ(got.status, 200);
+        EXPECT_EQ(invoker.Envelope, c.envelope);
+        EXPECT_EQ(invoker.Binding, soap::btMime);
+    }
+
+    const char* broken[][2] = {
+        {"multipart/related", "--b\r\n\r\nA\r\n--b--"},               // no boundary parameter
+        {"multipart/related; boundary=b", "--b\r\n\r\nunclosed"},     // part never closed
+        {"multipart/related; boundary=b", "--b--\r\n"},               // no part at all
+    };
+    for (const auto& [contentType, body] : broken) {
+        SCOPED_TRACE(body);
+        TFakeInvoker invoker(0);
+        TFakeRequest request(
+            {{"CONTENT_TYPE", contentType}, {"CONTENT_LENGTH", std::to_string(std::string(body).size())}}, body);
+        Outcome got = Dispatch(&invoker, request);
+        EXPECT_EQ(got.status, 500);
+        EXPECT_EQ(got.body, soap::FixedTextFault(sys::Ansi("Paquet MIME incorrect : aucune partie trouvée")));
+    }
+}
+
+}  // namespace
