@@ -16,12 +16,18 @@ class TWebServExp {
 public:
     // Wide text (UTF-8); empty writes no targetNamespace and no tns.
     std::string TargetNamespace;
+    // Arrays are defined as SOAP-encoded arrays (complex content restricting
+    // soapenc:Array); no other form is written.
     bool ArrayAsComplexContent = true;
 
     // Fills `document`, whose root "definitions" (WSDL 1.1 namespace as the
     // default namespace, "xs" declared) the caller has created. Port names
     // and addresses are parallel lists (UTF-8); the address list's length
-    // gives the number of ports.
+    // gives the number of ports; a missing name gives a nameless port.
+    // Names and namespaces come from the invocation and remotable-type
+    // registries. The declaration's encoding is the writer's: the caller
+    // names it when it writes the document. Errors of the XML layer pass
+    // to the caller.
     void GenerateWsdl(const soap::TIntfTypeInfo& info, xml::Document& document,
                       const std::vector<std::string>& portAddresses,
                       const std::vector<std::string>& portNames);

@@ -70,6 +70,13 @@ Registries& TheRegistries() {
 
 // --- Invocation registry ---------------------------------------------------
 
+// Room for what a start-up registers, so that filling the lists does not
+// move the entries around in every process.
+TInvokableClassRegistry::TInvokableClassRegistry() {
+    m_interfaces.reserve(4);
+    m_classes.reserve(4);
+}
+
 void TInvokableClassRegistry::AddInterfaceEntry(const TIntfTypeInfo& info, std::string_view namespaceURI,
                                                 std::string_view wsdlEncoding, std::string_view documentation,
                                                 std::string_view extName) {
@@ -77,12 +84,13 @@ void TInvokableClassRegistry::AddInterfaceEntry(const TIntfTypeInfo& info, std::
     for (const InvRegIntfEntry& existing : m_interfaces)
         if (existing.Info == &info) return;
 
+    // Only the names and the GUID of the description are needed here, so
+    // the method table is not copied into a metadata record.
     InvRegIntfEntry entry;
-    TIntfMetaData md = GetIntfMetaData(info);
-    entry.GUID = md.IID;
+    entry.GUID = info.IID;
     entry.Info = &info;
-    entry.Name = md.Name;
-    entry.UnitName = md.UnitName;
+    entry.Name = std::string(info.Name);
+    entry.UnitName = std::string(info.UnitName);
     entry.Documentation = std::string(documentation);
     entry.WSDLEncoding = std::string(wsdlEncoding);
     entry.ExtName = std::string(extName);
@@ -294,6 +302,8 @@ bool TInvokableClassRegistry::GetIntfEntry(const TIntfTypeInfo& info, InvRegIntf
 }
 
 // --- Remotable-type registry -----------------------------------------------
+
+TRemotableTypeRegistry::TRemotableTypeRegistry() { m_entries.reserve(16); }
 
 void TRemotableTypeRegistry::RegisterXSInfo(const TTypeInfo& info, std::string_view uri, std::string_view name,
                                             std::string_view extName) {

@@ -91,6 +91,7 @@ struct InvRegClassEntry {
 
 class TInvokableClassRegistry {
 public:
+    TInvokableClassRegistry();
     void AddInterfaceEntry(const TIntfTypeInfo& info, std::string_view namespaceURI = {},
                            std::string_view wsdlEncoding = {}, std::string_view documentation = {},
                            std::string_view extName = {});
@@ -146,6 +147,7 @@ struct TRemRegEntry {
 
 class TRemotableTypeRegistry {
 public:
+    TRemotableTypeRegistry();
     // Adds a mapping; a type registered again keeps answering with its first.
     void RegisterXSInfo(const TTypeInfo& info, std::string_view uri, std::string_view name,
                         std::string_view extName = {});

@@ -202,19 +202,13 @@ xml::Node& AppendTextElement(xml::Node& parent, std::string_view name, const std
     return element;
 }
 
-// The Envelope every written message starts with, and its Body.
-struct Envelope {
-    xml::Node* Root;
-    xml::Node* Body;
-};
-
-Envelope NewEnvelope(xml::Document& document, TSOAPConvertOptions options) {
+// The Envelope every written message starts with; answers its Body.
+xml::Node& NewEnvelope(xml::Document& document, TSOAPConvertOptions options) {
     xml::Node& root = document.CreateDocumentElement(kSoapEnvelopeNamespace, "Envelope", kEnvelopePrefix);
     root.DeclareNamespace("xsd", kXMLSchemaNamespace);
     root.DeclareNamespace("xsi", kXMLSchemaInstanceNamespace);
     if (!(options & soDocument)) root.DeclareNamespace("SOAP-ENC", kSoapEncodingNamespace);
-    xml::Node& body = root.AppendElement(kSoapEnvelopeNamespace, "Body", kEnvelopePrefix);
-    return {&root, &body};
+    return root.AppendElement(kSoapEnvelopeNamespace, "Body", kEnvelopePrefix);
 }
 
 // "prefix:name" for an XML name in `uri`, with the prefix bound where
@@ -224,6 +218,7 @@ std::string QName(xml::Node& element, std::string_view uri, std::string_view nam
     return prefix.empty() ? std::string(name) : prefix + ":" + std::string(name);
 }
 
+// A type the registry does not know goes out as a string.
 std::string XmlTypeName(xml::Node& element, const TTypeInfo& type) {
     std::string uri, name;
     if (!RemTypeRegistry().TypeInfoToXSD(type, uri, name)) {
@@ -274,7 +269,8 @@ void FaultDetailName(const ERemotableException& e, std::string& uri, std::string
         }
         return;
     }
-    // A subclass is found by its class name among the registered classes.
+    // Subclasses carry no type record here: one is found by its class name
+    // among the registered classes, or named after its unit.
     for (const TRemRegEntry& entry : registry.Entries()) {
         if (entry.ClassType && entry.ClassType->Kind == tkClass && entry.ClassType->Name == e.ClassName()) {
             uri = entry.URI;
@@ -307,9 +303,9 @@ void TOPToSoapDomConvert::MakeResponse(const TIntfMetaData& metaData, int method
     (void)headersOut;
     const TIntfMethEntry& method = metaData.MDA.at(static_cast<std::size_t>(methodIndex));
     xml::Document document;
-    Envelope envelope = NewEnvelope(document, m_options);
+    xml::Node& body = NewEnvelope(document, m_options);
     if (!(m_options & soDocument))
-        envelope.Body->SetAttribute(kSoapEnvelopeNamespace, "encodingStyle", kSoapEncodingNamespace);
+        body.SetAttribute(kSoapEnvelopeNamespace, "encodingStyle", kSoapEncodingNamespace);
 
     std::string name(method.Name);
     std::string ns;
@@ -317,15 +313,14 @@ void TOPToSoapDomConvert::MakeResponse(const TIntfMetaData& metaData, int method
         name = InvRegistry().ExternalOperationName(*metaData.Info, method.Name);
         ns = InvRegistry().NamespaceOfGuid(metaData.IID);
     }
-    xml::Node& wrapper = envelope.Body->AppendElement(ns, name + "Response");
+    xml::Node& wrapper = body.AppendElement(ns, name + "Response");
     if (method.ResultInfo) WriteResult(wrapper, *method.ResultInfo, context.Result(), m_options);
     Append(response, document.Write());
 }
 
 void TOPToSoapDomConvert::MakeFault(const sys::Exception& e, sys::TMemoryStream& response) {
     xml::Document document;
-    Envelope envelope = NewEnvelope(document, m_options);
-    xml::Node& fault = envelope.Body->AppendElement(kSoapEnvelopeNamespace, "Fault", kEnvelopePrefix);
+    xml::Node& fault = NewEnvelope(document, m_options).AppendElement(kSoapEnvelopeNamespace, "Fault", kEnvelopePrefix);
     const auto* remotable = dynamic_cast<const ERemotableException*>(&e);
 
     AppendTextElement(fault, "faultactor", remotable ? sys::AnsiToUtf8(remotable->FaultActor()) : std::string());

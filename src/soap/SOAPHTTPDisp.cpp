@@ -106,7 +106,8 @@ std::string_view PartHeader(std::string_view headers, std::string_view name) noe
 // ignored. A package without any part cannot be answered: it throws.
 std::string MimeRootPart(std::string_view body, std::string_view contentType) {
     const std::string boundary = ContentTypeParameter(contentType, "boundary");
-    const std::string_view start = StripAngles(ContentTypeParameter(contentType, "start"));
+    const std::string startParameter = ContentTypeParameter(contentType, "start");
+    const std::string_view start = StripAngles(startParameter);
     const std::string delimiter = "--" + boundary;
     std::string_view first;
     bool haveFirst = false;
@@ -208,6 +209,10 @@ bool THTTPSoapDispatcher::DispatchRequest(sys::TObject*, web::TWebRequest& Reque
         failure = e.Message();
     } catch (const std::exception& e) {
         failure = e.what();
+    } catch (...) {
+        // Not a failure this endpoint knows how to word: the module's
+        // dispatcher decides what follows.
+        return false;
     }
     Response.SetStatusCode(failed(500));
     Response.SetContentType(contentType());

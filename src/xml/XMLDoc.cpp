@@ -683,21 +683,17 @@ std::string TreeBuilder::SourceLine(std::string_view bytes, std::size_t offset) 
             return bigEndian ? (byte(k) << 8) | byte(k + 1) : byte(k) | (byte(k + 1) << 8);
         };
         std::size_t start = offset & ~std::size_t{1};
-        if (start + 1 >= bytes.size()) start = bytes.size() & ~std::size_t{1};
         while (start >= 2) {
             char32_t u = unit(start - 2);
             if (u == '\n' || u == '\r') break;
             start -= 2;
         }
+        if (start == 0 && unit(0) == 0xFEFF) start = 2;
         std::string utf8;
         std::size_t chars = 0;
         for (std::size_t k = start; k + 1 < bytes.size() && chars < kMaxChars; k += 2, ++chars) {
             char32_t u = unit(k);
             if (u == '\n' || u == '\r') break;
-            if (u == 0xFEFF && k == 0) {
-                --chars;
-                continue;
-            }
             if (u >= 0xD800 && u <= 0xDBFF && k + 3 < bytes.size()) {
                 char32_t low = unit(k + 2);
                 if (low >= 0xDC00 && low <= 0xDFFF) {

@@ -137,8 +137,11 @@ private:
 };
 
 struct ParseOptions {
+    // A document type declaration raises EDOMDoctypeForbidden as soon as it
+    // starts, before anything in it is declared or expanded.
     bool ForbidDoctype = false;
-    // 0: no limit.
+    // Elements may nest this deep (the document element is level 1); one
+    // level more raises EDOMDepthExceeded. 0: no limit.
     std::size_t MaxDepth = 0;
 };
 
@@ -160,9 +163,16 @@ public:
     Document& operator=(const Document&) = delete;
 
     // Parses bytes whose encoding comes from a byte-order mark or the XML
-    // declaration (UTF-8 otherwise). Never loads external entities or DTDs.
-    // Whitespace-only text is dropped. Throws EDOMParseError,
-    // EDOMDoctypeForbidden or EDOMDepthExceeded.
+    // declaration (UTF-8 otherwise; UTF-16, ISO-8859-1, US-ASCII and
+    // windows-1252 are understood). Never loads external entities or DTDs,
+    // nor touches the file system or the network; internal entities expand
+    // within the parser's amplification limit. Whitespace-only text is
+    // dropped, CDATA sections become text and adjacent text merges into one
+    // node; comments and processing instructions inside the document element
+    // are kept, those outside it are dropped. Neither parsing nor destroying
+    // the tree recurses per level. Throws EDOMParseError,
+    // EDOMDoctypeForbidden or EDOMDepthExceeded (the last two only as the
+    // options ask).
     static std::unique_ptr<Document> Parse(std::string_view bytes, const ParseOptions& options = {});
 
     Node* DocumentElement() const noexcept { return m_root.get(); }

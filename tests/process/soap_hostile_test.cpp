@@ -204,6 +204,7 @@ const HostileCase kHostileCases[] = {
      &kLine1Envelope},
     {"Utf16LittleEndianWithBom", Utf16(kSayHello, false), {}, kHello},
     {"Utf16BigEndianWithBom", Utf16(kSayHello, true), {}, kHello},
+    {"Utf16Truncated", Utf16(kSayHello, false).substr(0, 2 * kSayHello.size() - 41), {}, "", &kLine1Envelope},
     {"EntityExpansionBomb", kLaughs, {}, Http(k500, ServerFault(kDoctype))},
     {"ExternalDtd",
      "<?xml version=\"1.0\"?><!DOCTYPE e SYSTEM \"file:///etc/passwd\">" + Envelope(kCall), {},

@@ -154,7 +154,9 @@ TEST(HelloCgi, StartupFailureReportsOnStandardErrorAndExitsOne) {
         CgiResult r = RunCgi(CgiEnv("GET", "/"), "", copy.Dir() + "/" + script);
         EXPECT_EQ(r.ExitCode, 1) << c.what << "\n" << Describe(r);
         EXPECT_EQ(r.Stderr, report) << c.what;
-        if (c.stdoutOpen) EXPECT_EQ(r.Stdout, "") << c.what;
+        if (c.stdoutOpen) {
+            EXPECT_EQ(r.Stdout, "") << c.what;
+        }
     }
 }
 

@@ -226,7 +226,7 @@ TEST_F(WebServExpTest, PublishShapedDocument) {
 
 TEST_F(WebServExpTest, PublishingServiceDocument) {
     auto found = soap::InvRegistry().InterfaceByName("", "IWSDLPublish");
-    if (!found.Info) GTEST_SKIP() << "IWSDLPublish is not registered by this build";
+    ASSERT_NE(found.Info, nullptr);
     std::string actual =
         publish::BuildWSDLDocument(*found.Info, kTarget, {"http://h/soap/IWSDLPublish"}, {"IWSDLPublishPort"});
     ExpectSameTree(PublishShapeExpected("IWSDLPublish"), actual);

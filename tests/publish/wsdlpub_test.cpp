@@ -259,4 +259,24 @@ TEST_F(Registered, PublisherObjectsCarryTheirPorts) {
     EXPECT_EQ(ports, (std::vector<std::string>{"A", "B"}));
 }
 
+class FakeResponse : public web::TWebResponse {
+public:
+    using web::TWebResponse::TWebResponse;
+    void SendResponse() override {}
+};
+
+TEST_F(Registered, AnEmptyTargetNamespaceSettingGivesTheBuiltInOne) {
+    publish::TWSDLHTMLPublish publisher("WSDLHTMLPublish1");
+    EXPECT_EQ(publisher.WebDispatch().PathInfo(), "wsdl*");
+    EXPECT_EQ(publisher.WebDispatch().MethodType(), web::mtAny);
+    FakeRequest request({{web::rfPathInfo, "/wsdl/IHello"}, {web::rfServerPort, "80"}, {web::rfHost, "h"},
+                         {web::rfScriptName, "/s"}});
+    FakeResponse response(request);
+    EXPECT_TRUE(publisher.DispatchRequest(nullptr, request, response));
+    EXPECT_EQ(response.ContentType(), "text/xml");
+    auto document = xml::Document::Parse(response.Content());
+    EXPECT_EQ(document->DocumentElement()->FindAttribute("", "targetNamespace")->Value,
+              publish::kDefaultTargetNamespace);
+}
+
 }  // namespace

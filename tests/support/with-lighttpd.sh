@@ -29,8 +29,10 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# A port that another process takes first makes lighttpd exit at once: try
-# another. Ready means it answers HTTP on the port.
+# A port that another process holds makes lighttpd exit at once: try
+# another. It is ready once it reports having started, which it does only
+# after binding its own socket (asking the port over HTTP could reach the
+# other process).
 started=""
 for _ in $(seq 1 30); do
     port=$((20000 + RANDOM % 40000))
@@ -38,13 +40,13 @@ for _ in $(seq 1 30); do
     : >"$work/error.log"
     "$lighttpd" -D -f "$work/lighttpd.conf" </dev/null >>"$work/error.log" 2>&1 &
     pid=$!
-    for _ in $(seq 1 100); do
+    for _ in $(seq 1 200); do
         if ! kill -0 "$pid" 2>/dev/null; then
             wait "$pid" 2>/dev/null || true
             pid=""
             break
         fi
-        if curl -s -o /dev/null --max-time 2 "http://127.0.0.1:$port/"; then
+        if grep -q "server started" "$work/error.log"; then
             started=yes
             break
         fi

@@ -242,6 +242,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"UndefinedEntity", "<a>&nbsp;</a>", "EDOMParseError: undefined entity\r\nLigne: 1\r\n<a>&nbsp;</a>"},
         ErrorCase{"ForbiddenCharacterReference", "<a>&#1;</a>",
                   "EDOMParseError: reference to invalid character number\r\nLigne: 1\r\n<a>&#1;</a>"},
+        ErrorCase{"Utf16BeFirstLineAfterBom", Utf16(u"<a>\u00E9\U0001F600</b>", true),
+                  "EDOMParseError: mismatched tag\r\nLigne: 1\r\n<a>\xE9?</b>"},
         ErrorCase{"Utf16LeSecondLine", Utf16(u"<a>\n<b>\u00E9</a>", false),
                   "EDOMParseError: mismatched tag\r\nLigne: 2\r\n<b>\xE9</a>"},
         ErrorCase{"Windows1252SourceKept", "<?xml version='1.0' encoding='windows-1252'?>\n<a>\x80</b>",

@@ -35,18 +35,6 @@ async function visibleText(page) {
     return page.evaluate(() => (document.body ? document.body.innerText : document.documentElement.textContent));
 }
 
-// The document as it arrived, parsed by the browser's own XML parser (the
-// page itself shows a rendered tree, not the document).
-async function parseXml(page, text, read) {
-    return page.evaluate(
-        ([source, body]) => {
-            const doc = new DOMParser().parseFromString(source, 'application/xml');
-            if (doc.getElementsByTagName('parsererror').length) throw new Error('not well-formed: ' + source);
-            return new Function('doc', 'return (' + body + ')(doc);')(doc);
-        },
-        [text, read.toString()]);
-}
-
 async function shoot(page, name) {
     await page.screenshot({ path: path.join(screenshotDir, name + '.png'), fullPage: true });
 }
@@ -104,11 +92,14 @@ test('a person walks the service pages', async (t) => {
             const [response] = await Promise.all([page.waitForNavigation(), page.click('a.WSDL >> text="WSDL"')]);
             assert.equal(page.url(), helloUrl + '/wsdl/IHello');
             assert.match(response.headers()['content-type'], /^text\/xml/);
-            const root = await parseXml(page, await response.text(), (doc) => ({
-                name: doc.documentElement.localName,
-                ns: doc.documentElement.namespaceURI,
-                service: doc.documentElement.getAttribute('name'),
-            }));
+            // The page shows a rendered tree; the document itself is read
+            // as it arrived, with the browser's own XML parser.
+            const root = await page.evaluate((source) => {
+                const doc = new DOMParser().parseFromString(source, 'application/xml');
+                if (doc.querySelector('parsererror')) return 'not well-formed';
+                const element = doc.documentElement;
+                return { name: element.localName, ns: element.namespaceURI, service: element.getAttribute('name') };
+            }, await response.text());
             assert.deepEqual(root, { name: 'definitions', ns: 'http://schemas.xmlsoap.org/wsdl/', service: 'IHelloservice' });
             // The browser shows the document as a tree of its markup.
             const text = await visibleText(page);
@@ -124,12 +115,15 @@ test('a person walks the service pages', async (t) => {
             assert.equal(page.url(), helloUrl + '/');
             const [response] = await Promise.all([page.waitForNavigation(), page.click('a >> text="ici"')]);
             assert.equal(page.url(), helloUrl + '/inspection.wsil');
-            const services = await parseXml(page, await response.text(), (doc) =>
-                Array.from(doc.documentElement.children).map((service) => ({
+            const services = await page.evaluate((source) => {
+                const doc = new DOMParser().parseFromString(source, 'application/xml');
+                if (doc.querySelector('parsererror')) return 'not well-formed';
+                return Array.from(doc.documentElement.children).map((service) => ({
                     abstract: service.children[0].textContent,
                     name: service.children[1].textContent,
                     location: service.children[2].getAttribute('location'),
-                })));
+                }));
+            }, await response.text());
             assert.deepEqual(services, [
                 { abstract: '', name: 'IHello', location: helloUrl + '/wsdl/IHello' },
                 {

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Process cost of one request: Hello.cgi against a minimal static C program
+# that writes a fixed CGI response, side by side.
+#   bench.sh [BUILD]          (default: build; needs BUILD/Hello.cgi)
+# Wall time with hyperfine, instructions with valgrind --tool=callgrind.
+# Not a test: it prints a table and leaves the judging to the reader.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=$(realpath "${1:-$root/build}")
+cgi=$build/Hello.cgi
+minimal=$build/bench-minimal
+runs=${RUNS:-1000}
+[[ -x $cgi ]] || { echo "bench.sh: build $cgi first (make build)" >&2; exit 1; }
+for tool in hyperfine valgrind cc; do
+    command -v $tool >/dev/null || { echo "bench.sh: $tool is missing (scripts/install-deps.sh)" >&2; exit 1; }
+done
+cc -O2 -static -o "$minimal" "$root/bench/minimal.c"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+rows=()
+
+# instructions PROGRAM STDIN ENV...: the instruction count of one run.
+instructions() {
+    local program=$1 input=$2
+    shift 2
+    env -i "$@" valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" \
+        "$program" <"$input" >/dev/null 2>"$work/valgrind.log"
+    awk '/Collected :/ { print $NF }' "$work/valgrind.log"
+}
+
+# bench_case NAME METHOD PATH_INFO [BODY_FILE [SOAPACTION]]
+bench_case() {
+    local name=$1 method=$2 path=$3 body=${4:-} action=${5-}
+    local input=/dev/null
+    local vars=(SERVER_PROTOCOL=HTTP/1.1 GATEWAY_INTERFACE=CGI/1.1 REQUEST_METHOD="$method"
+                PATH_INFO="$path" SCRIPT_NAME=/Hello.cgi SERVER_NAME=localhost SERVER_PORT=80
+                HTTP_HOST=localhost REMOTE_ADDR=127.0.0.1)
+    if [[ -n $body ]]; then
+        input=$root/$body
+        vars+=(CONTENT_TYPE=text/xml CONTENT_LENGTH="$(stat -c %s "$input")")
+        [[ -n ${5+set} ]] && vars+=("HTTP_SOAPACTION=$action")
+    fi
+    # hyperfine itself runs in the CGI environment, so the programs inherit
+    # it without an extra exec of env in every run.
+    local hyperfine
+    hyperfine=$(command -v hyperfine)
+    if [[ $input == /dev/null ]]; then
+        env -i "${vars[@]}" "$hyperfine" -N --warmup 100 --runs "$runs" --export-csv "$work/t.csv" \
+            -n Hello.cgi "$cgi" -n minimal "$minimal" >"$work/hyperfine.log" 2>&1
+    else
+        # A body needs a redirection, so a shell; hyperfine subtracts its cost.
+        env -i "${vars[@]}" "$hyperfine" -S /bin/sh --warmup 100 --runs "$runs" --export-csv "$work/t.csv" \
+            -n Hello.cgi "exec $cgi < $input" -n minimal "exec $minimal < $input" >"$work/hyperfine.log" 2>&1
+    fi
+    local hello_ms minimal_ms
+    hello_ms=$(awk -F, '$1 == "Hello.cgi" { printf "%.3f ± %.3f", $2 * 1000, $3 * 1000 }' "$work/t.csv")
+    minimal_ms=$(awk -F, '$1 == "minimal" { printf "%.3f ± %.3f", $2 * 1000, $3 * 1000 }' "$work/t.csv")
+    local ratio
+    ratio=$(awk -F, '$1 == "Hello.cgi" { h = $2 } $1 == "minimal" { m = $2 } END { printf "%.2f", h / m }' "$work/t.csv")
+    local hello_ir minimal_ir
+    hello_ir=$(instructions "$cgi" "$input" "${vars[@]}")
+    minimal_ir=$(instructions "$minimal" "$input" "${vars[@]}")
+    rows+=("$(printf '%-18s %20s %20s %7s %14s %10s' "$name" "$hello_ms" "$minimal_ms" "$ratio" "$hello_ir" "$minimal_ir")")
+}
+
+# One line per case.
+bench_case "GET /"            GET  /
+bench_case "GET /wsdl/IHello" GET  /wsdl/IHello
+bench_case "SayHello"         POST /soap/IHello        bench/SayHello.xml '"urn:HelloIntf-IHello#SayHello"'
+bench_case "GetPortTypeList"  POST /soap/IWSDLPublish  bench/GetPortTypeList.xml '""'
+
+printf '%-18s %20s %20s %7s %14s %10s\n' "case" "Hello.cgi ms" "minimal ms" "ratio" "Hello instr" "min instr"
+printf '%s\n' "${rows[@]}"

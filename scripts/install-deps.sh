@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project needs, if any is missing.
+#   install-deps.sh [serve|test]     (default: test, the full list)
+# As root it runs apt-get; otherwise it prints the one command to run and
+# fails. Nothing is touched when everything is present.
+set -euo pipefail
+
+# Building and serving: the compiler, CMake, GoogleTest (the build configures
+# the tests too), the XML parser and the web server; curl for a first look.
+serve=(build-essential cmake libgtest-dev libexpat1-dev lighttpd curl)
+# Testing and measuring: the real SOAP clients (Perl, Python), a headless
+# browser driven from Node, and the benchmark tools.
+test=("${serve[@]}" hyperfine valgrind libsoap-lite-perl python3-zeep chromium nodejs npm)
+
+case ${1:-test} in
+    serve) wanted=("${serve[@]}") ;;
+    test) wanted=("${test[@]}") ;;
+    *) echo "usage: install-deps.sh [serve|test]" >&2; exit 2 ;;
+esac
+
+if ! command -v dpkg-query >/dev/null; then
+    echo "install-deps.sh: not a Debian system; install these by hand: ${wanted[*]}" >&2
+    exit 1
+fi
+
+# A package counts as present when it is installed or when an installed
+# package provides it (a vendor's nodejs, for instance, ships npm itself).
+provided=$(dpkg-query -W -f='${db:Status-Status}\t${Provides}\n' 2>/dev/null |
+    awk -F'\t' '$1 == "installed" { n = split($2, p, /, */); for (i = 1; i <= n; i++) { sub(/ .*/, "", p[i]); print p[i] } }')
+missing=()
+for package in "${wanted[@]}"; do
+    status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
+    [[ $status == installed ]] && continue
+    grep -qxF "$package" <<<"$provided" && continue
+    missing+=("$package")
+done
+((${#missing[@]} == 0)) && exit 0
+
+if ((EUID == 0)); then
+    echo "install-deps.sh: installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update
+    apt-get install -y "${missing[@]}" </dev/null
+else
+    echo "Missing packages. Run:" >&2
+    echo "  sudo apt-get install ${missing[*]}" >&2
+    exit 1
+fi
