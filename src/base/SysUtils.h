@@ -51,6 +51,12 @@ std::string Ansi(std::string_view utf8);
 // Windows-1252 to UTF-8; total (the five unassigned bytes map to U+0081 etc.).
 std::string AnsiToUtf8(std::string_view ansi);
 
+// Length of the well-formed UTF-8 sequence at text[i] and its code point in
+// `c`, or 0 for a malformed or truncated one (overlong forms and surrogates
+// included).
+std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& c) noexcept;
+void AppendUtf8(std::string& out, char32_t c);
+
 // Fills a template: %s and %d take the next argument; %0:s, %1:d ... take the
 // numbered one and continue after it; %% is one percent sign. Numbers are
 // passed already written as text. A missing argument is empty.

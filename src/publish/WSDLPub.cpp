@@ -605,7 +605,7 @@ std::vector<std::string> PortTypeListLines(std::string_view pageURL) {
 }
 
 TWSDLHTMLPublish::TWSDLHTMLPublish(std::string name)
-    : sys::TComponent(std::move(name)), m_webDispatch(*this, web::mtAny, "wsdl*") {}
+    : web::TWebDispatchComponent(std::move(name), web::mtAny, "wsdl*") {}
 
 TWSDLHTMLPublish::~TWSDLHTMLPublish() = default;
 

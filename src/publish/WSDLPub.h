@@ -119,12 +119,11 @@ public:
 // The namespace handed to the generator when the TargetNamespace setting is empty.
 inline constexpr std::string_view kDefaultTargetNamespace = "http://hello-soap.example/wsdl/default";
 
-class TWSDLHTMLPublish : public sys::TComponent, public web::IWebDispatch {
+class TWSDLHTMLPublish : public web::TWebDispatchComponent {
 public:
     explicit TWSDLHTMLPublish(std::string name);
     ~TWSDLHTMLPublish() override;
 
-    web::TWebDispatch& WebDispatch() noexcept { return m_webDispatch; }
     bool AdminEnabled() const noexcept { return m_adminEnabled; }
     void SetAdminEnabled(bool value) noexcept { m_adminEnabled = value; }
     // Wide text (UTF-8).
@@ -139,16 +138,12 @@ public:
     void DescribeServices(sys::TObject* Sender, web::TWebRequest& Request,
                           web::TWebResponse& Response, bool& Handled);
 
-    bool DispatchEnabled() override { return true; }
-    web::TMethodType DispatchMethodType() override { return m_webDispatch.MethodType(); }
-    const web::TMask& DispatchMask() override { return m_webDispatch.Mask(); }
     // The "/wsdl" paths. Always answers True: failures become the publisher's
     // error page, never an exception.
     bool DispatchRequest(sys::TObject* Sender, web::TWebRequest& Request,
                          web::TWebResponse& Response) override;
 
 private:
-    web::TWebDispatch m_webDispatch;
     bool m_adminEnabled = false;
     std::string m_targetNamespace;
     TSOAPPublishOptions m_publishOptions = 0;

@@ -157,7 +157,7 @@ std::string MimeRootPart(std::string_view body, std::string_view contentType) {
 }  // namespace
 
 THTTPSoapDispatcher::THTTPSoapDispatcher(std::string name)
-    : sys::TComponent(std::move(name)), m_webDispatch(*this, web::mtPost, "soap*") {}
+    : web::TWebDispatchComponent(std::move(name), web::mtPost, "soap*") {}
 
 THTTPSoapDispatcher::~THTTPSoapDispatcher() = default;
 

@@ -32,24 +32,19 @@ public:
 
 // Answers POSTs under "soap*": copies the body, calls the invoker, and
 // hands the answer (or the fixed-text fault) to the response.
-class THTTPSoapDispatcher : public sys::TComponent, public web::IWebDispatch {
+class THTTPSoapDispatcher : public web::TWebDispatchComponent {
 public:
     explicit THTTPSoapDispatcher(std::string name);
     ~THTTPSoapDispatcher() override;
 
-    web::TWebDispatch& WebDispatch() noexcept { return m_webDispatch; }
     // Not owned; must outlive this component (both belong to one module).
     void SetDispatcher(IHTTPSoapDispatch* dispatcher) noexcept { m_dispatcher = dispatcher; }
     IHTTPSoapDispatch* Dispatcher() const noexcept { return m_dispatcher; }
 
-    bool DispatchEnabled() override { return true; }
-    web::TMethodType DispatchMethodType() override { return m_webDispatch.MethodType(); }
-    const web::TMask& DispatchMask() override { return m_webDispatch.Mask(); }
     bool DispatchRequest(sys::TObject* Sender, web::TWebRequest& Request,
                          web::TWebResponse& Response) override;
 
 private:
-    web::TWebDispatch m_webDispatch;
     IHTTPSoapDispatch* m_dispatcher = nullptr;
 };
 

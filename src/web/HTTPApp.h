@@ -212,6 +212,23 @@ public:
                                  TWebResponse& Response) = 0;
 };
 
+// A component in the auto-dispatching role whose WebDispatch settings answer
+// the role's questions. It reports itself enabled whatever the setting says.
+class TWebDispatchComponent : public sys::TComponent, public IWebDispatch {
+public:
+    TWebDispatchComponent(std::string name, TMethodType methodType, std::string pathInfo)
+        : sys::TComponent(std::move(name)), m_webDispatch(*this, methodType, std::move(pathInfo)) {}
+
+    TWebDispatch& WebDispatch() noexcept { return m_webDispatch; }
+
+    bool DispatchEnabled() override { return true; }
+    TMethodType DispatchMethodType() override { return m_webDispatch.MethodType(); }
+    const TMask& DispatchMask() override { return m_webDispatch.Mask(); }
+
+private:
+    TWebDispatch m_webDispatch;
+};
+
 // Method matching shared by action items and components.
 inline bool MethodMatches(TMethodType setting, TMethodType request) noexcept {
     return setting == mtAny || setting == request;

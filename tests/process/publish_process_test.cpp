@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../support/CgiProcess.h"
+#include "support/CgiProcess.h"
 #include "soap/InvokeRegistry.h"
 #include "xml/XMLDoc.h"
 

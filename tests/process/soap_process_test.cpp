@@ -1,6 +1,6 @@
 // The SOAP endpoint end to end: Hello.cgi run as a process with a CGI
 // environment and a body, its output compared byte for byte.
-#include "../support/CgiProcess.h"
+#include "support/CgiProcess.h"
 
 #include <gtest/gtest.h>
 

@@ -8,10 +8,13 @@
 #include <memory>
 #include <string>
 
-#include "../support/CgiProcess.h"
+#include "support/CgiProcess.h"
+#include "support/XmlTree.h"
 #include "xml/XMLDoc.h"
 
 namespace {
+
+using testsupport::ExpectSameTree;
 
 using testsupport::CgiEnv;
 using testsupport::CgiResult;
@@ -24,38 +27,6 @@ const std::string kTypes = "http://hello-soap.example/soap/types";
 std::string Body(const CgiResult& result) {
     std::size_t end = result.Stdout.find("Content:\r\n\r\n");
     return end == std::string::npos ? std::string() : result.Stdout.substr(end + 12);
-}
-
-// One line per element, attribute and text, with prefixes, namespaces and
-// order.
-void Dump(const xml::Node& node, int depth, std::string& out) {
-    std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
-    if (!node.IsElement()) {
-        if (node.Kind() == xml::NodeKind::Text) out += indent + "text " + node.Value() + "\n";
-        return;
-    }
-    out += indent + "<" + node.QualifiedName() + "> {" + node.NamespaceURI() + "}\n";
-    for (const xml::Attribute& attribute : node.Attributes())
-        out += indent + "  @" + attribute.QualifiedName() + "=" + attribute.Value + "\n";
-    for (const auto& child : node.ChildNodes()) Dump(*child, depth + 1, out);
-}
-
-std::string DumpText(const std::string& text) {
-    std::string out;
-    Dump(*xml::Document::Parse(text)->DocumentElement(), 0, out);
-    return out;
-}
-
-void ExpectSameTree(const std::string& expectedXml, const std::string& actualXml) {
-    std::string expected = DumpText(expectedXml), actual = DumpText(actualXml);
-    if (expected == actual) return;
-    std::size_t line = 1, start = 0;
-    for (std::size_t i = 0; i < std::min(expected.size(), actual.size()) && expected[i] == actual[i]; ++i)
-        if (expected[i] == '\n') ++line, start = i + 1;
-    auto lineAt = [start](const std::string& text) { return text.substr(start, text.find('\n', start) - start); };
-    ADD_FAILURE() << "trees differ at dump line " << line << "\n  expected: " << lineAt(expected)
-                  << "\n  actual:   " << lineAt(actual) << "\nwhole document:\n"
-                  << actualXml;
 }
 
 std::string Root(const std::string& name, const std::string& target, const std::string& extra = {}) {

@@ -9,10 +9,13 @@
 #include "HelloIntf.h"
 #include "base/SysUtils.h"
 #include "publish/WSDLPub.h"
+#include "support/XmlTree.h"
 #include "soap/InvokeRegistry.h"
 #include "soap/inquire_v1.h"
 
 namespace {
+
+using testsupport::ExpectSameTree;
 
 using soap::TIntfTypeInfo;
 
@@ -87,42 +90,6 @@ protected:
         registry.AddInterfaceEntry(TypeInfo_IClasses);
     }
 };
-
-// One line per element, attribute and text, with prefixes, namespaces and
-// order: two documents that dump alike have the same tree whatever their
-// whitespace.
-void Dump(const xml::Node& node, int depth, std::string& out) {
-    std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
-    if (!node.IsElement()) {
-        if (node.Kind() == xml::NodeKind::Text) out += indent + "text " + node.Value() + "\n";
-        return;
-    }
-    out += indent + "<" + node.QualifiedName() + "> {" + node.NamespaceURI() + "}\n";
-    for (const xml::Attribute& attribute : node.Attributes())
-        out += indent + "  @" + attribute.QualifiedName() + "=" + attribute.Value + "\n";
-    for (const auto& child : node.ChildNodes()) Dump(*child, depth + 1, out);
-}
-
-std::string DumpText(const std::string& xmlText) {
-    auto document = xml::Document::Parse(xmlText);
-    std::string out;
-    Dump(*document->DocumentElement(), 0, out);
-    return out;
-}
-
-// Reports the first line that differs, which a full-text diff of two long
-// dumps buries.
-void ExpectSameTree(const std::string& expectedXml, const std::string& actualXml) {
-    std::string expected = DumpText(expectedXml), actual = DumpText(actualXml);
-    if (expected == actual) return;
-    std::size_t line = 1, start = 0;
-    for (std::size_t i = 0; i < std::min(expected.size(), actual.size()) && expected[i] == actual[i]; ++i)
-        if (expected[i] == '\n') ++line, start = i + 1;
-    auto lineAt = [start](const std::string& text) { return text.substr(start, text.find('\n', start) - start); };
-    ADD_FAILURE() << "trees differ at dump line " << line << "\n  expected: " << lineAt(expected)
-                  << "\n  actual:   " << lineAt(actual) << "\nwhole document:\n"
-                  << actualXml;
-}
 
 const char* const kRootNamespaces =
     R"( xmlns="http://schemas.xmlsoap.org/wsdl/" xmlns:xs="http://www.w3.org/2001/XMLSchema")";
