@@ -41,7 +41,8 @@ TCGIRequest::TCGIRequest(TEnvironment environment, TReadFunction read)
     if (declared <= 0) return;
     // The declared length is the client's word only: grow with what arrives.
     unsigned long long missing = static_cast<unsigned long long>(declared);
-    char buffer[65536];
+    // A small buffer: every fresh stack page costs the process a fault.
+    char buffer[8192];
     while (missing > 0) {
         std::size_t want = missing < sizeof buffer ? static_cast<std::size_t>(missing) : sizeof buffer;
         std::size_t got = ReadClient(buffer, want);
