@@ -2,7 +2,9 @@
 # Process cost of one request: Hello.cgi against a minimal static C program
 # that writes a fixed CGI response, side by side.
 #   bench.sh [BUILD]          (default: build; needs BUILD/Hello.cgi)
-# Wall time with hyperfine, instructions with valgrind --tool=callgrind.
+# Wall time with hyperfine, and again with bench/spawnloop.c, which alternates
+# the two programs without the shell hyperfine needs to feed a body (the
+# "spawn" column); instructions with valgrind --tool=callgrind.
 # Not a test: it prints a table and leaves the judging to the reader.
 set -euo pipefail
 
@@ -16,6 +18,7 @@ for tool in hyperfine valgrind cc; do
     command -v $tool >/dev/null || { echo "bench.sh: $tool is missing (scripts/install-deps.sh)" >&2; exit 1; }
 done
 cc -O2 -static -o "$minimal" "$root/bench/minimal.c"
+cc -O2 -o "$build/bench-spawnloop" "$root/bench/spawnloop.c"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -59,10 +62,13 @@ bench_case() {
     minimal_ms=$(awk -F, '$1 == "minimal" { printf "%.3f ± %.3f", $2 * 1000, $3 * 1000 }' "$work/t.csv")
     local ratio
     ratio=$(awk -F, '$1 == "Hello.cgi" { h = $2 } $1 == "minimal" { m = $2 } END { printf "%.2f", h / m }' "$work/t.csv")
+    # The same pair without a shell in between, alternating run by run.
+    local spawn_ratio
+    spawn_ratio=$(env -i "${vars[@]}" "$build/bench-spawnloop" "$runs" "$input" "$cgi" "$minimal" | awk '{ print $3 }')
     local hello_ir minimal_ir
     hello_ir=$(instructions "$cgi" "$input" "${vars[@]}")
     minimal_ir=$(instructions "$minimal" "$input" "${vars[@]}")
-    rows+=("$(printf '%-18s %20s %20s %7s %14s %10s' "$name" "$hello_ms" "$minimal_ms" "$ratio" "$hello_ir" "$minimal_ir")")
+    rows+=("$(printf '%-18s %20s %20s %7s %7s %12s %10s' "$name" "$hello_ms" "$minimal_ms" "$ratio" "$spawn_ratio" "$hello_ir" "$minimal_ir")")
 }
 
 # One line per case.
@@ -71,5 +77,5 @@ bench_case "GET /wsdl/IHello" GET  /wsdl/IHello
 bench_case "SayHello"         POST /soap/IHello        bench/SayHello.xml '"urn:HelloIntf-IHello#SayHello"'
 bench_case "GetPortTypeList"  POST /soap/IWSDLPublish  bench/GetPortTypeList.xml '""'
 
-printf '%-18s %20s %20s %7s %14s %10s\n' "case" "Hello.cgi ms" "minimal ms" "ratio" "Hello instr" "min instr"
+printf '%-18s %20s %20s %7s %7s %12s %10s\n' "case" "Hello.cgi ms" "minimal ms" "ratio" "spawn" "Hello instr" "min instr"
 printf '%s\n' "${rows[@]}"
