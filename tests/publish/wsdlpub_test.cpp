@@ -108,8 +108,8 @@ TEST(PageHeads, StylesheetAndHeadsByteForByte) {
     const std::string plain = "body {" + font + "font-size: 9pt}\r\n" + rules;
     EXPECT_EQ(publish::Stylesheet(true), zero);
     EXPECT_EQ(publish::Stylesheet(false), plain);
-    EXPECT_EQ(publish::ServiceInfoHead("T"),
-              "<html><head><META name=\"serviceInspection\" content=\"inspection.wsil\"><title>T</title></head>"
+    EXPECT_EQ(publish::ServiceInfoHead("T", "http://h/a\"b"),
+              "<html><head><META name=\"serviceInspection\" content=\"http://h/a&quot;b/inspection.wsil\"><title>T</title></head>"
               "<style type=\"text/css\"><!--\r\n" + zero + "--></style>\r\n<body>");
     EXPECT_EQ(publish::PortTypeListHead("T"),
               "<html><head><title>T</title></head><style type=\"text/css\"><!--\r\n" + zero + "--></style>\r\n<body>");
