@@ -9,8 +9,10 @@ set -euo pipefail
 # the tests too), the XML parser and the web server; curl for a first look.
 serve=(build-essential cmake libgtest-dev libexpat1-dev lighttpd curl)
 # Testing and measuring: the real SOAP clients (Perl, Python), a headless
-# browser driven from Node, and the benchmark tools.
-test=("${serve[@]}" hyperfine valgrind libsoap-lite-perl python3-zeep chromium nodejs npm)
+# browser driven from Node, the benchmark tools, and the strict consumers:
+# the XML Schema validators (xmlschema, xmllint) and WSDL4J with a JDK.
+test=("${serve[@]}" hyperfine valgrind libsoap-lite-perl python3-zeep chromium nodejs npm
+    python3-xmlschema libxml2-utils libwsdl4j-java default-jdk-headless)
 
 case ${1:-test} in
     serve) wanted=("${serve[@]}") ;;

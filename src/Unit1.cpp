@@ -21,7 +21,9 @@ TWebModule1::TWebModule1() : web::TWebModule("WebModule1") {
     HTTPSoapDispatcher1->WebDispatch().SetPathInfo("soap*");
 
     HTTPSoapCppInvoker1 = &InsertComponent(std::make_unique<soap::THTTPSoapCppInvoker>("HTTPSoapCppInvoker1"));
-    HTTPSoapCppInvoker1->SetConverterOptions(soap::soSendMultiRefObj | soap::soTryAllSchema);
+    // The answers carry French texts in UTF-8: the header says so, or a
+    // client that follows the media-type rules reads them as US-ASCII.
+    HTTPSoapCppInvoker1->SetConverterOptions(soap::soSendMultiRefObj | soap::soTryAllSchema | soap::soUTF8InHeader);
 
     WSDLHTMLPublish1 = &InsertComponent(std::make_unique<publish::TWSDLHTMLPublish>("WSDLHTMLPublish1"));
     WSDLHTMLPublish1->WebDispatch().SetMethodType(web::mtAny);

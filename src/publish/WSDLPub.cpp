@@ -7,6 +7,8 @@
 #include "base/SysUtils.h"
 #include "publish/IniFiles.h"
 #include "publish/WebServExp.h"
+#include "web/ContentTypes.h"
+#include "web/WebModule.h"
 #include "xml/XMLDoc.h"
 
 namespace publish {
@@ -280,7 +282,20 @@ const soap::TClassInfo ClassInfo_TWSDLPublish{
     "TWSDLPublish",
     &soap::ClassInfo_TInvokableClass,
     {IID_IWSDLPublish},
-    []() -> soap::TInvokableClass* { return new TWSDLPublish; },
+    // Made for a SOAP call: the publisher of the module serving the request
+    // (if any) gives it what the "/wsdl" paths would give theirs.
+    []() -> soap::TInvokableClass* {
+        auto service = std::make_unique<TWSDLPublish>();
+        if (auto* module = dynamic_cast<web::TWebModule*>(web::TCustomWebDispatcher::Active()); module && module->Request()) {
+            for (const auto& component : module->Components()) {
+                if (auto* publisher = dynamic_cast<const TWSDLHTMLPublish*>(component.get())) {
+                    publisher->PreparePublishingService(*service, *module->Request());
+                    break;
+                }
+            }
+        }
+        return service.release();
+    },
 };
 
 void RegisterPublisher(std::string_view executablePath) {
@@ -364,8 +379,10 @@ std::string_view Stylesheet(bool zeroMargins) noexcept {
     return zeroMargins ? kZeroMargins : kPlain;
 }
 
-std::string ServiceInfoHead(std::string_view title) {
-    std::string opening = "<html><head><META name=\"serviceInspection\" content=\"inspection.wsil\"><title>";
+std::string ServiceInfoHead(std::string_view title, std::string_view scriptBaseURL) {
+    std::string opening = "<html><head><META name=\"serviceInspection\" content=\"";
+    opening += sys::HtmlEscape(scriptBaseURL);
+    opening += "/inspection.wsil\"><title>";
     opening += title;
     opening += "</title></head>";
     return Head(opening, true, "<body>");
@@ -430,7 +447,7 @@ std::string ServiceInfoPage(std::string_view scriptBaseURL, std::string_view int
     }
     const std::string& programName = ProgramNames().BaseName;
     std::string listing = ServiceListing(scriptBaseURL, intf);
-    std::string out = ServiceInfoHead(programName);
+    std::string out = ServiceInfoHead(programName, scriptBaseURL);
     out.reserve(out.size() + 256 + listing.size() + types.size());
     out += TitleBand(programName, "Page Infos service");
     out += listing;
@@ -471,7 +488,28 @@ std::vector<std::string> TWSDLPublish::GetPortTypeList() {
 std::string TWSDLPublish::GetWSDLForPortType(const std::string& PortType) {
     soap::TInvokableClassRegistry::Found found = soap::InvRegistry().InterfaceByName({}, sys::Ansi(PortType));
     if (!found.Info) return {};
+    if (PortAddresses.empty() && !ScriptBaseURL.empty()) {
+        TPortList ports = PortListFor(ScriptBaseURL, sys::Ansi(PortType));
+        std::vector<std::string> names, addresses;
+        for (const std::string& name : ports.Names) names.push_back(sys::AnsiToUtf8(name));
+        for (const std::string& address : ports.Addresses) addresses.push_back(sys::AnsiToUtf8(address));
+        return BuildWSDLDocument(*found.Info, TargetNamespace, addresses, names);
+    }
     return BuildWSDLDocument(*found.Info, TargetNamespace, PortAddresses, PortNames);
+}
+
+TPortList PortListFor(std::string_view scriptBaseURL, std::string_view name) {
+    std::string iniText;
+    TPortList ports;
+    if (ReadPortListFile(ProgramNames().PortListFileName, iniText)) ports = SectionPorts(iniText, name);
+    if (ports.Addresses.empty()) {
+        ports.Names.assign(1, std::string(name) + "Port");
+        std::string address(scriptBaseURL);
+        address += "/soap/";
+        address += name;
+        ports.Addresses.assign(1, std::move(address));
+    }
+    return ports;
 }
 
 std::vector<std::string> TWSDLPublish::GetTypeSystemsList() {
@@ -492,12 +530,31 @@ std::string TWSDLPublish::GetXSDForTypeSystem(const std::string& TypeSystem) {
         if (entry.URI == TypeSystem) known = true;
     if (!known) return {};
 
-    // A schema of the namespace's structured types; simple types map onto
-    // the XML Schema's own and need no definition.
+    xml::WriteOptions options;
+    options.Indent = true;
+    options.Encoding = "utf-8";
     xml::Document document("ns");
     xml::Node& schema = document.CreateDocumentElement(soap::kXMLSchemaNamespace, "schema", "xs");
+    // The XML Schema's own types are built in: a schema may not redefine
+    // them, nor claim the XML Schema namespace as its target.
+    if (TypeSystem == soap::kXMLSchemaNamespace || TypeSystem == soap::kXMLSchema1999Namespace ||
+        TypeSystem == soap::kXMLSchema2000Namespace)
+        return document.Write(options);
+
+    // A schema of the namespace's structured types; simple types map onto
+    // the XML Schema's own and need no definition.
     schema.SetAttribute({}, "targetNamespace", TypeSystem);
     schema.DeclareNamespace({}, TypeSystem);
+    // Arrays are SOAP-encoded arrays, and a schema may only refer to the
+    // namespaces it imports.
+    bool hasArray = false;
+    for (const auto& entry : entries)
+        if (entry.URI == TypeSystem && entry.ClassType && entry.ClassType->Kind == soap::tkDynArray) hasArray = true;
+    if (hasArray) {
+        schema.DeclareNamespace("soapenc", soap::kSoapEncodingNamespace);
+        schema.AppendElement(soap::kXMLSchemaNamespace, "import", "xs")
+            .SetAttribute({}, "namespace", soap::kSoapEncodingNamespace);
+    }
     std::vector<const soap::TTypeInfo*> written;
     for (const auto& entry : entries) {
         const soap::TTypeInfo* info = entry.ClassType;
@@ -512,11 +569,7 @@ std::string TWSDLPublish::GetXSDForTypeSystem(const std::string& TypeSystem) {
             std::string elementPrefix = "xs";
             if (info->ElementType && soap::RemTypeRegistry().TypeInfoToXSD(*info->ElementType, elementURI, elementName))
                 elementPrefix = schema.PrefixFor(elementURI);
-            std::string soapencPrefix;
-            if (!schema.LookupPrefix(soap::kSoapEncodingNamespace, soapencPrefix)) {
-                schema.DeclareNamespace("soapenc", soap::kSoapEncodingNamespace);
-                soapencPrefix = "soapenc";
-            }
+            const std::string soapencPrefix = "soapenc";
             xml::Node& type = schema.AppendElement(soap::kXMLSchemaNamespace, "complexType", "xs");
             type.SetAttribute({}, "name", entry.Name);
             xml::Node& restriction = type.AppendElement(soap::kXMLSchemaNamespace, "complexContent", "xs")
@@ -537,9 +590,6 @@ std::string TWSDLPublish::GetXSDForTypeSystem(const std::string& TypeSystem) {
             type.AppendElement(soap::kXMLSchemaNamespace, "restriction", "xs").SetAttribute({}, "base", "xs:string");
         }
     }
-    xml::WriteOptions options;
-    options.Indent = true;
-    options.Encoding = "utf-8";
     return document.Write(options);
 }
 
@@ -609,11 +659,16 @@ TWSDLHTMLPublish::TWSDLHTMLPublish(std::string name)
 
 TWSDLHTMLPublish::~TWSDLHTMLPublish() = default;
 
+void TWSDLHTMLPublish::PreparePublishingService(TWSDLPublish& service, web::TWebRequest& Request) const {
+    service.TargetNamespace = m_targetNamespace.empty() ? std::string(kDefaultTargetNamespace) : m_targetNamespace;
+    service.ScriptBaseURL = ScriptBaseURL(Request, m_publishOptions);
+}
+
 void TWSDLHTMLPublish::DescribeServices(sys::TObject*, web::TWebRequest& Request, web::TWebResponse& Response,
                                         bool& Handled) {
     std::string base = ScriptBaseURL(Request, m_publishOptions);
     if (sys::SameText(Request.PathInfo(), "/inspection.wsil")) {
-        Response.SetContentType("text/xml");
+        Response.SetContentType(std::string(web::kXmlContentType));
         Response.SetContent(InspectionDocument(base));
         Handled = true;
         return;
@@ -643,40 +698,37 @@ bool TWSDLHTMLPublish::DispatchRequest(sys::TObject*, web::TWebRequest& Request,
         std::size_t parentLast = parent.rfind('/');
         std::string_view parentSegment = parentLast == std::string_view::npos ? parent : parent.substr(parentLast + 1);
 
+        const std::string html(web::kHtmlContentType);
         std::string contentType;
         std::vector<std::string> lines;
         if (lastSegment == "wsdl") {
             lines = PortTypeListLines(base + path);
-            contentType = "text/html";
+            contentType = html;
         } else if (lastSegment == "admin") {
             status = 403;
             lines.emplace_back(kForbiddenPage);
-            contentType = "text/html";
+            contentType = html;
         } else if (parentSegment == "wsdl") {
             TWSDLPublish publisher;
             publisher.TargetNamespace =
                 m_targetNamespace.empty() ? std::string(kDefaultTargetNamespace) : m_targetNamespace;
-            std::string iniText;
-            TPortList ports;
-            if (ReadPortListFile(ProgramNames().PortListFileName, iniText)) ports = SectionPorts(iniText, lastSegment);
-            if (ports.Addresses.empty()) {
-                ports.Names.assign(1, std::string(lastSegment) + "Port");
-                ports.Addresses.assign(1, base + "/soap/" + std::string(lastSegment));
-            }
+            TPortList ports = PortListFor(base, lastSegment);
             for (std::string& name : ports.Names) publisher.PortNames.push_back(sys::AnsiToUtf8(name));
             for (std::string& address : ports.Addresses) publisher.PortAddresses.push_back(sys::AnsiToUtf8(address));
             std::string document = publisher.GetWSDLForPortType(sys::AnsiToUtf8(lastSegment));
             if (!document.empty()) {
                 lines.push_back(std::move(document));
-                contentType = "text/xml";
+                contentType = web::kXmlContentType;
             } else {
+                // A WSDL client must not take the page for a document.
+                status = 404;
                 lines.push_back(InterfaceNotFoundPage(lastSegment));
-                contentType = "text/html";
+                contentType = html;
             }
         } else if (parentSegment == "admin") {
             status = 403;
             lines.emplace_back(kForbiddenPage);
-            contentType = "text/html";
+            contentType = html;
         }
         // Any other path: no line and no content type, so no header names one.
 
@@ -692,12 +744,13 @@ bool TWSDLHTMLPublish::DispatchRequest(sys::TObject*, web::TWebRequest& Request,
         Response.SetContentType(contentType);
         Response.SetContent(std::move(content));
     } catch (const sys::Exception& e) {
-        Response.SetStatusCode(status);
-        Response.SetContentType("text/html");
+        // A failure, not a page a client may take for an answer.
+        Response.SetStatusCode(500);
+        Response.SetContentType(std::string(web::kHtmlContentType));
         Response.SetContent(PublisherErrorPage(e.Message(), e.ClassName()));
     } catch (...) {
-        Response.SetStatusCode(status);
-        Response.SetContentType("text/html");
+        Response.SetStatusCode(500);
+        Response.SetContentType(std::string(web::kHtmlContentType));
         Response.SetContent(ErrorPageHead() + "Erreur inconnue</h1></body></html>");
     }
     return true;

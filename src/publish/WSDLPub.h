@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/Classes.h"
+#include "publish/IniFiles.h"
 #include "soap/IntfInfo.h"
 #include "soap/InvokeRegistry.h"
 #include "web/HTTPApp.h"
@@ -51,8 +52,10 @@ std::string ScriptBaseURL(web::TWebRequest& Request, TSOAPPublishOptions options
 std::vector<soap::InvRegIntfEntry> PublishedInterfaces();
 
 // The page heads, up to and including "<body>" (the error head: "<body><h1>").
-// `title` is inserted as it is.
-std::string ServiceInfoHead(std::string_view title);
+// `title` is inserted as it is. The service page points discovery clients at
+// its WS-Inspection document by an absolute address: the page's own address
+// has no trailing slash, so a relative one would leave the program.
+std::string ServiceInfoHead(std::string_view title, std::string_view scriptBaseURL);
 std::string PortTypeListHead(std::string_view title);
 std::string ErrorPageHead();
 // The stylesheet, one rule per line ending in CR LF; `zeroMargins` gives the
@@ -95,8 +98,10 @@ extern const soap::TClassInfo ClassInfo_TWSDLPublish;
 // The default SOAPAction of IWSDLPublish, shared by its four operations.
 std::string WSDLPublishSoapAction();
 
-// Objects made by the SOAP invoker carry no target namespace and no ports;
-// the publisher fills both before asking for a WSDL document.
+// The publisher fills the target namespace and the ports before it asks for
+// a WSDL document. An object made for a SOAP call gets the publisher's
+// target namespace and the request's script base URL instead of ports, so
+// that it answers with the document the "/wsdl" path gives.
 class TWSDLPublish : public soap::TInvokableClass, public IWSDLPublish {
 public:
     std::vector<std::string> GetPortTypeList() override;
@@ -112,7 +117,16 @@ public:
     // Parallel lists (UTF-8); the addresses' count is the number of ports.
     std::vector<std::string> PortNames;
     std::vector<std::string> PortAddresses;
+    // When set and no port is given, the ports of the requested interface
+    // come from the port-list file or default to this address (8-bit text).
+    std::string ScriptBaseURL;
 };
+
+// The ports of the interface named `name` as it was requested: its section
+// of the port-list file, or one port `name` + "Port" at `scriptBaseURL` +
+// "/soap/" + `name`. Throws EFOpenError when the file exists but cannot be
+// read. 8-bit text.
+TPortList PortListFor(std::string_view scriptBaseURL, std::string_view name);
 
 // --- The publisher component ------------------------------------------------
 
@@ -135,6 +149,10 @@ public:
     // The service information page, or the WS-Inspection document for
     // "/inspection.wsil"; sets Handled to True. Errors other than those of
     // the registered-types table pass to the caller.
+    // Gives an object made for a SOAP call this publisher's target namespace
+    // and the script base URL of `Request`.
+    void PreparePublishingService(TWSDLPublish& service, web::TWebRequest& Request) const;
+
     void DescribeServices(sys::TObject* Sender, web::TWebRequest& Request,
                           web::TWebResponse& Response, bool& Handled);
 

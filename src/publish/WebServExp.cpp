@@ -158,6 +158,13 @@ void Generator::WriteTypes() {
         xml::Node& schema = types.AppendElement(soap::kXMLSchemaNamespace, "schema", "xs");
         schema.SetAttribute("", "targetNamespace", uri);
         schema.DeclareNamespace("", uri);
+        // Arrays refer to the SOAP encoding's Array, and a schema may only
+        // refer to the namespaces it imports.
+        bool hasArray = false;
+        for (const CollectedType& type : m_types) hasArray = hasArray || (type.URI == uri && IsArray(*type.Type));
+        if (hasArray)
+            schema.AppendElement(soap::kXMLSchemaNamespace, "import", "xs")
+                .SetAttribute("", "namespace", soap::kSoapEncodingNamespace);
         for (const CollectedType& type : m_types)
             if (type.URI == uri) WriteTypeDefinition(schema, type);
     }
@@ -266,12 +273,10 @@ void Generator::WriteBinding() {
         soapOperation.SetAttribute("", "soapAction",
                                    sys::AnsiToUtf8(soap::InvRegistry().SoapActionOf(m_info, method.Name)));
         soapOperation.SetAttribute("", "style", "rpc");
-        xml::Node& input = operation.AppendElement(kWSDLNamespace, "input");
-        input.SetAttribute("", "message", Qualified(MessageName(i, "Request")));
-        writeBody(input);
-        xml::Node& output = operation.AppendElement(kWSDLNamespace, "output");
-        output.SetAttribute("", "message", Qualified(MessageName(i, "Response")));
-        writeBody(output);
+        // The binding's input and output name no message: WSDL's schema
+        // allows only a name there, and strict readers refuse anything else.
+        writeBody(operation.AppendElement(kWSDLNamespace, "input"));
+        writeBody(operation.AppendElement(kWSDLNamespace, "output"));
     }
 }
 

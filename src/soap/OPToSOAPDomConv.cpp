@@ -1,6 +1,7 @@
 #include "soap/OPToSOAPDomConv.h"
 
 #include <unordered_map>
+#include <unordered_set>
 
 #include "soap/InvokeRegistry.h"
 #include "xml/XMLDoc.h"
@@ -88,25 +89,72 @@ private:
     }
 
     // The child of the Envelope whose "id" attribute, after "#", is `href`;
-    // the first one in document order. The index is built on the first
-    // reference, so many entries do not mean many scans.
-    const xml::Node* FindById(std::string_view href) {
-        if (!m_idsIndexed) {
-            m_idsIndexed = true;
-            for (const auto& child : m_envelope.ChildNodes()) {
+    // the first one in document order.
+    const xml::Node* FindById(std::string_view href) { return FindChildById(m_envelope, m_ids, m_idsIndexed, href); }
+
+    // An element of the Body that an encoder wrote apart so that references
+    // can share it: it carries an "id", or is marked as no serialisation
+    // root. It is never the call.
+    static bool IsIndependent(const xml::Node& element) {
+        if (element.FindAttribute({}, "id")) return true;
+        const xml::Attribute* root = element.FindAttribute(kSoapEncodingNamespace, "root");
+        return root && (root->Value == "0" || sys::SameText(root->Value, "false"));
+    }
+
+    // The first child element of the Body that is not an independent one;
+    // failing that, the first child element.
+    static const xml::Node* MethodElement(const xml::Node& body) {
+        for (const auto& child : body.ChildNodes())
+            if (child->IsElement() && !IsIndependent(*child)) return child.get();
+        return body.FirstChildElement();
+    }
+
+    // The element that holds the value of `element`: itself, or the Body
+    // element its "href" names (and so on, for a reference to a reference).
+    // A reference to nothing, or one that leads back, cannot be read.
+    const xml::Node& Resolve(const xml::Node& element) {
+        const xml::Node* current = &element;
+        std::unordered_set<const xml::Node*> visited;
+        while (const xml::Attribute* href = current->FindAttribute({}, "href")) {
+            visited.insert(current);
+            const xml::Node* target = FindInBody(href->Value);
+            if (!target)
+                throw ESOAPDomConvertError(sys::Format(sys::Ansi("Requête SOAP incorrecte : référence %s introuvable"),
+                                                       {sys::Ansi(href->Value)}));
+            if (visited.count(target))
+                throw ESOAPDomConvertError(sys::Format(sys::Ansi("Requête SOAP incorrecte : référence %s circulaire"),
+                                                       {sys::Ansi(href->Value)}));
+            current = target;
+        }
+        return *current;
+    }
+
+    // The child element of `parent` whose "id" attribute, after "#", is
+    // `href`; the first one in document order. The index is built on the
+    // first reference, so many references do not mean many scans.
+    static const xml::Node* FindChildById(const xml::Node& parent,
+                                          std::unordered_map<std::string, const xml::Node*>& index, bool& indexed,
+                                          std::string_view href) {
+        if (!indexed) {
+            indexed = true;
+            for (const auto& child : parent.ChildNodes()) {
                 if (!child->IsElement()) continue;
                 if (const xml::Attribute* id = child->FindAttribute({}, "id"))
-                    m_ids.emplace("#" + id->Value, child.get());
+                    index.emplace("#" + id->Value, child.get());
             }
         }
-        auto found = m_ids.find(std::string(href));
-        return found == m_ids.end() ? nullptr : found->second;
+        auto found = index.find(std::string(href));
+        return found == index.end() ? nullptr : found->second;
+    }
+    const xml::Node* FindInBody(std::string_view href) {
+        return m_body ? FindChildById(*m_body, m_bodyIds, m_bodyIdsIndexed, href) : nullptr;
     }
 
     void ReadBody(const xml::Node& body) {
         // The Envelope's style only matters once there is a Body to read.
         TestEncodingStyle(m_envelope);
-        const xml::Node* method = body.FirstChildElement();
+        m_body = &body;
+        const xml::Node* method = MethodElement(body);
         if (!method) return;  // names no method
         TestEncodingStyle(*method);
         const int index = LookupMethod(*method);
@@ -119,7 +167,7 @@ private:
             for (const auto& child : method->ChildNodes()) {
                 if (!child->IsElement() || !sys::SameText(child->LocalName(), name)) continue;
                 TestEncodingStyle(*child);
-                m_context.Arg(i) = ReadValue(*child, param.Info);
+                m_context.Arg(i) = ReadValue(Resolve(*child), param.Info);
                 break;
             }
         }
@@ -169,12 +217,12 @@ private:
 
     // The XML layer's text is UTF-8: wide strings take it as it is, 8-bit
     // strings through the code page; arrays take their children in order.
-    TValue ReadValue(const xml::Node& element, const TTypeInfo* type) const {
+    TValue ReadValue(const xml::Node& element, const TTypeInfo* type) {
         if (type && type->Kind == tkDynArray) {
             std::vector<std::string> items;
             if (IsNil(element)) return items;
             for (const auto& child : element.ChildNodes())
-                if (child->IsElement()) items.push_back(Scalar(*child, type->ElementType));
+                if (child->IsElement()) items.push_back(Scalar(Resolve(*child), type->ElementType));
             return items;
         }
         return Scalar(element, type);
@@ -193,6 +241,9 @@ private:
     TInvContext& m_context;
     bool m_idsIndexed = false;
     std::unordered_map<std::string, const xml::Node*> m_ids;
+    const xml::Node* m_body = nullptr;
+    bool m_bodyIdsIndexed = false;
+    std::unordered_map<std::string, const xml::Node*> m_bodyIds;
 };
 
 // An element holding `text`; an empty text leaves it an empty element.

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "soap/OPToSOAPDomConv.h"
+#include "web/ContentTypes.h"
 
 namespace soap {
 
@@ -164,7 +165,7 @@ THTTPSoapDispatcher::~THTTPSoapDispatcher() = default;
 bool THTTPSoapDispatcher::DispatchRequest(sys::TObject*, web::TWebRequest& Request, web::TWebResponse& Response) {
     TSOAPConvertOptions options = 0;
     auto contentType = [&options] {
-        return std::string((options & soUTF8InHeader) ? "text/xml; charset=\"utf-8\"" : "text/xml");
+        return std::string((options & soUTF8InHeader) ? web::kXmlContentType : std::string_view("text/xml"));
     };
     auto failed = [&options](int status) {
         return (options & soReturnSuccessForFault) ? 200 : status;

@@ -1,5 +1,7 @@
 #include "web/CGIApp.h"
 
+#include "web/ContentTypes.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -245,8 +247,8 @@ std::string ServerErrorPage(std::string_view className, std::string_view message
     std::string reason(message);
     for (char& c : reason)
         if (c == '\r' || c == '\n') c = ' ';
-    return sys::Format("Status: 500 %s\r\nContent-Type: text/html\r\nContent-Length: %d\r\n\r\n",
-                       {reason, sys::IntToStr(static_cast<long long>(body.size()))}) +
+    return sys::Format("Status: 500 %s\r\nContent-Type: %s\r\nContent-Length: %d\r\n\r\n",
+                       {reason, std::string(kHtmlContentType), sys::IntToStr(static_cast<long long>(body.size()))}) +
            body;
 }
 

@@ -1,5 +1,7 @@
 #include "web/HTTPApp.h"
 
+#include "web/ContentTypes.h"
+
 namespace web {
 
 // ---------------------------------------------------------------- request
@@ -102,7 +104,7 @@ TWebResponse::TWebResponse(TWebRequest& request) : m_request(request) {
     if (request.ProtocolVersion().empty()) m_fields[rsVersion] = "1.0";
     m_statusCode = 0;
     SetStatusCode(200);
-    SetContentType("text/html");
+    SetContentType(std::string(kHtmlContentType));
 }
 
 TWebResponse::~TWebResponse() = default;

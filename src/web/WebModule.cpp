@@ -1,5 +1,7 @@
 #include "web/WebModule.h"
 
+#include "web/ContentTypes.h"
+
 namespace web {
 
 // ------------------------------------------------------------ action items
@@ -43,31 +45,39 @@ TWebActionItem& TWebActionItems::Add() {
 
 namespace {
 
+thread_local TCustomWebDispatcher* t_activeDispatcher = nullptr;
+
 // Forgets the request and response when dispatch ends: the module outlives
-// both.
+// both. The dispatcher is the thread's active one for as long.
 class RecordedRequest {
 public:
-    RecordedRequest(TWebRequest*& request, TWebResponse*& response, TWebRequest& r, TWebResponse& s)
-        : m_request(request), m_response(response) {
+    RecordedRequest(TCustomWebDispatcher& dispatcher, TWebRequest*& request, TWebResponse*& response,
+                    TWebRequest& r, TWebResponse& s)
+        : m_previous(t_activeDispatcher), m_request(request), m_response(response) {
         m_request = &r;
         m_response = &s;
+        t_activeDispatcher = &dispatcher;
     }
     ~RecordedRequest() {
         m_request = nullptr;
         m_response = nullptr;
+        t_activeDispatcher = m_previous;
     }
     RecordedRequest(const RecordedRequest&) = delete;
     RecordedRequest& operator=(const RecordedRequest&) = delete;
 
 private:
+    TCustomWebDispatcher* m_previous;
     TWebRequest*& m_request;
     TWebResponse*& m_response;
 };
 
 }  // namespace
 
+TCustomWebDispatcher* TCustomWebDispatcher::Active() noexcept { return t_activeDispatcher; }
+
 bool TCustomWebDispatcher::HandleRequest(TWebRequest& request, TWebResponse& response) {
-    RecordedRequest recorded(m_request, m_response, request, response);
+    RecordedRequest recorded(*this, m_request, m_response, request, response);
     if (response.Sent()) return true;
     try {
         return DispatchAction(request, response);
@@ -119,6 +129,8 @@ void TCustomWebDispatcher::HandleException(const std::exception& e) {
         {sys::HtmlEscape(message), sys::HtmlEscape(m_request->PathInfo())}));
     if (!m_response->Sent()) {
         m_response->SetStatusCode(500);
+        // A handler may have named another type before it failed.
+        m_response->SetContentType(std::string(kHtmlContentType));
         m_response->SendResponse();
     }
 }

@@ -88,6 +88,10 @@ public:
     // The request and response being dispatched; null outside HandleRequest.
     TWebRequest* Request() const noexcept { return m_request; }
     TWebResponse* Response() const noexcept { return m_response; }
+    // The dispatcher inside HandleRequest on the calling thread, or null:
+    // how code run for a request (a SOAP call's object) reaches the request
+    // and the components that serve it.
+    static TCustomWebDispatcher* Active() noexcept;
 
 protected:
     void ClearDispatchList() noexcept { m_dispatchList.clear(); }

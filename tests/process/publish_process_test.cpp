@@ -30,6 +30,7 @@ const std::string kB = "http://localhost/Hello.cgi";
 const std::string kWSIL = "http://schemas.xmlsoap.org/ws/2001/10/inspection/";
 const std::string kWSDL = "http://schemas.xmlsoap.org/wsdl/";
 const std::string kSoapBinding = "http://schemas.xmlsoap.org/wsdl/soap/";
+const std::string kHtml = "text/html; charset=windows-1252";
 
 // --- Expected bytes, written out from the page descriptions ---------------
 
@@ -57,8 +58,10 @@ const std::string kZeroMarginCss =
     "body {" + kFont + "font-size: 9pt; margin-left: 0px; margin-top: 0px; margin-right: 0px}\r\n" + kRules;
 const std::string kPlainCss = "body {" + kFont + "font-size: 9pt}\r\n" + kRules;
 
-std::string HeadA() {
-    return "<html><head><META name=\"serviceInspection\" content=\"inspection.wsil\"><title>Hello</title></head>"
+// `b` is the script base URL as it appears in HTML: the discovery link is
+// absolute, since the page's own address has no trailing slash.
+std::string HeadA(const std::string& b) {
+    return "<html><head><META name=\"serviceInspection\" content=\"" + b + "/inspection.wsil\"><title>Hello</title></head>"
            "<style type=\"text/css\"><!--\r\n" + kZeroMarginCss + "--></style>\r\n<body>";
 }
 std::string HeadB() {
@@ -89,7 +92,7 @@ std::string OverviewMethod(const std::string& name) {
 }
 // `b` is the script base URL as it appears in HTML.
 std::string OverviewPage(const std::string& b) {
-    return HeadA() + Band("Page Infos service") +
+    return HeadA(b) + Band("Page Infos service") +
            "<br><table width=\"100%\" border=0 cellpadding=1 cellspacing=0>\r\n" + SectionRow("Hello - Types de port :") +
            "<tr><td width=\"1%\">&nbsp;</td><td width=\"99%\"><ul><li>\r\n<a class=\"IntfName\" href=\"" + b +
            "?intf=IHello\">IHello</a>\r\n" + WsdlLink(b, "IHello") + OverviewMethod("SayHello") +
@@ -113,7 +116,7 @@ std::string StringParam(const std::string& name) {
 }
 std::string DetailPage(const std::string& b, const std::string& intf, const std::string& ns,
                        const std::string& doc, const std::string& rows) {
-    return HeadA() + Band("Page Infos service") +
+    return HeadA(b) + Band("Page Infos service") +
            "<br><table width=\"100%\" border=0 cellpadding=1 cellspacing=0>\r\n" +
            SectionRow("<a href=\"" + b + "\">Hello</a>&nbsp;&gt;&nbsp;<span class=\"Off\">" + intf + "</span>") +
            "<tr><td width=\"1%\">&nbsp;</td><td width=\"99%\"><ul><li>\r\n<span class=\"IntfName\">" + intf +
@@ -206,7 +209,7 @@ std::string PlatformNamespace() { return std::string(soap::kPlatformTypeNamespac
 // --- The service information page -----------------------------------------
 
 TEST(ServiceInfoPage, OverviewListsIHelloThenIWSDLPublishExactly) {
-    EXPECT_EQ(Get("/").Stdout, Framed("200 OK", "text/html", OverviewPage(kB)));
+    EXPECT_EQ(Get("/").Stdout, Framed("200 OK", kHtml, OverviewPage(kB)));
 }
 
 TEST(ServiceInfoPage, QueryPicksDetailOrOverview) {
@@ -228,7 +231,7 @@ TEST(ServiceInfoPage, QueryPicksDetailOrOverview) {
     };
     for (const Case& c : cases) {
         CgiResult result = Get(c.Path, {{"QUERY_STRING", c.Query}});
-        EXPECT_EQ(result.Stdout, Framed("200 OK", "text/html", c.Body)) << c.Path << "?" << c.Query;
+        EXPECT_EQ(result.Stdout, Framed("200 OK", kHtml, c.Body)) << c.Path << "?" << c.Query;
     }
 }
 
@@ -240,7 +243,7 @@ TEST(ServiceInfoPage, DetailOfIWSDLPublishShowsSignaturesAndTheAccentedDocumenta
                        MethodRow("TWideStringDynArray ", "GetTypeSystemsList") +
                        MethodRow("string ", "GetXSDForTypeSystem", StringParam("TypeSystem"));
     CgiResult result = Get("/", {{"QUERY_STRING", "intf=IWSDLPublish"}});
-    EXPECT_EQ(result.Stdout, Framed("200 OK", "text/html", DetailPage(kB, "IWSDLPublish", ns, Tip(kPublishDoc), rows)));
+    EXPECT_EQ(result.Stdout, Framed("200 OK", kHtml, DetailPage(kB, "IWSDLPublish", ns, Tip(kPublishDoc), rows)));
     // Windows-1252, not UTF-8: "é" is the one byte E9.
     EXPECT_NE(result.Stdout.find("publi\xE9s"), std::string::npos);
 }
@@ -259,7 +262,7 @@ TEST(ServiceInfoPage, ScriptBaseURLFollowsPortAndHost) {
     for (const Case& c : cases) {
         CgiResult result =
             Get("/", {{"SERVER_PORT", c.Port}, {"HTTP_HOST", c.Host}, {"SCRIPT_NAME", c.Script}});
-        EXPECT_EQ(result.Stdout, Framed("200 OK", "text/html", OverviewPage(c.Base))) << c.Port << " " << c.Host;
+        EXPECT_EQ(result.Stdout, Framed("200 OK", kHtml, OverviewPage(c.Base))) << c.Port << " " << c.Host;
     }
 }
 
@@ -269,7 +272,7 @@ TEST(ServiceInfoPage, TypesTableOnlyForTypesEqualToOne) {
         "<tr><td class=\"TblHdr\">Type</td><td class=\"TblHdr\">XML Name</td><td class=\"TblHdr\">Namespace</td>"
         "<td class=\"TblHdr\">Class</td><td class=\"TblHdr\">Address</td><td class=\"TblHdr\">ExtName</td></tr>";
     for (std::string query : {"types=0", "types=11", "types=yes", "types= 1", "xtypes=1"}) {
-        EXPECT_EQ(Get("/", {{"QUERY_STRING", query}}).Stdout, Framed("200 OK", "text/html", OverviewPage(kB)))
+        EXPECT_EQ(Get("/", {{"QUERY_STRING", query}}).Stdout, Framed("200 OK", kHtml, OverviewPage(kB)))
             << query;
     }
     CgiResult result = Get("/", {{"QUERY_STRING", "types=1"}});
@@ -317,7 +320,7 @@ TEST(InspectionDocument, TwoServicesWithLinksBackIntoTheProgram) {
     for (std::string path : {"/inspection.wsil", "/INSPECTION.WSIL", "/Inspection.Wsil"}) {
         CgiResult result = Get(path, {{"QUERY_STRING", "intf=IHello&types=1"}});
         Answer answer = Split(result);
-        EXPECT_EQ(answer.Head, "Status: 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
+        EXPECT_EQ(answer.Head, "Status: 200 OK\r\nContent-Type: text/xml; charset=\"utf-8\"\r\nContent-Length: " +
                                    std::to_string(answer.Body.size()) + "\r\n")
             << path;
         // Not indented, no encoding named.
@@ -372,7 +375,7 @@ TEST(WsdlPaths, PortTypeListPageExactly) {
     for (const Case& c : cases) {
         for (std::string method : {"GET", "POST", "DELETE"}) {
             CgiResult result = RunCgi(CgiEnv(method, c.Path));
-            EXPECT_EQ(result.Stdout, Framed("200 OK", "text/html", PortTypeListPage(c.PageURL, ns)))
+            EXPECT_EQ(result.Stdout, Framed("200 OK", kHtml, PortTypeListPage(c.PageURL, ns)))
                 << method << " " << c.Path;
         }
     }
@@ -382,18 +385,18 @@ TEST(WsdlPaths, FixedAnswersByPath) {
     struct Case {
         std::string Path, Expected;
     } cases[] = {
-        {"/wsdl/admin", Framed("403 Forbidden", "text/html", kForbidden)},
-        {"/wsdl/admin/", Framed("403 Forbidden", "text/html", kForbidden)},
-        {"/wsdl/admin/IHello", Framed("403 Forbidden", "text/html", kForbidden)},
-        {"/wsdl/Foo", Framed("200 OK", "text/html", NotFound("Foo"))},
-        {"/wsdl/Foo/", Framed("200 OK", "text/html", NotFound("Foo"))},
-        {"/wsdl/IHELLOx", Framed("200 OK", "text/html", NotFound("IHELLOx"))},
+        {"/wsdl/admin", Framed("403 Forbidden", kHtml, kForbidden)},
+        {"/wsdl/admin/", Framed("403 Forbidden", kHtml, kForbidden)},
+        {"/wsdl/admin/IHello", Framed("403 Forbidden", kHtml, kForbidden)},
+        {"/wsdl/Foo", Framed("404 Not Found", kHtml, NotFound("Foo"))},
+        {"/wsdl/Foo/", Framed("404 Not Found", kHtml, NotFound("Foo"))},
+        {"/wsdl/IHELLOx", Framed("404 Not Found", kHtml, NotFound("IHELLOx"))},
         // Paths the publisher receives but does not know: nothing at all.
         {"/WSDL", Framed("200 OK", "", "")},
         {"/Wsdl/IHello", Framed("200 OK", "", "")},
         {"/wsdlx", Framed("200 OK", "", "")},
         {"/wsdl/IHello/x", Framed("200 OK", "", "")},
-        {"/wsdl/Admin", Framed("200 OK", "text/html", NotFound("Admin"))},
+        {"/wsdl/Admin", Framed("404 Not Found", kHtml, NotFound("Admin"))},
     };
     for (const Case& c : cases) EXPECT_EQ(Get(c.Path).Stdout, c.Expected) << c.Path;
 }
@@ -413,7 +416,7 @@ TEST(WsdlPaths, DocumentsCarryTheDefaultPortOfTheRequestedName) {
     for (const Case& c : cases) {
         CgiResult result = Get(c.Path);
         Answer answer = Split(result);
-        EXPECT_EQ(answer.Head, "Status: 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
+        EXPECT_EQ(answer.Head, "Status: 200 OK\r\nContent-Type: text/xml; charset=\"utf-8\"\r\nContent-Length: " +
                                    std::to_string(answer.Body.size()) + "\r\n")
             << c.Path;
         ASSERT_GE(answer.Body.size(), 2u);
@@ -489,10 +492,10 @@ TEST(PortListFile, ADirectoryInItsPlaceGivesTheErrorPage) {
     std::filesystem::create_directory(file);
     std::string message = "Impossible d'ouvrir le fichier &quot;" + file + "&quot;. Is a directory";
     EXPECT_EQ(Get("/wsdl/IHello", {}, copy.Program()).Stdout,
-              Framed("200 OK", "text/html", HeadC() + "Erreur : " + message + "/EFOpenError</h1></body></html>"));
+              Framed("500 Internal Server Error", kHtml, HeadC() + "Erreur : " + message + "/EFOpenError</h1></body></html>"));
     // Pages that need no port list do not read it.
     EXPECT_EQ(Split(Get("/wsdl", {}, copy.Program())).Head.rfind("Status: 200 OK\r\nContent-Type: text/html", 0), 0u);
-    EXPECT_EQ(Get("/wsdl/admin", {}, copy.Program()).Stdout, Framed("403 Forbidden", "text/html", kForbidden));
+    EXPECT_EQ(Get("/wsdl/admin", {}, copy.Program()).Stdout, Framed("403 Forbidden", kHtml, kForbidden));
 }
 
 // --- Bad input ------------------------------------------------------------------
@@ -504,19 +507,19 @@ TEST(BadInput, ClientTextIsEscapedInPages) {
         std::string Expected;
     } cases[] = {
         {"markup in the last segment", "/wsdl/<img src=x onerror=alert(1)>", {},
-         Framed("200 OK", "text/html", NotFound("&lt;img src=x onerror=alert(1)&gt;"))},
-        {"quotes in the last segment", "/wsdl/a\"b'c", {}, Framed("200 OK", "text/html", NotFound("a&quot;b'c"))},
+         Framed("404 Not Found", kHtml, NotFound("&lt;img src=x onerror=alert(1)&gt;"))},
+        {"quotes in the last segment", "/wsdl/a\"b'c", {}, Framed("404 Not Found", kHtml, NotFound("a&quot;b'c"))},
         {"ampersand and percent-escapes", "/wsdl/%3Cb%3E&amp;", {},
-         Framed("200 OK", "text/html", NotFound("%3Cb%3E&amp;amp;"))},
-        {"dot segments", "/wsdl/..", {}, Framed("200 OK", "text/html", NotFound(".."))},
+         Framed("404 Not Found", kHtml, NotFound("%3Cb%3E&amp;amp;"))},
+        {"dot segments", "/wsdl/..", {}, Framed("404 Not Found", kHtml, NotFound(".."))},
         {"encoded traversal", "/wsdl/..%2F..%2Fetc%2Fpasswd", {},
-         Framed("200 OK", "text/html", NotFound("..%2F..%2Fetc%2Fpasswd"))},
+         Framed("404 Not Found", kHtml, NotFound("..%2F..%2Fetc%2Fpasswd"))},
         {"traversal fits no case", "/wsdl/../../etc/passwd", {}, Framed("200 OK", "", "")},
         {"markup in the host", "/", {{"HTTP_HOST", "\"><script>alert(1)</script>"}},
-         Framed("200 OK", "text/html",
+         Framed("200 OK", kHtml,
                 OverviewPage("http://&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;/Hello.cgi"))},
         {"quotes in the script name", "/", {{"SCRIPT_NAME", "/a\"b<c>"}},
-         Framed("200 OK", "text/html", OverviewPage("http://localhost/a&quot;b&lt;c&gt;"))},
+         Framed("200 OK", kHtml, OverviewPage("http://localhost/a&quot;b&lt;c&gt;"))},
     };
     for (const Case& c : cases) EXPECT_EQ(Get(c.Path, c.Extra).Stdout, c.Expected) << c.Name;
 }
@@ -525,7 +528,7 @@ TEST(BadInput, HostilePathInfoInListPageLinks) {
     std::string ns = PlatformNamespace();
     CgiResult result = Get("/wsdl/\"><b>x</b>/wsdl", {{"HTTP_HOST", "h\"<i>"}});
     std::string u = "http://h&quot;&lt;i&gt;/Hello.cgi/wsdl/&quot;&gt;&lt;b&gt;x&lt;/b&gt;/wsdl";
-    EXPECT_EQ(result.Stdout, Framed("200 OK", "text/html", PortTypeListPage(u, ns)));
+    EXPECT_EQ(result.Stdout, Framed("200 OK", kHtml, PortTypeListPage(u, ns)));
 }
 
 TEST(BadInput, ClientTextReachesXmlDocumentsEscaped) {
@@ -563,7 +566,7 @@ TEST(BadInput, HostilePortListFiles) {
         ProgramCopy copy;
         copy.WriteFile("Hello_WSDLADMIN.INI", c.Ini);
         CgiResult result = Get("/wsdl/IHello", {}, copy.Program());
-        EXPECT_EQ(Split(result).Head.rfind("Status: 200 OK\r\nContent-Type: text/xml\r\n", 0), 0u) << c.Name;
+        EXPECT_EQ(Split(result).Head.rfind("Status: 200 OK\r\nContent-Type: text/xml; charset=\"utf-8\"\r\n", 0), 0u) << c.Name;
         EXPECT_EQ(Ports(result), c.Expected) << c.Name;
     }
 }
@@ -659,7 +662,7 @@ TEST(PublishingService, FourOperationsThroughTheSoapEndpoint) {
                                   body);
         std::string label = c.Operation + " " + c.Arguments;
         Answer answer = Split(result);
-        ASSERT_EQ(answer.Head.rfind("Status: 200 OK\r\nContent-Type: text/xml\r\n", 0), 0u) << label << result.Stdout;
+        ASSERT_EQ(answer.Head.rfind("Status: 200 OK\r\nContent-Type: text/xml; charset=\"utf-8\"\r\n", 0), 0u) << label << result.Stdout;
         auto document = xml::Document::Parse(answer.Body);
         const xml::Node* ret = ReturnOf(*document, c.Operation);
         ASSERT_NE(ret, nullptr) << label << answer.Body;
@@ -675,14 +678,15 @@ TEST(PublishingService, FourOperationsThroughTheSoapEndpoint) {
         } else if (c.Arguments.find("IFoo") != std::string::npos || c.Arguments.find("urn:none") != std::string::npos) {
             EXPECT_EQ(ret->Text(), "") << label;
         } else {
-            // The document travels as text; an object made by the invoker
-            // has no target namespace and no port.
+            // The document travels as text, with the publisher's target
+            // namespace (the document itself is compared elsewhere).
             auto inner = xml::Document::Parse(ret->Text());
             const xml::Node& root = *inner->DocumentElement();
             if (c.Operation == "GetWSDLForPortType") {
                 EXPECT_EQ(root.LocalName(), "definitions");
                 EXPECT_EQ(root.FindAttribute("", "name")->Value, "IHelloservice");
-                EXPECT_EQ(root.FindAttribute("", "targetNamespace"), nullptr);
+                ASSERT_NE(root.FindAttribute("", "targetNamespace"), nullptr);
+                EXPECT_EQ(root.FindAttribute("", "targetNamespace")->Value, "http://hello-soap.example/wsdl");
             } else {
                 EXPECT_EQ(root.QualifiedName(), "xs:schema");
                 EXPECT_EQ(root.FindAttribute("", "targetNamespace")->Value, PlatformNamespace());

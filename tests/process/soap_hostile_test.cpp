@@ -22,7 +22,7 @@ const std::string kAction = "urn:HelloIntf-IHello#SayHello";
 // --- What goes out -------------------------------------------------------
 
 std::string Http(const std::string& status, const std::string& body) {
-    return "Status: " + status + "\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(body.size()) +
+    return "Status: " + status + "\r\nContent-Type: text/xml; charset=\"utf-8\"\r\nContent-Length: " + std::to_string(body.size()) +
            "\r\nContent:\r\n\r\n" + body;
 }
 

@@ -45,7 +45,7 @@ std::string FixedFault(const std::string& message) {
 }
 
 std::string Http(const std::string& status, const std::string& body) {
-    return "Status: " + status + "\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(body.size()) +
+    return "Status: " + status + "\r\nContent-Type: text/xml; charset=\"utf-8\"\r\nContent-Length: " + std::to_string(body.size()) +
            "\r\nContent:\r\n\r\n" + body;
 }
 const std::string kOk = "200 OK";
@@ -165,7 +165,7 @@ TEST(SoapEndpoint, ConverterFaultsGoOutWith500) {
 
 TEST(SoapEndpoint, EmptyBodyIsAParseFaultFromTheConverter) {
     testsupport::CgiResult r = Post("/soap/IHello", "", "", {{"CONTENT_LENGTH", "0"}});
-    const std::string head = "Status: 500 Internal Server Error\r\nContent-Type: text/xml\r\nContent-Length: ";
+    const std::string head = "Status: 500 Internal Server Error\r\nContent-Type: text/xml; charset=\"utf-8\"\r\nContent-Length: ";
     ASSERT_EQ(r.Stdout.compare(0, head.size(), head), 0) << r.Stdout;
     const std::string body = r.Stdout.substr(r.Stdout.find("\r\n\r\n") + 4);
     const std::string prefix =
@@ -207,7 +207,7 @@ TEST(SoapEndpoint, PublishingServiceIsCalledByTheSameRoad) {
         R"(<soap:Envelope xmlns:soap="http://schemas.xmlsoap.org/soap/envelope/"><soap:Body>)"
         R"(<GetPortTypeList/></soap:Body></soap:Envelope>)";
     testsupport::CgiResult r = Post("/soap/IWSDLPublish", "", call);
-    EXPECT_EQ(r.Stdout.rfind("Status: 200 OK\r\nContent-Type: text/xml\r\n", 0), 0u) << r.Stdout;
+    EXPECT_EQ(r.Stdout.rfind("Status: 200 OK\r\nContent-Type: text/xml; charset=\"utf-8\"\r\n", 0), 0u) << r.Stdout;
     EXPECT_NE(r.Stdout.find("<item>InquireSoap</item><item>IWSDLPublish</item><item>IHello</item>"),
               std::string::npos)
         << r.Stdout;

@@ -43,7 +43,7 @@ TEST(HelloCgi, GetRootIsFramedExactly) {
     EXPECT_EQ(r.Stderr, "");
     Split s = SplitResponse(r.Stdout);
     ASSERT_FALSE(s.body.empty()) << Describe(r);
-    EXPECT_EQ(s.header, "Status: 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(s.body.size()) +
+    EXPECT_EQ(s.header, "Status: 200 OK\r\nContent-Type: text/html; charset=windows-1252\r\nContent-Length: " + std::to_string(s.body.size()) +
                             "\r\nContent:\r\n\r\n");
 }
 
@@ -107,10 +107,10 @@ TEST(HelloCgi, OtherRoutesReachTheirComponents) {
         const char* contentTypeLine;  // nullptr: the whole answer is `exact`
         std::string exact;
     } cases[] = {
-        {"POST", "/SOAP/IHello", {{"CONTENT_LENGTH", "0"}}, "Content-Type: text/xml", ""},
-        {"POST", "/soapbox", {}, "Content-Type: text/xml", ""},
-        {"POST", "/soap", {{"HTTP_SOAPACTION", "\"urn:HelloIntf-IHello#SayHello\""}}, "Content-Type: text/xml", ""},
-        {"GET", "/Inspection.WSIL", {}, "Content-Type: text/xml", ""},
+        {"POST", "/SOAP/IHello", {{"CONTENT_LENGTH", "0"}}, "Content-Type: text/xml; charset=\"utf-8\"", ""},
+        {"POST", "/soapbox", {}, "Content-Type: text/xml; charset=\"utf-8\"", ""},
+        {"POST", "/soap", {{"HTTP_SOAPACTION", "\"urn:HelloIntf-IHello#SayHello\""}}, "Content-Type: text/xml; charset=\"utf-8\"", ""},
+        {"GET", "/Inspection.WSIL", {}, "Content-Type: text/xml; charset=\"utf-8\"", ""},
         {"GET", "/Wsdl/IHello", {}, nullptr, "Status: 200 OK\r\nContent:\r\n\r\n"},
         {"DELETE", "/wsdlx", {}, nullptr, "Status: 200 OK\r\nContent:\r\n\r\n"},
         {"POST", "/wsdl/IHello/x", {}, nullptr, "Status: 200 OK\r\nContent:\r\n\r\n"},

@@ -122,8 +122,8 @@ TEST_F(WebServExpTest, HelloDocument) {
     <soap:binding style="rpc" transport="http://schemas.xmlsoap.org/soap/http"/>
     <operation name="SayHello">
       <soap:operation soapAction="urn:HelloIntf-IHello#SayHello" style="rpc"/>
-      <input message="tns:SayHello0Request">)" + Body("urn:HelloIntf-IHello") + R"(</input>
-      <output message="tns:SayHello0Response">)" + Body("urn:HelloIntf-IHello") + R"(</output>
+      <input>)" + Body("urn:HelloIntf-IHello") + R"(</input>
+      <output>)" + Body("urn:HelloIntf-IHello") + R"(</output>
     </operation>
   </binding>
   <service name="IHelloservice">
@@ -169,12 +169,12 @@ std::string PublishShapeExpected(const std::string& intf) {
         portOps += "<operation name=\"" + m + "\"><input message=\"tns:" + req + "\"/><output message=\"tns:" + resp +
                    "\"/></operation>\n";
         bindingOps += "<operation name=\"" + m + "\"><soap:operation soapAction=\"" + action +
-                      "\" style=\"rpc\"/><input message=\"tns:" + req + "\">" + body +
-                      "</input><output message=\"tns:" + resp + "\">" + body + "</output></operation>\n";
+                      "\" style=\"rpc\"/><input>" + body + "</input><output>" + body + "</output></operation>\n";
     }
     return "<?xml version=\"1.0\"?>" + Root(intf + "service", " xmlns:ns1=\"" + kTypes + "\"") +
            "<types><xs:schema targetNamespace=\"" + kTypes + "\" xmlns=\"" + kTypes +
-           "\"><xs:complexType name=\"TWideStringDynArray\"><xs:complexContent>"
+           "\"><xs:import namespace=\"http://schemas.xmlsoap.org/soap/encoding/\"/>"
+           "<xs:complexType name=\"TWideStringDynArray\"><xs:complexContent>"
            "<xs:restriction base=\"soapenc:Array\"><xs:attribute ref=\"soapenc:arrayType\""
            " xmlns:n1=\"http://schemas.xmlsoap.org/wsdl/\" n1:arrayType=\"xs:string[]\"/>"
            "</xs:restriction></xs:complexContent></xs:complexType></xs:schema></types>\n" +
@@ -202,10 +202,9 @@ TEST_F(WebServExpTest, PublishingServiceDocument) {
 TEST_F(WebServExpTest, MessagesFollowParameterPassingAndPosition) {
     std::string actual = publish::BuildWSDLDocument(TypeInfo_IEdges, kTarget, {}, {});
     std::string body = Body("urn:WebServExpTest-IEdges");
-    auto bindingOp = [&](const std::string& m, const std::string& n) {
+    auto bindingOp = [&](const std::string& m) {
         return "<operation name=\"" + m + "\"><soap:operation soapAction=\"urn:WebServExpTest-IEdges#" + m +
-               "\" style=\"rpc\"/><input message=\"tns:" + m + n + "Request\">" + body +
-               "</input><output message=\"tns:" + m + n + "Response\">" + body + "</output></operation>";
+               "\" style=\"rpc\"/><input>" + body + "</input><output>" + body + "</output></operation>";
     };
     std::string expected = "<?xml version=\"1.0\"?>" + Root("IEdgesservice") + R"(
   <message name="Nothing0Request"/>
@@ -228,7 +227,7 @@ TEST_F(WebServExpTest, MessagesFollowParameterPassingAndPosition) {
   </portType>
   <binding name="IEdgesbinding" type="tns:IEdges">
     <soap:binding style="rpc" transport="http://schemas.xmlsoap.org/soap/http"/>
-    )" + bindingOp("Nothing", "0") + bindingOp("Mixed", "1") + bindingOp("Third", "2") + R"(
+    )" + bindingOp("Nothing") + bindingOp("Mixed") + bindingOp("Third") + R"(
   </binding>
   <service name="IEdgesservice"/>
 </definitions>)";
@@ -324,10 +323,15 @@ TEST_F(WebServExpTest, ClassesAndArraysOfClassesGetDefinitions) {
     ASSERT_EQ(types->ChildElementCount(), 1u) << actual;
     const xml::Node& schema = *types->FirstChildElement();
     EXPECT_EQ(schema.FindAttribute("", "targetNamespace")->Value, "urn:WebServExpTest");
+    // The array refers to the SOAP encoding: its import comes first.
     std::vector<std::string> defined;
     for (const auto& child : schema.ChildNodes())
-        if (child->IsElement()) defined.push_back(child->FindAttribute("", "name")->Value);
-    EXPECT_EQ(defined, (std::vector<std::string>{"TThing", "TThingArray"})) << actual;
+        if (child->IsElement())
+            defined.push_back(child->LocalName() + " " +
+                              child->FindAttribute("", child->LocalName() == "import" ? "namespace" : "name")->Value);
+    EXPECT_EQ(defined, (std::vector<std::string>{"import http://schemas.xmlsoap.org/soap/encoding/",
+                                                 "complexType TThing", "complexType TThingArray"}))
+        << actual;
     // The parts refer to the types through the prefix declared on the root.
     EXPECT_NE(actual.find("<part name=\"First\" type=\"ns1:TThing\"/>"), std::string::npos) << actual;
     EXPECT_NE(actual.find("<part name=\"return\" type=\"ns1:TThingArray\"/>"), std::string::npos) << actual;

@@ -108,8 +108,8 @@ TEST(PageHeads, StylesheetAndHeadsByteForByte) {
     const std::string plain = "body {" + font + "font-size: 9pt}\r\n" + rules;
     EXPECT_EQ(publish::Stylesheet(true), zero);
     EXPECT_EQ(publish::Stylesheet(false), plain);
-    EXPECT_EQ(publish::ServiceInfoHead("T"),
-              "<html><head><META name=\"serviceInspection\" content=\"inspection.wsil\"><title>T</title></head>"
+    EXPECT_EQ(publish::ServiceInfoHead("T", "http://h/a\"b"),
+              "<html><head><META name=\"serviceInspection\" content=\"http://h/a&quot;b/inspection.wsil\"><title>T</title></head>"
               "<style type=\"text/css\"><!--\r\n" + zero + "--></style>\r\n<body>");
     EXPECT_EQ(publish::PortTypeListHead("T"),
               "<html><head><title>T</title></head><style type=\"text/css\"><!--\r\n" + zero + "--></style>\r\n<body>");
@@ -221,8 +221,15 @@ TEST_F(Registered, OperationsThroughTheirThunks) {
     EXPECT_EQ(schemaRoot.NamespaceURI(), soap::kXMLSchemaNamespace);
     EXPECT_EQ(schemaRoot.QualifiedName(), "xs:schema");
     EXPECT_EQ(schemaRoot.FindAttribute("", "targetNamespace")->Value, soap::kPlatformTypeNamespace);
-    const xml::Node* type = schemaRoot.FirstChildElement();
-    ASSERT_NE(type, nullptr);
+    // Its array refers to the SOAP encoding, which the schema imports first.
+    const xml::Node* import = schemaRoot.FirstChildElement();
+    ASSERT_NE(import, nullptr);
+    EXPECT_EQ(import->QualifiedName(), "xs:import");
+    EXPECT_EQ(import->FindAttribute("", "namespace")->Value, soap::kSoapEncodingNamespace);
+    EXPECT_EQ(import->FindAttribute("", "schemaLocation"), nullptr);
+    ASSERT_EQ(schemaRoot.ChildElementCount(), 2u);
+    const xml::Node* type = schemaRoot.ChildNodes().back().get();
+    ASSERT_TRUE(type->IsElement());
     EXPECT_EQ(type->QualifiedName(), "xs:complexType");
     EXPECT_EQ(type->FindAttribute("", "name")->Value, "TWideStringDynArray");
     const xml::Node* restriction = type->FirstChildElement()->FirstChildElement();
@@ -232,8 +239,10 @@ TEST_F(Registered, OperationsThroughTheirThunks) {
     ASSERT_NE(arrayType, nullptr);
     EXPECT_EQ(arrayType->Value, "xs:string[]");
 
-    // The XML Schema namespace itself is a known type system.
-    EXPECT_NE(std::get<std::string>(call(3, {std::string(soap::kXMLSchemaNamespace)})), "");
+    // The XML Schema namespaces are known type systems whose types are built
+    // in: a schema that defines nothing and claims no target namespace.
+    EXPECT_EQ(std::get<std::string>(call(3, {std::string(soap::kXMLSchemaNamespace)})),
+              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"/>\n");
 }
 
 TEST_F(Registered, MissingArgumentsReadAsEmpty) {
@@ -273,7 +282,7 @@ TEST_F(Registered, AnEmptyTargetNamespaceSettingGivesTheBuiltInOne) {
                          {web::rfScriptName, "/s"}});
     FakeResponse response(request);
     EXPECT_TRUE(publisher.DispatchRequest(nullptr, request, response));
-    EXPECT_EQ(response.ContentType(), "text/xml");
+    EXPECT_EQ(response.ContentType(), "text/xml; charset=\"utf-8\"");
     auto document = xml::Document::Parse(response.Content());
     EXPECT_EQ(document->DocumentElement()->FindAttribute("", "targetNamespace")->Value,
               publish::kDefaultTargetNamespace);

@@ -177,7 +177,7 @@ TEST(TCGIResponse, TypicalResponseBytes) {
     response.SetContent("<p>hi</p>");
     response.SendResponse();
     EXPECT_EQ(out.bytes,
-              "Status: 200 OK\r\nContent-Type: text/html\r\nContent-Length: 9\r\nContent:\r\n\r\n<p>hi</p>");
+              "Status: 200 OK\r\nContent-Type: text/html; charset=windows-1252\r\nContent-Length: 9\r\nContent:\r\n\r\n<p>hi</p>");
     EXPECT_TRUE(response.Sent());
     response.SendResponse();  // sent at most once
     EXPECT_EQ(out.writes.size(), 2u);
@@ -285,7 +285,7 @@ TEST(TCGIResponse, EmptyStreamStillGetsContentLength) {
     TCGIResponse response(request, out.Writer());
     response.SetContentStream(std::make_unique<sys::TMemoryStream>());
     response.SendResponse();
-    EXPECT_EQ(out.bytes, "Status: 200 OK\r\nContent-Type: text/html\r\nContent-Length: 0\r\nContent:\r\n\r\n");
+    EXPECT_EQ(out.bytes, "Status: 200 OK\r\nContent-Type: text/html; charset=windows-1252\r\nContent-Length: 0\r\nContent:\r\n\r\n");
 }
 
 // ------------------------------------------------------------ application
@@ -336,7 +336,7 @@ TEST(TCGIApplication, RunsOneCycleAndSendsTheHandledResponse) {
     EXPECT_EQ(created, 0);  // registering creates nothing
     app->Run();
     EXPECT_EQ(h.out.bytes,
-              "Status: 200 OK\r\nContent-Type: text/html\r\nContent-Length: 8\r\nContent:\r\n\r\ngot ping");
+              "Status: 200 OK\r\nContent-Type: text/html; charset=windows-1252\r\nContent-Length: 8\r\nContent:\r\n\r\ngot ping");
     app->Run();  // a second cycle reuses the cached module
     EXPECT_EQ(created, 1);
     EXPECT_EQ(h.opens, 2);
@@ -368,7 +368,8 @@ TEST(TCGIApplication, HandlerFailureGivesTheApplicationErrorPage) {
     app->Run();
     std::string body = "<html><body><h1>Erreur d'application interne</h1>\r\n<p>\xE9" "chec &lt;ici&gt;\r\n"
                        "<p><hr width=\"100%\"><i>/</i></body></html>";
-    EXPECT_EQ(h.out.bytes, "Status: 500 Internal Server Error\r\nContent-Type: text/plain\r\nContent-Length: " +
+    // The page is HTML in the 8-bit code page, whatever the handler named.
+    EXPECT_EQ(h.out.bytes, "Status: 500 Internal Server Error\r\nContent-Type: text/html; charset=windows-1252\r\nContent-Length: " +
                                std::to_string(body.size()) + "\r\nContent:\r\n\r\n" + body);
 }
 
@@ -409,7 +410,7 @@ TEST(ServerErrorPage, ExactBytesEscapedAndOnOneStatusLine) {
     std::string body = "<html><title>Erreur serveur interne 500</title>\r\n<h1>Erreur serveur interne 500</h1><hr>\r\n"
                        "Exception : EResNotFound<br>\r\nMessage : Ressource TWebModule1 non trouv\xE9" "e<br></html>\r\n";
     EXPECT_EQ(ServerErrorPage("EResNotFound", "Ressource TWebModule1 non trouv\xE9" "e"),
-              "Status: 500 Ressource TWebModule1 non trouv\xE9" "e\r\nContent-Type: text/html\r\nContent-Length: " +
+              "Status: 500 Ressource TWebModule1 non trouv\xE9" "e\r\nContent-Type: text/html; charset=windows-1252\r\nContent-Length: " +
                   std::to_string(body.size()) + "\r\n\r\n" + body);
 
     std::string page = ServerErrorPage("E<x>", "a<b>\r\nX-Injected: 1\n&\"");

@@ -225,7 +225,7 @@ TEST(TWebResponse, InitialState) {
     FakeResponse response(withProtocol);
     EXPECT_EQ(response.StatusCode(), 200);
     EXPECT_EQ(response.ReasonString(), "OK");
-    EXPECT_EQ(response.ContentType(), "text/html");
+    EXPECT_EQ(response.ContentType(), "text/html; charset=windows-1252");
     EXPECT_EQ(response.GetStringVariable(web::rsVersion), "");
     for (int i = 0; i < 3; ++i) EXPECT_EQ(response.GetDateVariable(i), -1);
     EXPECT_EQ(response.ContentLength(), 0);

@@ -39,7 +39,7 @@ expect() {  # expect WHAT ACTUAL WANTED
 # the same request when run directly.
 code=$(request root "$HELLO_URL/")
 expect "GET / status" "$code" 200
-expect "GET / content type" "$(header root Content-Type)" "text/html"
+expect "GET / content type" "$(header root Content-Type)" "text/html; charset=windows-1252"
 expect "GET / content length" "$(header root Content-Length)" "$(stat -c %s "$work/root.b")"
 env -i SERVER_PROTOCOL= REQUEST_METHOD=GET PATH_INFO=/ SCRIPT_NAME=/Hello.cgi \
     HTTP_HOST="$hostport" SERVER_NAME=127.0.0.1 SERVER_PORT="$port" "$cgi" >"$work/direct.b"
@@ -48,14 +48,14 @@ cmp -s "$work/root.b" "$work/direct.b" || fail "GET / body differs from the prog
 # Path info reaches the program: the WSDL document of IHello.
 code=$(request wsdl "$HELLO_URL/wsdl/IHello")
 expect "GET /wsdl/IHello status" "$code" 200
-expect "GET /wsdl/IHello content type" "$(header wsdl Content-Type)" "text/xml"
+expect "GET /wsdl/IHello content type" "$(header wsdl Content-Type)" 'text/xml; charset="utf-8"'
 grep -q 'IHello' "$work/wsdl.b" || fail "GET /wsdl/IHello: no IHello in the document"
 
 # A SOAP call, end to end.
 code=$(request soap -H 'Content-Type: text/xml' -H 'SOAPAction: "urn:HelloIntf-IHello#SayHello"' \
     --data-binary @"$envelope" "$HELLO_URL/soap/IHello")
 expect "POST /soap/IHello status" "$code" 200
-expect "POST /soap/IHello content type" "$(header soap Content-Type)" "text/xml"
+expect "POST /soap/IHello content type" "$(header soap Content-Type)" 'text/xml; charset="utf-8"'
 grep -q '>Hello World!<' "$work/soap.b" || fail "POST /soap/IHello: no Hello World!"
 
 # The SOAP endpoint answers only POST: a GET there is the service page.

@@ -83,7 +83,7 @@ for my $case (@variants) {
     $req->content($bytes);
     my $res = $ua->request($req);
     is($res->code, 200, "$name: status 200");
-    is($res->header('Content-Type'), 'text/xml', "$name: text/xml");
+    is($res->header('Content-Type'), 'text/xml; charset="utf-8"', "$name: text/xml in UTF-8");
     my $answer = eval { SOAP::Deserializer->deserialize($res->decoded_content) };
     is($answer && $answer->result, 'Hello World!', "$name: Hello World!");
 }
