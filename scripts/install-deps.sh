@@ -9,8 +9,11 @@ set -euo pipefail
 # the tests too), the XML parser and the web server; curl for a first look.
 serve=(build-essential cmake libgtest-dev libexpat1-dev lighttpd curl)
 # Testing and measuring: the real SOAP clients (Perl, Python), a headless
-# browser driven from Node, and the benchmark tools.
-test=("${serve[@]}" hyperfine valgrind libsoap-lite-perl python3-zeep chromium nodejs npm)
+# browser driven from Node, the benchmark tools, and clang with its
+# runtime libraries for the libFuzzer harnesses (python3 runs the load
+# client).
+test=("${serve[@]}" hyperfine valgrind libsoap-lite-perl python3-zeep chromium nodejs npm
+      clang libclang-rt-14-dev python3)
 
 case ${1:-test} in
     serve) wanted=("${serve[@]}") ;;
