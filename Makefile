@@ -3,8 +3,14 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 PORT       ?= 8080
 JOBS       ?= $(shell nproc 2>/dev/null || echo 4)
+FUZZ_BUILD ?= build-fuzz
+# Seconds each fuzzing harness runs: `make fuzz` (the short runs of
+# `make test` take FUZZ_TEST_SECONDS).
+FUZZ_SECONDS      ?= 300
+FUZZ_TEST_SECONDS ?= 30
 
 .PHONY: all build serve test bench clean
+.PHONY: fuzz fuzz-build
 
 all: build
 
@@ -16,8 +22,9 @@ build:
 serve: build
 	scripts/serve.sh $(BUILD) $(PORT)
 
-# The release build runs everything, the tests through lighttpd and real
-# clients included; the sanitizer build runs all but those.
+# The release build runs everything, the tests through lighttpd, the load
+# test and real clients included; the sanitizer build runs all but those;
+# then each fuzzing harness runs for FUZZ_TEST_SECONDS, side by side.
 test:
 	scripts/install-deps.sh test
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -25,10 +32,23 @@ test:
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHELLO_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
-	cd $(ASAN_BUILD) && ctest --output-on-failure -j$(JOBS) -LE clients
+	cd $(ASAN_BUILD) && ctest --output-on-failure -j$(JOBS) -LE 'clients|load'
+	$(MAKE) fuzz-build
+	cd $(FUZZ_BUILD) && FUZZ_SECONDS=$(FUZZ_TEST_SECONDS) ctest --output-on-failure -j5 -L fuzz
 
 bench: build
 	scripts/bench.sh $(BUILD)
+	scripts/bench-memory.sh $(BUILD)
+	scripts/bench-load.sh $(BUILD)
+
+# The fuzzing harnesses, built by clang with libFuzzer and the sanitizers.
+fuzz-build:
+	scripts/install-deps.sh test
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHELLO_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j$(JOBS)
+
+fuzz: fuzz-build
+	cd $(FUZZ_BUILD) && FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --output-on-failure -j5 -L fuzz
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -9,10 +9,13 @@ set -euo pipefail
 # the tests too), the XML parser and the web server; curl for a first look.
 serve=(build-essential cmake libgtest-dev libexpat1-dev lighttpd curl)
 # Testing and measuring: the real SOAP clients (Perl, Python), a headless
-# browser driven from Node, the benchmark tools, and the strict consumers:
-# the XML Schema validators (xmlschema, xmllint) and WSDL4J with a JDK.
+# browser driven from Node, the benchmark tools, the strict consumers (the
+# XML Schema validators xmlschema and xmllint, WSDL4J with a JDK), and clang
+# with its runtime libraries for the libFuzzer harnesses (python3 runs the
+# load client).
 test=("${serve[@]}" hyperfine valgrind libsoap-lite-perl python3-zeep chromium nodejs npm
-    python3-xmlschema libxml2-utils libwsdl4j-java default-jdk-headless)
+      python3-xmlschema libxml2-utils libwsdl4j-java default-jdk-headless
+      clang libclang-rt-14-dev python3)
 
 case ${1:-test} in
     serve) wanted=("${serve[@]}") ;;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Writes a lighttpd configuration serving one Hello.cgi.
 #   lighttpd-conf.sh HELLO_CGI PORT OUTDIR [ERRORLOG]
+# HELLO_MAX_REQUEST_BODY (bytes, default 1048576) sets the body limit.
 # Creates OUTDIR/www (the document root, holding a link to HELLO_CGI) and
 # OUTDIR/lighttpd.conf. Without ERRORLOG the server logs to standard error.
 set -euo pipefail
@@ -13,6 +14,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 [[ -x $cgi ]] || { echo "lighttpd-conf.sh: $cgi is not an executable program" >&2; exit 1; }
 [[ $port =~ ^[0-9]+$ ]] || { echo "lighttpd-conf.sh: bad port '$port'" >&2; exit 1; }
+max_body=${HELLO_MAX_REQUEST_BODY:-1048576}
+[[ $max_body =~ ^[1-9][0-9]*$ ]] || { echo "lighttpd-conf.sh: bad HELLO_MAX_REQUEST_BODY '$max_body'" >&2; exit 1; }
 
 mkdir -p "$out/www"
 ln -sfn "$cgi" "$out/www/Hello.cgi"
@@ -23,6 +26,8 @@ logline=""
 # Values go in as literal text (no sed expressions built from paths).
 conf=$(<"$here/lighttpd.conf.in")
 conf=${conf//@PORT@/$port}
+conf=${conf//@MAX_BODY_KIB@/$(((max_body + 1023) / 1024))}
+conf=${conf//@MAX_BODY@/$max_body}
 conf=${conf//@DOCROOT@/$out/www}
 conf=${conf//@PIDFILE@/$out/lighttpd.pid}
 conf=${conf//@ERRORLOG@/$logline}

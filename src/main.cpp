@@ -8,11 +8,14 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "HelloImpl.h"
 #include "HelloIntf.h"
+#include "StandardHandles.h"
 #include "Unit1.h"
+#include "base/Diagnostics.h"
 #include "base/SysUtils.h"
 #include "publish/WSDLPub.h"
 #include "soap/InvokeRegistry.h"
@@ -23,23 +26,12 @@ extern char** environ;
 
 namespace {
 
-SYS_DECLARE_EXCEPTION(EInOutError, sys::Exception);
-
 std::string ExecutablePath() {
     char buffer[4096];
     ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
     if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer)
         throw EInOutError(sys::Ansi("Chemin de l'exécutable introuvable"));
     return std::string(buffer, static_cast<std::size_t>(n));
-}
-
-void WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw EInOutError(sys::Ansi("Erreur d'écriture sur la sortie standard"));
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
 }
 
 web::TCGIApplication::Handles OpenStandardHandles() {
@@ -51,14 +43,8 @@ web::TCGIApplication::Handles OpenStandardHandles() {
         if (!eq) continue;
         handles.Environment.emplace_back(std::string(*entry, static_cast<std::size_t>(eq - *entry)), std::string(eq + 1));
     }
-    handles.Read = [](char* buffer, std::size_t count) -> long {
-        for (;;) {
-            ssize_t n = read(0, buffer, count);
-            if (n < 0 && errno == EINTR) continue;
-            return static_cast<long>(n);
-        }
-    };
-    handles.Write = [](std::string_view bytes) { WriteAll(1, bytes); };
+    handles.Read = ReadStandardInput;
+    handles.Write = WriteStandardOutput;
     return handles;
 }
 
@@ -86,6 +72,7 @@ int ReportAndFail(std::string_view className, std::string_view message) {
 int main() {
     // A client that goes away makes writes fail instead of killing the process.
     signal(SIGPIPE, SIG_IGN);
+    sys::SetDiagnosticWriter(WriteStandardErrorLine);
     try {
         // Start-up steps, in the order the units are linked.
         auto application = std::make_unique<web::TCGIApplication>(OpenStandardHandles);  // CGIApp
@@ -101,6 +88,9 @@ int main() {
         application->CreateForm(WebModule1Class());
         application->Run();
     } catch (const sys::Exception& e) {
+        return ReportAndFail(e.ClassName(), e.Message());
+    } catch (const std::bad_alloc&) {
+        const sys::EOutOfMemory e = sys::OutOfMemory();
         return ReportAndFail(e.ClassName(), e.Message());
     } catch (const std::exception& e) {
         return ReportAndFail("Exception", e.what());

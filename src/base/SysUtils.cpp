@@ -193,4 +193,6 @@ std::string HtmlEscape(std::string_view text) {
     return out;
 }
 
+EOutOfMemory OutOfMemory() { return EOutOfMemory(Ansi("Mémoire insuffisante")); }
+
 }  // namespace sys

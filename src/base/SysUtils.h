@@ -44,6 +44,12 @@ SYS_DECLARE_EXCEPTION(EConvertError, Exception);
 SYS_DECLARE_EXCEPTION(EResNotFound, Exception);
 // A file that exists but cannot be opened or read.
 SYS_DECLARE_EXCEPTION(EFOpenError, Exception);
+// The process ran out of memory (std::bad_alloc, worded as the system's own).
+SYS_DECLARE_EXCEPTION(EOutOfMemory, Exception);
+
+// The system's own failure for a std::bad_alloc: EOutOfMemory with
+// "Mémoire insuffisante".
+EOutOfMemory OutOfMemory();
 
 // UTF-8 to Windows-1252; characters the code page lacks, and malformed
 // sequences, become '?'.

@@ -8,15 +8,19 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "base/Diagnostics.h"
 #include "base/SysUtils.h"
 
 namespace publish {
 
 namespace {
 
+// The client learns which file failed, not where it lies nor why: the full
+// path and the system's reason go to the server's error log.
 [[noreturn]] void ThrowOpenError(const std::string& fileName, int error) {
-    throw sys::EFOpenError(sys::Format(sys::Ansi("Impossible d'ouvrir le fichier \"%s\". %s"),
-                                       {fileName, std::strerror(error)}));
+    sys::WriteDiagnostic(sys::Format("Impossible d'ouvrir le fichier \"%s\". %s", {fileName, std::strerror(error)}));
+    std::string baseName = fileName.substr(fileName.find_last_of('/') + 1);
+    throw sys::EFOpenError(sys::Format(sys::Ansi("Impossible d'ouvrir le fichier \"%s\"."), {baseName}));
 }
 
 class FileHandle {

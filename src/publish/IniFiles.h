@@ -15,8 +15,10 @@ inline constexpr std::size_t kMaxPortListFileSize = 1 << 20;
 
 // Reads the file into `text`. Answers false, leaving `text` empty, when the
 // file does not exist. Throws sys::EFOpenError ("Impossible d'ouvrir le
-// fichier ...") when it exists but cannot be read as a file (a directory,
-// a device, no permission, a read error). Opens nothing but `fileName`.
+// fichier ...", naming the file's base name only) when it exists but cannot
+// be read as a file (a directory, a device, no permission, a read error),
+// after writing the full path and the system's reason as a diagnostic line.
+// Opens nothing but `fileName`.
 bool ReadPortListFile(const std::string& fileName, std::string& text);
 
 // Ports of one section, 8-bit text, parallel lists.

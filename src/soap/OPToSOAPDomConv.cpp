@@ -24,6 +24,15 @@ std::unique_ptr<xml::Document> ParseRequest(std::string_view request) {
     xml::ParseOptions options;
     options.ForbidDoctype = true;
     options.MaxDepth = kMaxRequestDepth;
+    options.MaxElements = kMaxRequestElements;
+    options.MaxAttributes = kMaxRequestAttributes;
+    options.MaxAttributesPerElement = kMaxRequestAttributesPerElement;
+    options.MaxNamespaceDeclarations = kMaxRequestNamespaceDeclarations;
+    options.MaxMarkupBytes = kMaxRequestMarkupBytes;
+    auto refuse = [](std::string_view what, std::size_t limit) -> ESOAPDomConvertError {
+        return ESOAPDomConvertError(sys::Format(sys::Ansi("Requête SOAP incorrecte : plus de %d %s"),
+                                                {sys::IntToStr(static_cast<long long>(limit)), sys::Ansi(what)}));
+    };
     try {
         return xml::Document::Parse(request, options);
     } catch (const xml::EDOMDoctypeForbidden&) {
@@ -33,6 +42,18 @@ std::unique_ptr<xml::Document> ParseRequest(std::string_view request) {
         throw ESOAPDomConvertError(
             sys::Format(sys::Ansi("Requête SOAP incorrecte : plus de %d niveaux d'éléments imbriqués"),
                         {sys::IntToStr(static_cast<long long>(kMaxRequestDepth))}));
+    } catch (const xml::EDOMElementLimitExceeded&) {
+        throw refuse("éléments", kMaxRequestElements);
+    } catch (const xml::EDOMAttributeLimitExceeded&) {
+        throw refuse("attributs", kMaxRequestAttributes);
+    } catch (const xml::EDOMElementAttributeLimitExceeded&) {
+        throw refuse("attributs sur un même élément", kMaxRequestAttributesPerElement);
+    } catch (const xml::EDOMNamespaceLimitExceeded&) {
+        throw refuse("déclarations d'espace de noms", kMaxRequestNamespaceDeclarations);
+    } catch (const xml::EDOMMarkupLimitExceeded&) {
+        throw ESOAPDomConvertError(
+            sys::Format(sys::Ansi("Requête SOAP incorrecte : une balise de plus de %d octets"),
+                        {sys::IntToStr(static_cast<long long>(kMaxRequestMarkupBytes))}));
     }
 }
 

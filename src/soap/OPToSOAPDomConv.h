@@ -29,6 +29,13 @@ using THeaderList = std::vector<std::unique_ptr<TSOAPHeader>>;
 // walked: no real message comes near it, and it keeps every walk of the
 // tree (ours and the XML layer's) within the stack.
 inline constexpr std::size_t kMaxRequestDepth = 1000;
+// Budgets of a request envelope: far above what any call of these services
+// needs, and low enough that a body at the size limit stays cheap to read.
+inline constexpr std::size_t kMaxRequestElements = 10000;
+inline constexpr std::size_t kMaxRequestAttributes = 10000;
+inline constexpr std::size_t kMaxRequestAttributesPerElement = 100;
+inline constexpr std::size_t kMaxRequestNamespaceDeclarations = 10000;
+inline constexpr std::size_t kMaxRequestMarkupBytes = 64 << 10;
 
 class TOPToSoapDomConvert {
 public:

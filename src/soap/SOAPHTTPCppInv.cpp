@@ -1,5 +1,6 @@
 #include "soap/SOAPHTTPCppInv.h"
 
+#include <new>
 #include <algorithm>
 
 #include "soap/InvokeRegistry.h"
@@ -163,6 +164,12 @@ bool TSoapCppInvoker::Invoke(const TClassInfo& classType, const TIntfTypeInfo& i
         m_headersOut.clear();
         Restart(response);
         m_converter->MakeFault(e, response);
+        return true;
+    } catch (const std::bad_alloc&) {
+        m_headersIn.clear();
+        m_headersOut.clear();
+        Restart(response);
+        m_converter->MakeFault(sys::OutOfMemory(), response);
         return true;
     } catch (const std::exception& e) {
         // The standard library's failures (memory, ranges) are failures of

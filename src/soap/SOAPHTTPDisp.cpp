@@ -1,5 +1,6 @@
 #include "soap/SOAPHTTPDisp.h"
 
+#include <new>
 #include <algorithm>
 #include <memory>
 
@@ -22,13 +23,12 @@ public:
         m_size = declared;
     }
 
-    // Appends the whole body to `out`.
-    void CopyTo(std::string& out) {
-        const std::string& held = m_request.Content();
-        std::size_t fromHeld = static_cast<std::size_t>(
-            std::min<long long>(m_size, static_cast<long long>(held.size())));
-        out.append(held, 0, fromHeld);
-        long long missing = m_size - static_cast<long long>(fromHeld);
+    // Puts the whole body into `out`: the bytes the request holds are taken
+    // over, not copied, so the body is never in memory twice.
+    void MoveTo(std::string& out) {
+        out = m_request.TakeContent();
+        if (static_cast<long long>(out.size()) > m_size) out.resize(static_cast<std::size_t>(m_size));
+        long long missing = m_size - static_cast<long long>(out.size());
         char chunk[8192];
         while (missing > 0) {
             std::size_t want = static_cast<std::size_t>(std::min<long long>(missing, sizeof chunk));
@@ -104,8 +104,9 @@ std::string_view PartHeader(std::string_view headers, std::string_view name) noe
 // A multipart/related package: the envelope is its root part, the part whose
 // Content-ID is the "start" parameter, else the first part. The other parts
 // would be attachments, which no operation of this system takes; they are
-// ignored. A package without any part cannot be answered: it throws.
-std::string MimeRootPart(std::string_view body, std::string_view contentType) {
+// ignored. A package without any part cannot be answered: it throws. The
+// answer points into `body`.
+std::string_view MimeRootPart(std::string_view body, std::string_view contentType) {
     const std::string boundary = ContentTypeParameter(contentType, "boundary");
     const std::string startParameter = ContentTypeParameter(contentType, "start");
     const std::string_view start = StripAngles(startParameter);
@@ -143,7 +144,7 @@ std::string MimeRootPart(std::string_view body, std::string_view contentType) {
                 content = part.substr(lf + 2);
             }
         }
-        if (!start.empty() && StripAngles(PartHeader(headers, "Content-ID")) == start) return std::string(content);
+        if (!start.empty() && StripAngles(PartHeader(headers, "Content-ID")) == start) return content;
         if (!haveFirst) {
             first = content;
             haveFirst = true;
@@ -152,7 +153,7 @@ std::string MimeRootPart(std::string_view body, std::string_view contentType) {
         at = next;
     }
     if (!haveFirst) throw sys::Exception(sys::Ansi("Paquet MIME incorrect : aucune partie trouvée"));
-    return std::string(first);
+    return first;
 }
 
 }  // namespace
@@ -185,10 +186,19 @@ bool THTTPSoapDispatcher::DispatchRequest(sys::TObject*, web::TWebRequest& Reque
         const std::string pathInfo = Request.PathInfo();
 
         auto envelope = std::make_unique<sys::TMemoryStream>();
-        TWebRequestStream(Request).CopyTo(envelope->Bytes());
+        TWebRequestStream(Request).MoveTo(envelope->Bytes());
         TWebServiceBindingType bindingType = btSoap;
         if (isMime) {
-            envelope->Bytes() = MimeRootPart(envelope->Bytes(), Request.ContentType());
+            // The root part is cut out in place: no second copy of the body.
+            std::string& bytes = envelope->Bytes();
+            std::string_view root = MimeRootPart(bytes, Request.ContentType());
+            if (root.empty()) {
+                bytes.clear();
+            } else {
+                std::size_t offset = static_cast<std::size_t>(root.data() - bytes.data()), length = root.size();
+                bytes.erase(offset + length);
+                bytes.erase(0, offset);
+            }
             bindingType = btMime;
         }
         envelope->SetPosition(0);
@@ -208,6 +218,8 @@ bool THTTPSoapDispatcher::DispatchRequest(sys::TObject*, web::TWebRequest& Reque
         return true;
     } catch (const sys::Exception& e) {
         failure = e.Message();
+    } catch (const std::bad_alloc&) {
+        failure = sys::OutOfMemory().Message();
     } catch (const std::exception& e) {
         failure = e.what();
     } catch (...) {

@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <new>
 #include <typeinfo>
 
 #include <cxxabi.h>
+
+#include "web/RequestBodyLimit.h"
 
 namespace web {
 
@@ -39,9 +42,16 @@ TCGIRequest::TCGIRequest(TEnvironment environment, TReadFunction read)
     : m_environment(std::move(environment)), m_read(std::move(read)) {
     m_methodType = MethodTypeOf(GetStringVariable(rfMethod));
 
+    m_bodyLimit = MaxRequestBody(m_environment);
     long long declared = GetIntegerVariable(rfContentLength);
     if (declared <= 0) return;
-    // The declared length is the client's word only: grow with what arrives.
+    if (declared > m_bodyLimit) {
+        m_bodyTooLarge = true;
+        return;
+    }
+    // Within the limit, so the room can be taken at once (untouched pages
+    // cost nothing) and the body is never moved while it grows.
+    m_content.reserve(static_cast<std::size_t>(declared));
     unsigned long long missing = static_cast<unsigned long long>(declared);
     // A small buffer: every fresh stack page costs the process a fault.
     char buffer[8192];
@@ -213,25 +223,48 @@ TWebModule& TCGIApplication::ActivateWebModule() {
 
 void TCGIApplication::Run() {
     Handles handles = m_openHandles();
-    const TWriteFunction write = handles.Write;
+    bool outputStarted = false;
+    const TWriteFunction write = [&outputStarted, out = std::move(handles.Write)](std::string_view bytes) {
+        outputStarted = true;
+        out(bytes);
+    };
     std::string className, message;
     try {
         ActiveRequest active(m_activeRequests);
         TCGIRequest request(std::move(handles.Environment), std::move(handles.Read));
         TCGIResponse response(request, write);
+        if (request.BodyTooLarge()) {
+            // Refused before the module exists: nothing of the request is
+            // looked at, so it costs next to nothing.
+            RefuseRequestBody(response, request.ContentLength(), request.BodyLimit());
+            response.SendResponse();
+            return;
+        }
         // The module is its own dispatcher, so the search for a dispatcher
         // component inside it always ends at the module.
         TCustomWebDispatcher& dispatcher = ActivateWebModule();
         if (dispatcher.HandleRequest(request, response) && !response.Sent()) response.SendResponse();
         return;
-    } catch (const sys::Exception& e) {
-        className = e.ClassName();
-        message = e.Message();
-    } catch (const std::exception& e) {
-        className = TypeName(typeid(e));
-        message = e.what();
     } catch (...) {
-        // Nothing is known of it: an empty class name and message.
+        // Part of an answer has gone out (a write failed midway): a second
+        // answer after it would pass the cut one off as complete. The
+        // failure escapes, to standard error and a non-zero exit.
+        if (outputStarted) throw;
+        try {
+            throw;
+        } catch (const sys::Exception& e) {
+            className = e.ClassName();
+            message = e.Message();
+        } catch (const std::bad_alloc&) {
+            const sys::EOutOfMemory e = sys::OutOfMemory();
+            className = e.ClassName();
+            message = e.Message();
+        } catch (const std::exception& e) {
+            className = TypeName(typeid(e));
+            message = e.what();
+        } catch (...) {
+            // Nothing is known of it: an empty class name and message.
+        }
     }
     // Request and response are gone by now; the page goes straight out.
     write(ServerErrorPage(className, message));

@@ -27,11 +27,16 @@ using TWriteFunction = std::function<void(std::string_view bytes)>;
 // Builds itself from an environment and an input. Name rule: a variable name
 // matches regardless of letter case; when it is absent or empty, a name that
 // begins with "HTTP_" falls back to the name without it, any other name to
-// "HTTP_" followed by it. The body is read once, here, and never beyond what
-// arrives: memory follows the bytes actually received, not the declared length.
+// "HTTP_" followed by it. The body is read once, here, and never beyond the
+// declared length. A declared length above the body limit (see
+// RequestBodyLimit.h) is refused before any byte is read: the body stays
+// empty and BodyTooLarge() answers true.
 class TCGIRequest : public TWebRequest {
 public:
     TCGIRequest(TEnvironment environment, TReadFunction read);
+
+    bool BodyTooLarge() const noexcept { return m_bodyTooLarge; }
+    long long BodyLimit() const noexcept { return m_bodyLimit; }
 
     std::string GetStringVariable(int index) const override;
     std::string GetFieldByName(std::string_view name) const override;
@@ -42,6 +47,8 @@ private:
 
     TEnvironment m_environment;
     TReadFunction m_read;
+    long long m_bodyLimit = 0;
+    bool m_bodyTooLarge = false;
 };
 
 // Writes the response through `write`: the header block (only when the

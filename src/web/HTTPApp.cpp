@@ -145,6 +145,7 @@ std::string_view TWebResponse::StatusString(int code) noexcept {
         case 410: return "Gone";
         case 411: return "Length Required";
         case 412: return "Unless True";
+        case 413: return "Request Entity Too Large";
         case 500: return "Internal Server Error";
         case 501: return "Not Implemented";
         case 502: return "Bad Gateway";

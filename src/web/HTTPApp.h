@@ -51,6 +51,9 @@ public:
     virtual std::size_t ReadClient(char* buffer, std::size_t count) = 0;
 
     const std::string& Content() const noexcept { return m_content; }
+    // Hands the body over to the one reader that parses it, so that it is
+    // never held twice; the request holds an empty body afterwards.
+    std::string TakeContent() noexcept { return std::move(m_content); }
 
     std::string Method() const { return GetStringVariable(rfMethod); }
     std::string ProtocolVersion() const { return GetStringVariable(rfProtocolVersion); }

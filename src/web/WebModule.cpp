@@ -81,6 +81,9 @@ bool TCustomWebDispatcher::HandleRequest(TWebRequest& request, TWebResponse& res
     if (response.Sent()) return true;
     try {
         return DispatchAction(request, response);
+    } catch (const std::bad_alloc&) {
+        HandleException(sys::OutOfMemory());
+        return false;
     } catch (const std::exception& e) {
         HandleException(e);
         return false;

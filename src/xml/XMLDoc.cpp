@@ -33,6 +33,40 @@ bool IsXmlWhitespace(std::string_view text) noexcept {
     return true;
 }
 
+bool IsNameStartChar(char32_t c) noexcept {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || (c >= 0xC0 && c <= 0xD6) ||
+           (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
+           (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
+           (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool IsNameChar(char32_t c) noexcept {
+    return IsNameStartChar(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
+           (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+// A name without colon, as namespaces allow for prefixes and local names.
+bool IsNCName(std::string_view name) noexcept {
+    if (name.empty()) return false;
+    for (std::size_t i = 0; i < name.size();) {
+        char32_t c = 0;
+        std::size_t length = DecodeUtf8(name, i, c);
+        if (length == 0 || !(i == 0 ? IsNameStartChar(c) : IsNameChar(c))) return false;
+        i += length;
+    }
+    return true;
+}
+
+// Prefix and local name, as the writer puts them together.
+void CheckName(std::string_view prefix, std::string_view localName) {
+    if ((prefix.empty() || IsNCName(prefix)) && IsNCName(localName)) return;
+    std::string name(prefix);
+    if (!prefix.empty()) name += ':';
+    name += localName;
+    throw EDOMInvalidName(sys::Format(sys::Ansi("Nom XML incorrect : %s"), {sys::Ansi(name)}));
+}
+
 // ---------------------------------------------------------------------------
 // Namespace scope
 
@@ -129,6 +163,7 @@ void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
 }
 
 void AppendStartTag(std::string& out, const Node& element) {
+    CheckName(element.Prefix(), element.LocalName());
     out += '<';
     if (!element.Prefix().empty()) {
         out += element.Prefix();
@@ -136,6 +171,7 @@ void AppendStartTag(std::string& out, const Node& element) {
     }
     out += element.LocalName();
     for (const Attribute& a : element.Attributes()) {
+        CheckName(a.Prefix, a.LocalName);
         out += ' ';
         if (!a.Prefix.empty()) {
             out += a.Prefix;
@@ -169,6 +205,7 @@ void AppendLeaf(std::string& out, const Node& node) {
         out += "-->";
         break;
     case NodeKind::ProcessingInstruction:
+        CheckName({}, node.LocalName());
         out += "<?";
         out += node.LocalName();
         if (!node.Value().empty()) {
@@ -490,6 +527,11 @@ private:
     static void XMLCALL OnStartNamespace(void* data, const XML_Char* prefix, const XML_Char* uri) {
         TreeBuilder& b = Self(data);
         b.Guard([&] {
+            ++b.m_namespaceCount;
+            if (b.m_options.MaxNamespaceDeclarations != 0 && b.m_namespaceCount > b.m_options.MaxNamespaceDeclarations)
+                throw EDOMNamespaceLimitExceeded(
+                    sys::Format(sys::Ansi("Plus de %d déclarations d'espace de noms"),
+                                {sys::IntToStr(static_cast<long long>(b.m_options.MaxNamespaceDeclarations))}));
             if (prefix)
                 b.m_declarations.push_back({std::string(kXmlnsNamespace), "xmlns", prefix, uri ? uri : ""});
             else
@@ -537,10 +579,22 @@ private:
         if (m_options.MaxDepth != 0 && m_depth > m_options.MaxDepth)
             throw EDOMDepthExceeded(sys::Format(sys::Ansi("Profondeur d'imbrication des éléments supérieure à %d"),
                                                 {sys::IntToStr(static_cast<long long>(m_options.MaxDepth))}));
-        std::unique_ptr<Node> element(new Node(m_document, NodeKind::Element, m_current));
-        SplitName(name, element->m_namespaceURI, element->m_localName, element->m_prefix);
+        ++m_elementCount;
+        if (m_options.MaxElements != 0 && m_elementCount > m_options.MaxElements)
+            throw EDOMElementLimitExceeded(sys::Format(sys::Ansi("Plus de %d éléments"),
+                                                       {sys::IntToStr(static_cast<long long>(m_options.MaxElements))}));
         std::size_t count = 0;
         while (atts[count]) count += 2;
+        if (m_options.MaxAttributesPerElement != 0 && count / 2 > m_options.MaxAttributesPerElement)
+            throw EDOMElementAttributeLimitExceeded(
+                sys::Format(sys::Ansi("Plus de %d attributs sur un même élément"),
+                            {sys::IntToStr(static_cast<long long>(m_options.MaxAttributesPerElement))}));
+        m_attributeCount += count / 2;
+        if (m_options.MaxAttributes != 0 && m_attributeCount > m_options.MaxAttributes)
+            throw EDOMAttributeLimitExceeded(sys::Format(
+                sys::Ansi("Plus de %d attributs"), {sys::IntToStr(static_cast<long long>(m_options.MaxAttributes))}));
+        std::unique_ptr<Node> element(new Node(m_document, NodeKind::Element, m_current));
+        SplitName(name, element->m_namespaceURI, element->m_localName, element->m_prefix);
         element->m_attributes.reserve(m_declarations.size() + count / 2);
         for (Attribute& d : m_declarations) element->m_attributes.push_back(std::move(d));
         m_declarations.clear();
@@ -571,8 +625,22 @@ private:
 
     void FlushText() {
         if (m_text.empty()) return;
-        if (m_current && !IsXmlWhitespace(m_text)) m_current->AppendText(m_text);
-        m_text.clear();
+        if (m_current && !IsXmlWhitespace(m_text)) {
+            std::vector<std::unique_ptr<Node>>& children = m_current->m_children;
+            if (!children.empty() && children.back()->m_kind == NodeKind::Text) {
+                children.back()->m_value += m_text;
+            } else {
+                // A long text is handed to its node, not copied.
+                std::unique_ptr<Node> text(new Node(m_document, NodeKind::Text, m_current));
+                text->m_value = std::move(m_text);
+                children.push_back(std::move(text));
+            }
+        }
+        // A large blank run gives its memory back; small ones keep the room.
+        if (m_text.capacity() > 4096)
+            m_text = std::string();
+        else
+            m_text.clear();
     }
 
     [[noreturn]] void ThrowParseError(std::string_view bytes);
@@ -583,6 +651,7 @@ private:
     XML_Parser m_parser;
     Node* m_current = nullptr;
     std::size_t m_depth = 0;
+    std::size_t m_elementCount = 0, m_attributeCount = 0, m_namespaceCount = 0;
     std::string m_text;
     std::vector<Attribute> m_declarations;
     std::string m_declaredEncoding;
@@ -604,16 +673,30 @@ void TreeBuilder::Run(std::string_view bytes) {
     XML_SetXmlDeclHandler(m_parser, OnXmlDecl);
     XML_SetUnknownEncodingHandler(m_parser, UnknownEncoding, nullptr);
 
-    // Fed in slices that fit the parser's int length.
-    constexpr std::size_t kSlice = 1u << 30;
+    // Fed in slices that fit the parser's int length. With a markup bound,
+    // slices are small enough that the parser never holds much more than
+    // the bound in an unfinished piece of markup: between slices, what it
+    // has taken but not yet reported is that piece.
+    const std::size_t slice = m_options.MaxMarkupBytes != 0 ? std::size_t{16} << 10 : std::size_t{1} << 30;
     std::size_t offset = 0;
     XML_Status status = XML_STATUS_OK;
+    const bool bounded = m_options.MaxMarkupBytes != 0;
     do {
-        std::size_t length = bytes.size() - offset < kSlice ? bytes.size() - offset : kSlice;
-        bool last = offset + length == bytes.size();
+        std::size_t length = bytes.size() - offset < slice ? bytes.size() - offset : slice;
+        // With a bound, the end of input is told separately, so that the
+        // last slice is checked like the others before the parser finishes.
+        bool last = offset + length == bytes.size() && !bounded;
         status = XML_Parse(m_parser, bytes.data() + offset, static_cast<int>(length), last ? XML_TRUE : XML_FALSE);
         offset += length;
+        if (status == XML_STATUS_OK && bounded && !m_error) {
+            XML_Index reported = XML_GetCurrentByteIndex(m_parser);
+            if (reported >= 0 && offset - static_cast<std::size_t>(reported) > m_options.MaxMarkupBytes)
+                throw EDOMMarkupLimitExceeded(
+                    sys::Format(sys::Ansi("Balise de plus de %d octets"),
+                                {sys::IntToStr(static_cast<long long>(m_options.MaxMarkupBytes))}));
+        }
     } while (status == XML_STATUS_OK && offset < bytes.size());
+    if (status == XML_STATUS_OK && bounded && !m_error) status = XML_Parse(m_parser, "", 0, XML_TRUE);
     if (m_error) std::rethrow_exception(m_error);
     if (status != XML_STATUS_OK) ThrowParseError(bytes);
 }

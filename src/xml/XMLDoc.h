@@ -35,6 +35,17 @@ private:
 SYS_DECLARE_EXCEPTION(EDOMDoctypeForbidden, sys::Exception);
 // Elements nested deeper than the caller allows.
 SYS_DECLARE_EXCEPTION(EDOMDepthExceeded, sys::Exception);
+// More elements, attributes or namespace declarations than the caller allows.
+SYS_DECLARE_EXCEPTION(EDOMElementLimitExceeded, sys::Exception);
+SYS_DECLARE_EXCEPTION(EDOMAttributeLimitExceeded, sys::Exception);
+SYS_DECLARE_EXCEPTION(EDOMElementAttributeLimitExceeded, sys::Exception);
+SYS_DECLARE_EXCEPTION(EDOMNamespaceLimitExceeded, sys::Exception);
+// A single piece of markup (a start tag with all its attributes, a comment,
+// an attribute value) longer than the caller allows.
+SYS_DECLARE_EXCEPTION(EDOMMarkupLimitExceeded, sys::Exception);
+// A tree the writer cannot write as well-formed XML: a name that is not an
+// XML name (a tree read from an 8-bit encoding can hold such names).
+SYS_DECLARE_EXCEPTION(EDOMInvalidName, sys::Exception);
 
 enum class NodeKind { Element, Text, Comment, ProcessingInstruction };
 
@@ -143,6 +154,25 @@ struct ParseOptions {
     // Elements may nest this deep (the document element is level 1); one
     // level more raises EDOMDepthExceeded. 0: no limit.
     std::size_t MaxDepth = 0;
+    // Budgets that keep the cost of a tree proportional to them rather than
+    // to the input; 0: no limit. One more than allowed raises, as soon as it
+    // is met, EDOMElementLimitExceeded (elements in the document),
+    // EDOMAttributeLimitExceeded (attributes in the document, namespace
+    // declarations not counted), EDOMElementAttributeLimitExceeded
+    // (attributes on one element) or EDOMNamespaceLimitExceeded (namespace
+    // declarations in the document).
+    std::size_t MaxElements = 0;
+    std::size_t MaxAttributes = 0;
+    std::size_t MaxAttributesPerElement = 0;
+    std::size_t MaxNamespaceDeclarations = 0;
+    // The parser reads a start tag whole before reporting any of its
+    // attributes, and its own cost grows with each one: a piece of markup
+    // still unfinished this many bytes after its start raises
+    // EDOMMarkupLimitExceeded before the parser takes it in. The input is fed
+    // in 16 KiB slices and checked between them, so markup up to one slice
+    // longer can pass. Text content is not markup and is not bounded here.
+    // 0: no limit.
+    std::size_t MaxMarkupBytes = 0;
 };
 
 struct WriteOptions {
@@ -187,7 +217,9 @@ public:
     // values also " and TAB CR LF as character references (CR also in
     // text, so that it survives a re-parse); characters XML 1.0 does not
     // allow, and bytes that are not UTF-8, become "?". Comments and
-    // processing instructions are written as they stand.
+    // processing instructions are written as they stand. An element or
+    // attribute name (prefix and local name) or an instruction target that
+    // is not an XML name raises EDOMInvalidName, so nothing malformed goes out.
     std::string Write(const WriteOptions& options = {}) const;
 
     // Base + N for the lowest N >= 1 whose prefix is not bound in scope at

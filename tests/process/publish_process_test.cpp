@@ -490,9 +490,13 @@ TEST(PortListFile, ADirectoryInItsPlaceGivesTheErrorPage) {
     ProgramCopy copy;
     std::string file = copy.Dir() + "/Hello_WSDLADMIN.INI";
     std::filesystem::create_directory(file);
-    std::string message = "Impossible d'ouvrir le fichier &quot;" + file + "&quot;. Is a directory";
-    EXPECT_EQ(Get("/wsdl/IHello", {}, copy.Program()).Stdout,
+    // The client learns the file's name only; where it lies and why it
+    // failed go to the server's error log.
+    std::string message = "Impossible d'ouvrir le fichier &quot;Hello_WSDLADMIN.INI&quot;.";
+    CgiResult result = Get("/wsdl/IHello", {}, copy.Program());
+    EXPECT_EQ(result.Stdout,
               Framed("500 Internal Server Error", kHtml, HeadC() + "Erreur : " + message + "/EFOpenError</h1></body></html>"));
+    EXPECT_EQ(result.Stderr, "Impossible d'ouvrir le fichier \"" + file + "\". Is a directory\n");
     // Pages that need no port list do not read it.
     EXPECT_EQ(Split(Get("/wsdl", {}, copy.Program())).Head.rfind("Status: 200 OK\r\nContent-Type: text/html", 0), 0u);
     EXPECT_EQ(Get("/wsdl/admin", {}, copy.Program()).Stdout, Framed("403 Forbidden", kHtml, kForbidden));

@@ -88,6 +88,13 @@ std::string Repeat(const std::string& text, std::size_t count) {
     return out;
 }
 
+// " a0='' a1='' ..." with `count` attributes.
+std::string Attributes(std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) out += " a" + std::to_string(i) + "=''";
+    return out;
+}
+
 std::string Utf16(const std::string& ascii, bool bigEndian) {
     std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
     for (char c : ascii) {
@@ -211,11 +218,11 @@ const HostileCase kHostileCases[] = {
      Http(k500, ServerFault(kDoctype))},
     {"DoctypeWithoutEntities", "<!DOCTYPE SOAP-ENV:Envelope>" + Envelope(kCall), {}, Http(k500, ServerFault(kDoctype))},
     {"Nested100000", Nested(100000), {}, Http(k500, ServerFault(kTooDeep))},
-    {"HeaderEntries10000", ManyHeaderEntries(10000, ""), {}, kHello},
-    {"HeaderEntries10000LastMandatory", ManyHeaderEntries(10000, "<h:Last xmlns:h=\"urn:h\" SOAP-ENV:mustUnderstand=\"1\"/>"),
+    {"HeaderEntries5000", ManyHeaderEntries(5000, ""), {}, kHello},
+    {"HeaderEntries5000LastMandatory", ManyHeaderEntries(5000, "<h:Last xmlns:h=\"urn:h\" SOAP-ENV:mustUnderstand=\"1\"/>"),
      {}, Http(k500, MustUnderstandFault("Last"))},
-    {"HeaderEntries10000ByReference",
-     Envelope("<SOAP-ENV:Header>" + Repeat("<Ref href=\"#r\"/>", 10000) + "</SOAP-ENV:Header>" + kCall +
+    {"HeaderEntries5000ByReference",
+     Envelope("<SOAP-ENV:Header>" + Repeat("<Ref href=\"#r\"/>", 5000) + "</SOAP-ENV:Header>" + kCall +
               "<Real id=\"r\"/>"),
      {}, kHello},
     {"SoapActionWithMarkup", kSayHello, {{"HTTP_SOAPACTION", "urn:<a>&\"b\"'c"}},
@@ -224,8 +231,37 @@ const HostileCase kHostileCases[] = {
      Http(k500, FixedFault("Aucune interface recensée pour l'URL '/soap/&lt;a&gt;&amp;\"b\"'c'"))},
     {"SoapActionWithControlCharacters", kSayHello, {{"HTTP_SOAPACTION", "urn:\x01\x1B]]>"}},
      Http(k500, FixedFault("Aucune interface recensée pour l'action soap 'urn:??]]&gt;'"))},
-    {"DeclaredLengthFarLarger", kSayHello, {{"CONTENT_LENGTH", "2000000000"}},
+    {"DeclaredLengthFarLarger", kSayHello, {{"CONTENT_LENGTH", "1048576"}},
      Http(k500, FixedFault("Erreur de lecture du flux"))},
+    // Budgets: each at its bound is read, one more is refused.
+    {"ElementsAtTheBudget", Envelope(Body("<NS1:SayHello xmlns:NS1=\"urn:HelloIntf-IHello\">" + Repeat("<e/>", 9997) +
+                                          "</NS1:SayHello>")),
+     {}, kHello},
+    {"ElementsOverTheBudget", Envelope(Body("<NS1:SayHello xmlns:NS1=\"urn:HelloIntf-IHello\">" + Repeat("<e/>", 9998) +
+                                            "</NS1:SayHello>")),
+     {}, Http(k500, ServerFault("Requête SOAP incorrecte : plus de 10000 éléments"))},
+    {"AttributesOnOneElementAtTheBudget",
+     Envelope(Body("<NS1:SayHello xmlns:NS1=\"urn:HelloIntf-IHello\"><e" + Attributes(100) + "/></NS1:SayHello>")), {},
+     kHello},
+    {"AttributesOnOneElementOverTheBudget",
+     Envelope(Body("<NS1:SayHello xmlns:NS1=\"urn:HelloIntf-IHello\"><e" + Attributes(101) + "/></NS1:SayHello>")), {},
+     Http(k500, ServerFault("Requête SOAP incorrecte : plus de 100 attributs sur un même élément"))},
+    {"AttributesOverTheBudget",
+     Envelope(Body("<NS1:SayHello xmlns:NS1=\"urn:HelloIntf-IHello\">" + Repeat("<e" + Attributes(100) + "/>", 101) +
+                   "</NS1:SayHello>")),
+     {}, Http(k500, ServerFault("Requête SOAP incorrecte : plus de 10000 attributs"))},
+    {"NamespaceDeclarationsOverTheBudget",
+     Envelope(Body("<NS1:SayHello xmlns:NS1=\"urn:HelloIntf-IHello\">" + Repeat("<e xmlns:p=\"urn:p\" xmlns:q=\"urn:q\"/>", 5000) +
+                   "</NS1:SayHello>")),
+     {}, Http(k500, ServerFault("Requête SOAP incorrecte : plus de 10000 déclarations d'espace de noms"))},
+    {"OneTagOverTheMarkupBound",
+     Envelope(Body("<NS1:SayHello xmlns:NS1=\"urn:HelloIntf-IHello\"><e a=\"" + std::string(100000, 'x') +
+                   "\"/></NS1:SayHello>")),
+     {}, Http(k500, ServerFault("Requête SOAP incorrecte : une balise de plus de 65536 octets"))},
+    {"LongTextIsNoMarkup",
+     Envelope(Body("<NS1:SayHello xmlns:NS1=\"urn:HelloIntf-IHello\"><e>" + std::string(500000, 'x') +
+                   "</e></NS1:SayHello>")),
+     {}, kHello},
 };
 
 class Hostile : public ::testing::TestWithParam<HostileCase> {};

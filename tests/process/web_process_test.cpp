@@ -81,8 +81,8 @@ TEST(HelloCgi, DefaultRoutesAnswerWithTheServicePage) {
         {"GET", "/x", {}, ""},
         {"POST", "/x/soap", {}, ""},
         // A declared length far beyond what arrives: no crash, no error here.
-        {"POST", "/", {{"CONTENT_LENGTH", "1000000000000"}}, "0123456789"},
-        {"POST", "/", {{"HTTP_CONTENT_LENGTH", "1000000000000"}}, "0123456789"},
+        {"POST", "/", {{"CONTENT_LENGTH", "1048576"}}, "0123456789"},
+        {"POST", "/", {{"HTTP_CONTENT_LENGTH", "1048576"}}, "0123456789"},
         {"POST", "/", {{"CONTENT_LENGTH", "abc"}}, "ignored"},
     };
     const std::string& expected = ServicePage().Stdout;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "base/Diagnostics.h"
 #include "base/SysUtils.h"
 
 namespace {
@@ -66,16 +67,24 @@ TEST(ReadPortListFile, SomethingElseInItsPlaceIsAnOpenError) {
     struct Case {
         std::string Path, Reason;
     } cases[] = {{directory, "Is a directory"}, {fifo, "Invalid argument"}};
+    std::vector<std::string> diagnostics;
+    sys::TDiagnosticWriter previous =
+        sys::SetDiagnosticWriter([&diagnostics](std::string_view line) { diagnostics.emplace_back(line); });
     for (const Case& c : cases) {
         std::string text;
+        diagnostics.clear();
         try {
             ReadPortListFile(c.Path, text);
             ADD_FAILURE() << c.Path << " was read";
         } catch (const sys::EFOpenError& e) {
-            EXPECT_EQ(e.Message(), "Impossible d'ouvrir le fichier \"" + c.Path + "\". " + c.Reason);
+            std::string baseName = c.Path.substr(c.Path.rfind('/') + 1);
+            EXPECT_EQ(e.Message(), "Impossible d'ouvrir le fichier \"" + baseName + "\".");
             EXPECT_EQ(e.ClassName(), "EFOpenError");
         }
+        EXPECT_EQ(diagnostics,
+                  std::vector<std::string>{"Impossible d'ouvrir le fichier \"" + c.Path + "\". " + c.Reason});
     }
+    sys::SetDiagnosticWriter(std::move(previous));
 }
 
 TEST(ReadPortListFile, AnOversizedFileIsCutAtALineBreak) {

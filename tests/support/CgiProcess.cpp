@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -22,9 +23,20 @@ void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK
 }  // namespace
 
 CgiResult RunCgi(const Env& env, const std::string& body, const std::string& program, double timeoutSeconds) {
+    return RunCgi(env, body, PipeBehaviour{}, program, timeoutSeconds);
+}
+
+CgiResult RunCgi(const Env& env, const std::string& body, const PipeBehaviour& pipes, const std::string& program,
+                 double timeoutSeconds) {
     int in[2], out[2], err[2];
     if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC))
         throw std::runtime_error("pipe failed");
+    if (pipes.OutputPipeSize > 0 && fcntl(out[1], F_SETPIPE_SZ, pipes.OutputPipeSize) < 0)
+        throw std::runtime_error("F_SETPIPE_SZ failed");
+    if (pipes.NonBlocking) {
+        SetNonBlocking(in[0]);
+        SetNonBlocking(out[1]);
+    }
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -37,11 +49,14 @@ CgiResult RunCgi(const Env& env, const std::string& body, const std::string& pro
     std::vector<char*> envp;
     for (auto& s : envStrings) envp.push_back(s.data());
     envp.push_back(nullptr);
-    std::string arg0 = program;
-    char* argv[] = {arg0.data(), nullptr};
+    std::vector<std::string> argStrings{program};
+    argStrings.insert(argStrings.end(), pipes.Arguments.begin(), pipes.Arguments.end());
+    std::vector<char*> argv;
+    for (auto& s : argStrings) argv.push_back(s.data());
+    argv.push_back(nullptr);
 
     pid_t pid = 0;
-    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);
@@ -66,25 +81,34 @@ CgiResult RunCgi(const Env& env, const std::string& body, const std::string& pro
         inFd = -1;
     }
     int outFd = out[0], errFd = err[0];
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::duration<double>(timeoutSeconds);
+    const auto outputFrom = start + std::chrono::duration<double>(pipes.OutputDelaySeconds);
+    const auto inputResumes = start + std::chrono::duration<double>(pipes.InputPauseSeconds);
     char buffer[65536];
     while (outFd >= 0 || errFd >= 0) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto now = std::chrono::steady_clock::now();
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
         if (left.count() <= 0) {
             result.TimedOut = true;
             kill(pid, SIGKILL);
             break;
         }
+        const bool inputPaused = pipes.InputPauseAt > 0 && written >= pipes.InputPauseAt && now < inputResumes;
+        const bool outputHeld = now < outputFrom;
+        int wait = static_cast<int>(left.count());
+        if (inputPaused || outputHeld) wait = std::min(wait, 10);
         pollfd fds[3];
         int n = 0;
-        if (inFd >= 0) fds[n++] = {inFd, POLLOUT, 0};
-        if (outFd >= 0) fds[n++] = {outFd, POLLIN, 0};
+        if (inFd >= 0 && !inputPaused) fds[n++] = {inFd, POLLOUT, 0};
+        if (outFd >= 0 && !outputHeld) fds[n++] = {outFd, POLLIN, 0};
         if (errFd >= 0) fds[n++] = {errFd, POLLIN, 0};
-        if (poll(fds, n, static_cast<int>(left.count())) < 0) continue;
+        if (poll(fds, n, wait) < 0) continue;
         for (int i = 0; i < n; ++i) {
             if (!fds[i].revents) continue;
             if (fds[i].fd == inFd) {
-                ssize_t w = write(inFd, body.data() + written, body.size() - written);
+                std::size_t end = pipes.InputPauseAt > 0 && written < pipes.InputPauseAt ? pipes.InputPauseAt : body.size();
+                ssize_t w = write(inFd, body.data() + written, end - written);
                 if (w > 0) written += static_cast<std::size_t>(w);
                 if (w < 0 || written == body.size()) {
                     close(inFd);
@@ -96,6 +120,10 @@ CgiResult RunCgi(const Env& env, const std::string& body, const std::string& pro
                 ssize_t r = read(fd, buffer, sizeof buffer);
                 if (r > 0) {
                     sink.append(buffer, static_cast<std::size_t>(r));
+                    if (&fd == &outFd && result.Stdout.size() >= pipes.CloseOutputAfter) {
+                        close(fd);
+                        fd = -1;
+                    }
                 } else if (r == 0 || (errno != EAGAIN && errno != EINTR)) {
                     close(fd);
                     fd = -1;

@@ -3,6 +3,7 @@
 // it writes captured.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +24,28 @@ using Env = std::vector<std::pair<std::string, std::string>>;
 // read is discarded; the run is killed after `timeoutSeconds`.
 CgiResult RunCgi(const Env& env, const std::string& body = {}, const std::string& program = HELLO_CGI_PATH,
                  double timeoutSeconds = 20.0);
+
+// How the web server's side of the pipes behaves, for the runs that need
+// more than a prompt reader and writer.
+struct PipeBehaviour {
+    // Arguments after the program's name.
+    std::vector<std::string> Arguments;
+    // The program's own ends of standard input and output are non-blocking,
+    // as some servers hand them over.
+    bool NonBlocking = false;
+    // Capacity of the standard-output pipe in bytes (0: the system's default).
+    int OutputPipeSize = 0;
+    // Nothing is read from standard output for this long after the start.
+    double OutputDelaySeconds = 0;
+    // Standard output is closed once this many bytes have been read.
+    std::size_t CloseOutputAfter = static_cast<std::size_t>(-1);
+    // The body's first `InputPauseAt` bytes are written, then nothing for
+    // `InputPauseSeconds`, then the rest.
+    std::size_t InputPauseAt = 0;
+    double InputPauseSeconds = 0;
+};
+CgiResult RunCgi(const Env& env, const std::string& body, const PipeBehaviour& pipes,
+                 const std::string& program = HELLO_CGI_PATH, double timeoutSeconds = 20.0);
 
 // A GET-style environment: the usual CGI variables plus `extra` (which
 // override the defaults of the same name; an empty value removes one).

@@ -133,13 +133,46 @@ TEST(TCGIRequest, BodyIsReadOnceUpToTheDeclaredLength) {
     }
 }
 
-TEST(TCGIRequest, HugeDeclaredLengthReservesOnlyWhatArrives) {
+TEST(TCGIRequest, DeclaredLengthAtTheLimitReadsWhatArrives) {
     Input input{"0123456789"};
-    TCGIRequest request({{"CONTENT_LENGTH", "1000000000000"}}, input.Reader());
+    TCGIRequest request({{"CONTENT_LENGTH", "1048576"}}, input.Reader());
+    EXPECT_FALSE(request.BodyTooLarge());
     EXPECT_EQ(request.Content(), "0123456789");
-    EXPECT_LT(request.Content().capacity(), 1u << 20);
     EXPECT_LE(input.largestAsk, 1u << 20);
     EXPECT_EQ(input.reads, 2);  // the ten bytes, then end of input
+}
+
+TEST(TCGIRequest, DeclaredLengthAboveTheLimitIsNeverRead) {
+    struct Case {
+        const char* what;
+        TEnvironment env;
+        bool tooLarge;
+        long long limit;
+    } cases[] = {
+        {"one byte over the default", {{"CONTENT_LENGTH", "1048577"}}, true, 1 << 20},
+        {"far over the default", {{"HTTP_CONTENT_LENGTH", "1000000000000"}}, true, 1 << 20},
+        {"the administrator's limit", {{"CONTENT_LENGTH", "11"}, {"HELLO_MAX_REQUEST_BODY", "10"}}, true, 10},
+        {"at the administrator's limit", {{"CONTENT_LENGTH", "10"}, {"HELLO_MAX_REQUEST_BODY", "10"}}, false, 10},
+        {"a raised limit", {{"CONTENT_LENGTH", "2000000"}, {"HELLO_MAX_REQUEST_BODY", "4194304"}}, false, 4194304},
+        {"a limit that is not a number", {{"CONTENT_LENGTH", "1048577"}, {"HELLO_MAX_REQUEST_BODY", "lots"}}, true,
+         1 << 20},
+        {"a limit of zero", {{"CONTENT_LENGTH", "5"}, {"HELLO_MAX_REQUEST_BODY", "0"}}, false, 1 << 20},
+        // A client's request header must not set the limit.
+        {"a client header", {{"CONTENT_LENGTH", "1048577"}, {"HTTP_HELLO_MAX_REQUEST_BODY", "99999999"}}, true,
+         1 << 20},
+        {"another letter case", {{"CONTENT_LENGTH", "1048577"}, {"hello_max_request_body", "99999999"}}, true,
+         1 << 20},
+    };
+    for (const Case& c : cases) {
+        Input input{"0123456789"};
+        TCGIRequest request(c.env, input.Reader());
+        EXPECT_EQ(request.BodyTooLarge(), c.tooLarge) << c.what;
+        EXPECT_EQ(request.BodyLimit(), c.limit) << c.what;
+        if (c.tooLarge) {
+            EXPECT_EQ(input.reads, 0) << c.what;
+            EXPECT_EQ(request.Content(), "") << c.what;
+        }
+    }
 }
 
 TEST(TCGIRequest, EnvironmentIsReadAtEachAccessButBodyOnce) {

@@ -394,6 +394,54 @@ TEST(ParseHostile, ManySiblingsAndAttributes) {
               "EDOMParseError: duplicate attribute\r\nLigne: 1\r\n<a x='1' x='2'/>");
 }
 
+TEST(ParseBudget, EachBudgetIsInclusive) {
+    auto with = [](std::size_t ParseOptions::*field, std::size_t value) {
+        ParseOptions options;
+        options.*field = value;
+        return options;
+    };
+    struct Case {
+        std::string name, input;
+        ParseOptions options;
+        std::string expected;
+    } cases[] = {
+        {"elements at", "<a><b/><c/></a>", with(&ParseOptions::MaxElements, 3), ""},
+        {"elements over", "<a><b/><c/><d/></a>", with(&ParseOptions::MaxElements, 3),
+         "EDOMElementLimitExceeded: Plus de 3 \xE9l\xE9ments"},
+        {"attributes at", "<a x='1'><b y='2' z='3'/></a>", with(&ParseOptions::MaxAttributes, 3), ""},
+        {"attributes over", "<a x='1'><b y='2' z='3'/><c w='4'/></a>", with(&ParseOptions::MaxAttributes, 3),
+         "EDOMAttributeLimitExceeded: Plus de 3 attributs"},
+        {"declarations are not attributes", "<a xmlns:p='u' xmlns:q='v' x='1'/>", with(&ParseOptions::MaxAttributes, 1),
+         ""},
+        {"per element at", "<a x='1' y='2'><b x='1' y='2'/></a>", with(&ParseOptions::MaxAttributesPerElement, 2), ""},
+        {"per element over", "<a x='1'><b x='1' y='2' z='3'/></a>", with(&ParseOptions::MaxAttributesPerElement, 2),
+         "EDOMElementAttributeLimitExceeded: Plus de 2 attributs sur un m\xEAme \xE9l\xE9ment"},
+        {"declarations at", "<a xmlns='u'><b xmlns:p='v'/></a>", with(&ParseOptions::MaxNamespaceDeclarations, 2), ""},
+        {"declarations over", "<a xmlns='u'><b xmlns:p='v'/><c xmlns:q='w'/></a>",
+         with(&ParseOptions::MaxNamespaceDeclarations, 2),
+         "EDOMNamespaceLimitExceeded: Plus de 2 d\xE9" "clarations d'espace de noms"},
+        {"a long start tag", "<a x='" + std::string(100000, 'v') + "'/>", with(&ParseOptions::MaxMarkupBytes, 50000),
+         "EDOMMarkupLimitExceeded: Balise de plus de 50000 octets"},
+        {"a long start tag at the end", "<a><b x='" + std::string(100000, 'v') + "'/></a>",
+         with(&ParseOptions::MaxMarkupBytes, 50000), "EDOMMarkupLimitExceeded: Balise de plus de 50000 octets"},
+        {"a long comment", "<a><!--" + std::string(100000, 'c') + "--></a>", with(&ParseOptions::MaxMarkupBytes, 50000),
+         "EDOMMarkupLimitExceeded: Balise de plus de 50000 octets"},
+        {"long text is not markup", "<a>" + std::string(200000, 't') + "</a>", with(&ParseOptions::MaxMarkupBytes, 50000),
+         ""},
+        {"an unfinished document is still an error", "<a>" + std::string(20000, 't'),
+         with(&ParseOptions::MaxMarkupBytes, 50000), "EDOMParseError: no element found\r\nLigne: 1\r\n<a>ttttttttttttttttttttttttttttttttttttt"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ParseFailure(c.input, c.options), c.expected) << c.name;
+}
+
+TEST(ParseBudget, TextIsHandedToTheTreeWhole) {
+    ParseOptions options;
+    options.MaxMarkupBytes = 1000;
+    auto document = Document::Parse("<a>  x " + std::string(100000, 't') + "  </a>", options);
+    EXPECT_EQ(document->DocumentElement()->Text(), "  x " + std::string(100000, 't') + "  ");
+    EXPECT_EQ(Document::Parse("<a> <b/>\n\t<c/> </a>")->DocumentElement()->ChildNodes().size(), 2u);
+}
+
 // ---------------------------------------------------------------------------
 // Building and writing
 
@@ -643,3 +691,38 @@ TEST(Write, RoundTrip) {
 }
 
 }  // namespace
+
+// A tree read from an 8-bit encoding can hold names that XML does not
+// allow; built trees can too. The writer refuses them rather than write
+// something no parser reads back.
+TEST(Write, RefusesNamesThatAreNotXmlNames) {
+    const std::string latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>";
+    for (std::string input : {latin1 + "<a\xAA/>", latin1 + "<a\xB5 x='1'/>", latin1 + "<r b\xBA='1'/>"}) {
+        std::unique_ptr<Document> document = Document::Parse(input);
+        try {
+            std::string written = document->Write();
+            ADD_FAILURE() << "written: " << written;
+        } catch (const xml::EDOMInvalidName& e) {
+            EXPECT_EQ(e.Message().rfind("Nom XML incorrect : ", 0), 0u) << e.Message();
+        }
+    }
+    struct Case {
+        std::string element, attribute;
+        bool valid;
+    } cases[] = {
+        {"ok", "x", true}, {"\xC3\xA9t\xC3\xA9", "\xC3\xA0-b.c_1", true}, {"1a", "x", false}, {"a b", "x", false},
+        {"a", "x y", false}, {"a", "", false}, {"a\xC2\xAA", "x", false}, {"a", "-x", false}, {"a<b", "x", false},
+    };
+    for (const Case& c : cases) {
+        Document document;
+        Node& root = document.CreateDocumentElement("", c.element);
+        root.SetAttribute("", c.attribute, "v");
+        bool written = true;
+        try {
+            (void)document.Write();
+        } catch (const xml::EDOMInvalidName&) {
+            written = false;
+        }
+        EXPECT_EQ(written, c.valid) << c.element << " / " << c.attribute;
+    }
+}

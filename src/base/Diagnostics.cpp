@@ -1,0 +1,22 @@
+#include "base/Diagnostics.h"
+
+#include <utility>
+
+namespace sys {
+
+namespace {
+
+TDiagnosticWriter& Writer() {
+    static TDiagnosticWriter writer;
+    return writer;
+}
+
+}  // namespace
+
+TDiagnosticWriter SetDiagnosticWriter(TDiagnosticWriter writer) { return std::exchange(Writer(), std::move(writer)); }
+
+void WriteDiagnostic(std::string_view line) noexcept {
+    if (Writer()) Writer()(line);
+}
+
+}  // namespace sys
