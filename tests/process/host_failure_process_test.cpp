@@ -28,6 +28,10 @@ Env SayHelloEnv() {
 // makes the program's writes block.
 Env LargeAnswerEnv() { return testsupport::CgiEnv("GET", "/wsdl/IWSDLPublish"); }
 
+// An answer many pipes long: a reader that goes away after its first read
+// cannot leave the program room to finish, however the two are scheduled.
+Env HugeAnswerEnv() { return testsupport::CgiEnv("GET", "/wsdl/" + std::string(30000, 'I')); }
+
 TEST(SlowPipes, ASlowReaderGetsTheWholeAnswer) {
     CgiResult prompt = testsupport::RunCgi(LargeAnswerEnv());
     ASSERT_EQ(prompt.ExitCode, 0);
@@ -56,14 +60,15 @@ TEST(SlowPipes, ABodyThatArrivesLateIsReadWhole) {
 }
 
 TEST(SlowPipes, AnAnswerCutShortIsNeverFollowedByAnother) {
-    CgiResult prompt = testsupport::RunCgi(LargeAnswerEnv());
+    CgiResult prompt = testsupport::RunCgi(HugeAnswerEnv());
+    ASSERT_GT(prompt.Stdout.size(), 6 * 4096u);
     for (bool nonBlocking : {true, false}) {
         PipeBehaviour pipes;
         pipes.NonBlocking = nonBlocking;
         pipes.OutputPipeSize = 4096;
         pipes.OutputDelaySeconds = 0.3;
         pipes.CloseOutputAfter = 1;
-        CgiResult cut = testsupport::RunCgi(LargeAnswerEnv(), {}, pipes);
+        CgiResult cut = testsupport::RunCgi(HugeAnswerEnv(), {}, pipes);
         EXPECT_EQ(cut.ExitCode, 1) << nonBlocking;
         EXPECT_LT(cut.Stdout.size(), prompt.Stdout.size()) << nonBlocking;
         EXPECT_EQ(prompt.Stdout.substr(0, cut.Stdout.size()), cut.Stdout) << nonBlocking;
