@@ -1,16 +1,10 @@
 #include "publish/InspectionDocument.h"
 
 #include "base/SysUtils.h"
-#include "publish/SchemaTypes.h"
+#include "publish/Namespaces.h"
 #include "xml/XMLDoc.h"
 
 namespace publish {
-
-namespace {
-
-constexpr std::string_view kWSILNamespace = "http://schemas.xmlsoap.org/ws/2001/10/inspection/";
-
-}  // namespace
 
 std::string InspectionDocument(std::string_view scriptBaseURL, const std::vector<soap::InvRegIntfEntry>& interfaces) {
     xml::Document document;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "publish/Namespaces.h"
 #include "soap/InvokeRegistry.h"
 
 namespace publish {

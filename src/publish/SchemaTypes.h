@@ -9,8 +9,6 @@
 
 namespace publish {
 
-inline constexpr std::string_view kWSDLNamespace = "http://schemas.xmlsoap.org/wsdl/";
-
 // The XML Schema's own namespaces (2001, 2000 and 1999): their types are
 // built in and are never defined.
 bool IsXMLSchemaNamespace(std::string_view uri) noexcept;

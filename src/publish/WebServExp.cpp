@@ -1,16 +1,13 @@
 #include "publish/WebServExp.h"
 
 #include "base/SysUtils.h"
+#include "publish/Namespaces.h"
 #include "publish/SchemaTypes.h"
 #include "soap/InvokeRegistry.h"
 
 namespace publish {
 
 namespace {
-
-constexpr std::string_view kSoapBindingNamespace = "http://schemas.xmlsoap.org/wsdl/soap/";
-constexpr std::string_view kMimeBindingNamespace = "http://schemas.xmlsoap.org/wsdl/mime/";
-constexpr std::string_view kSoapHttpTransport = "http://schemas.xmlsoap.org/soap/http";
 
 bool IsStructured(const soap::TTypeInfo& type) {
     return IsArrayType(type) || type.Kind == soap::tkClass || type.Kind == soap::tkEnumeration;
