@@ -1,26 +1,16 @@
 #include "publish/WebServExp.h"
 
 #include "base/SysUtils.h"
+#include "publish/Namespaces.h"
+#include "publish/SchemaTypes.h"
 #include "soap/InvokeRegistry.h"
 
 namespace publish {
 
 namespace {
 
-constexpr std::string_view kWSDLNamespace = "http://schemas.xmlsoap.org/wsdl/";
-constexpr std::string_view kSoapBindingNamespace = "http://schemas.xmlsoap.org/wsdl/soap/";
-constexpr std::string_view kMimeBindingNamespace = "http://schemas.xmlsoap.org/wsdl/mime/";
-constexpr std::string_view kSoapHttpTransport = "http://schemas.xmlsoap.org/soap/http";
-
-bool IsXMLSchemaNamespace(std::string_view uri) {
-    return uri == soap::kXMLSchemaNamespace || uri == soap::kXMLSchema1999Namespace ||
-           uri == soap::kXMLSchema2000Namespace;
-}
-
-bool IsArray(const soap::TTypeInfo& type) { return type.Kind == soap::tkDynArray || type.Kind == soap::tkArray; }
-
 bool IsStructured(const soap::TTypeInfo& type) {
-    return IsArray(type) || type.Kind == soap::tkClass || type.Kind == soap::tkEnumeration;
+    return IsArrayType(type) || type.Kind == soap::tkClass || type.Kind == soap::tkEnumeration;
 }
 
 // The XML namespace and name of a type. A type without a registration is
@@ -135,7 +125,7 @@ void Generator::Collect(const soap::TTypeInfo& type) {
     for (const CollectedType& known : m_types)
         if (known.Type == &type) return;
     m_types.push_back({&type, std::move(uri), std::move(name)});
-    if (IsArray(type) && type.ElementType && IsStructured(*type.ElementType)) Collect(*type.ElementType);
+    if (IsArrayType(type) && type.ElementType && IsStructured(*type.ElementType)) Collect(*type.ElementType);
 }
 
 void Generator::WriteTypes() {
@@ -161,7 +151,7 @@ void Generator::WriteTypes() {
         // Arrays refer to the SOAP encoding's Array, and a schema may only
         // refer to the namespaces it imports.
         bool hasArray = false;
-        for (const CollectedType& type : m_types) hasArray = hasArray || (type.URI == uri && IsArray(*type.Type));
+        for (const CollectedType& type : m_types) hasArray = hasArray || (type.URI == uri && IsArrayType(*type.Type));
         if (hasArray)
             schema.AppendElement(soap::kXMLSchemaNamespace, "import", "xs")
                 .SetAttribute("", "namespace", soap::kSoapEncodingNamespace);
@@ -171,46 +161,29 @@ void Generator::WriteTypes() {
 }
 
 void Generator::WriteTypeDefinition(xml::Node& schema, const CollectedType& type) {
-    constexpr std::string_view xs = soap::kXMLSchemaNamespace;
-    if (IsArray(*type.Type)) {
+    std::string arrayType;
+    if (IsArrayType(*type.Type)) {
         // Nested arrays that have no registration of their own are further
         // dimensions of this one.
         const soap::TTypeInfo* element = type.Type->ElementType;
         std::string dimensions = "[";
-        while (element && IsArray(*element) && !soap::RemTypeRegistry().IsRegistered(*element)) {
+        while (element && IsArrayType(*element) && !soap::RemTypeRegistry().IsRegistered(*element)) {
             dimensions += ",";
             element = element->ElementType;
         }
         dimensions += "]";
-        std::string elementName = element ? TypeQName(*element) : std::string("xs:anyType");
-
-        xml::Node& complexType = schema.AppendElement(xs, "complexType", "xs");
-        complexType.SetAttribute("", "name", type.Name);
-        xml::Node& content = complexType.AppendElement(xs, "complexContent", "xs");
-        xml::Node& restriction = content.AppendElement(xs, "restriction", "xs");
-        restriction.SetAttribute("", "base", "soapenc:Array");
-        xml::Node& attribute = restriction.AppendElement(xs, "attribute", "xs");
-        attribute.SetAttribute("", "ref", "soapenc:arrayType");
-        attribute.DeclareNamespace("n1", kWSDLNamespace);
-        attribute.SetAttribute(kWSDLNamespace, "arrayType", elementName + dimensions);
-    } else if (type.Type->Kind == soap::tkEnumeration) {
-        // The type records carry no member list; the values travel as names.
-        xml::Node& simpleType = schema.AppendElement(xs, "simpleType", "xs");
-        simpleType.SetAttribute("", "name", type.Name);
-        simpleType.AppendElement(xs, "restriction", "xs").SetAttribute("", "base", "xs:string");
-    } else if (type.Type->Kind == soap::tkClass) {
-        // The type records carry no property list either.
-        xml::Node& complexType = schema.AppendElement(xs, "complexType", "xs");
-        complexType.SetAttribute("", "name", type.Name);
-        complexType.AppendElement(xs, "sequence", "xs");
-    } else {
-        // A scalar registered under a namespace of its own.
-        xml::Node& simpleType = schema.AppendElement(xs, "simpleType", "xs");
-        simpleType.SetAttribute("", "name", type.Name);
-        bool isString = type.Type->Kind != soap::tkInteger && type.Type->Kind != soap::tkInt64;
-        simpleType.AppendElement(xs, "restriction", "xs")
-            .SetAttribute("", "base", isString ? "xs:string" : (type.Type->Kind == soap::tkInt64 ? "xs:long" : "xs:int"));
+        arrayType = (element ? TypeQName(*element) : std::string("xs:anyType")) + dimensions;
     }
+    if (AppendStructuredType(schema, *type.Type, type.Name, arrayType)) return;
+
+    // A scalar registered under a namespace of its own.
+    constexpr std::string_view xs = soap::kXMLSchemaNamespace;
+    xml::Node& simpleType = schema.AppendElement(xs, "simpleType", "xs");
+    simpleType.SetAttribute("", "name", type.Name);
+    std::string_view base = type.Type->Kind == soap::tkInt64     ? "xs:long"
+                            : type.Type->Kind == soap::tkInteger ? "xs:int"
+                                                                 : "xs:string";
+    simpleType.AppendElement(xs, "restriction", "xs").SetAttribute("", "base", base);
 }
 
 void Generator::WriteMessages() {

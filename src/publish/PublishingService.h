@@ -1,0 +1,79 @@
+// The publishing service IWSDLPublish, its class TWSDLPublish, and the
+// start-up step that registers both.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "publish/IniFiles.h"
+#include "publish/ProgramNames.h"
+#include "soap/IntfInfo.h"
+#include "soap/InvokeRegistry.h"
+
+namespace publish {
+
+// The start-up step of the publisher: registers IWSDLPublish and
+// TWSDLPublish (once per process, however often it is called), and fixes the
+// program names from `executablePath` (the running executable's full file
+// name). Must run before IHello registers, so the registry order holds.
+void RegisterPublisher(std::string_view executablePath);
+
+// The interfaces of the registry that have an implementing class, in
+// registration order, with IWSDLPublish moved last.
+std::vector<soap::InvRegIntfEntry> PublishedInterfaces();
+
+// The platform's publishing service. Texts are wide (UTF-8).
+class IWSDLPublish : public soap::IInvokable {
+public:
+    // The names of all registered interfaces, in registration order.
+    virtual std::vector<std::string> GetPortTypeList() = 0;
+    // The WSDL document of the interface named `PortType` (letter case
+    // ignored, the last match wins); empty when none is registered.
+    virtual std::string GetWSDLForPortType(const std::string& PortType) = 0;
+    // The namespaces of the type registry, each once, in order of first use.
+    virtual std::vector<std::string> GetTypeSystemsList() = 0;
+    // An XML Schema document for a namespace of the type registry; empty
+    // when no registered type has exactly that namespace.
+    virtual std::string GetXSDForTypeSystem(const std::string& TypeSystem) = 0;
+
+protected:
+    ~IWSDLPublish() = default;
+};
+
+inline constexpr soap::TGUID IID_IWSDLPublish{0xECD820DD, 0xF242, 0x11D4,
+                                              {0x92, 0x8A, 0x00, 0xC0, 0x4F, 0x99, 0x04, 0x35}};
+extern const soap::TIntfTypeInfo TypeInfo_IWSDLPublish;
+extern const soap::TClassInfo ClassInfo_TWSDLPublish;
+
+// The default SOAPAction of IWSDLPublish, shared by its four operations.
+std::string_view WSDLPublishSoapAction() noexcept;
+
+// The publisher fills the target namespace and the ports before it asks for
+// a WSDL document. An object made for a SOAP call gets the publisher's
+// target namespace and the request's script base URL instead of ports, so
+// that it answers with the document the "/wsdl" path gives.
+class TWSDLPublish : public soap::TInvokableClass, public IWSDLPublish {
+public:
+    std::vector<std::string> GetPortTypeList() override;
+    std::string GetWSDLForPortType(const std::string& PortType) override;
+    std::vector<std::string> GetTypeSystemsList() override;
+    std::string GetXSDForTypeSystem(const std::string& TypeSystem) override;
+
+    void* GetInterface(const soap::TGUID& iid) override;
+    const soap::TClassInfo& ClassType() const noexcept override;
+
+    // Replaces the ports by those of `ports` (8-bit text).
+    void SetPorts(const TPortList& ports);
+
+    // Wide text (UTF-8).
+    std::string TargetNamespace;
+    // Parallel lists (UTF-8); the addresses' count is the number of ports.
+    std::vector<std::string> PortNames;
+    std::vector<std::string> PortAddresses;
+    // When set and no port is given, the ports of the requested interface
+    // come from the port-list file or default to this address (8-bit text).
+    std::string ScriptBaseURL;
+};
+
+}  // namespace publish
