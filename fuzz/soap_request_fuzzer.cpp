@@ -6,6 +6,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
+#include "web/ContentTypes.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzsupport::StartUp();
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string output = fuzzsupport::RunRequest(std::move(env), std::move(body));
     fuzzsupport::Answer answer = fuzzsupport::CheckFraming(output);
     if (answer.Status != 200 && answer.Status != 500) fuzzsupport::Finding("status the endpoint never gives", output);
-    if (answer.ContentType != "text/xml") fuzzsupport::Finding("not an XML answer", output);
+    if (answer.ContentType != web::kXmlContentType) fuzzsupport::Finding("not an XML answer", output);
     fuzzsupport::CheckWellFormed(answer.Body, "answer is not well-formed XML");
     return 0;
 }
