@@ -76,13 +76,32 @@ std::vector<Kind> MixedKinds() {
     };
 }
 
+// The types table shows where each type record lies in memory: the same in
+// every run of the static program, but not in a position-independent
+// (sanitizer) build. Only those cells are set aside.
+std::string WithoutAddresses(const std::string& answer) {
+    if (answer.find("<h3>Registered Types</h3>") == std::string::npos) return answer;
+    std::string out;
+    std::size_t at = 0;
+    for (std::size_t cell; (cell = answer.find("<td class=\"TblRow", at)) != std::string::npos;) {
+        std::size_t text = answer.find('>', cell) + 1;
+        std::size_t end = answer.find("</td>", text);
+        if (end == std::string::npos) break;
+        bool digits = end > text && answer.find_first_not_of("0123456789", text) >= end;
+        out.append(answer, at, text - at);
+        out += digits ? "address" : answer.substr(text, end - text);
+        at = end;
+    }
+    return out + answer.substr(at);
+}
+
 // The CGI answers, from a process of its own each.
 std::vector<std::string> CgiAnswers(const std::vector<Kind>& kinds) {
     std::vector<std::string> answers;
     for (const Kind& kind : kinds) {
         CgiResult r = RunCgi(kind.env, kind.body);
         EXPECT_EQ(r.ExitCode, 0) << kind.name;
-        answers.push_back(r.Stdout);
+        answers.push_back(WithoutAddresses(r.Stdout));
     }
     return answers;
 }
@@ -97,7 +116,7 @@ TEST(FastCgiResponder, AFailedRequestLeavesNothingBehindForTheNext) {
             for (std::size_t k : {first, second}) {
                 CgiResult r = FastCgiRequest(instance.Address(), kinds[k].env, kinds[k].body);
                 ASSERT_EQ(r.ExitCode, 0) << kinds[k].name;
-                ASSERT_EQ(r.Stdout, expected[k]) << kinds[k].name << " after " << kinds[first].name;
+                ASSERT_EQ(WithoutAddresses(r.Stdout), expected[k]) << kinds[k].name << " after " << kinds[first].name;
                 ASSERT_EQ(r.Stderr, "");
             }
         }
@@ -120,14 +139,21 @@ TEST(FastCgiResponder, HundredThousandMixedRequestsWithFlatMemory) {
         if (i == warmUp) residentAfterWarmUp = instance.ResidentKilobytes();
         std::size_t k = random() % kinds.size();
         CgiResult r = FastCgiRequest(instance.Address(), kinds[k].env, kinds[k].body);
-        if (r.Stdout != expected[k] || r.ExitCode != 0) {
+        if (WithoutAddresses(r.Stdout) != expected[k] || r.ExitCode != 0) {
             if (wrong++ == 0) ADD_FAILURE() << "request " << i << " (" << kinds[k].name << "):\n" << r.Stdout;
         }
     }
     long residentAtEnd = instance.ResidentKilobytes();
     EXPECT_EQ(wrong, 0);
+#ifndef __SANITIZE_ADDRESS__
     EXPECT_LT(residentAtEnd - residentAfterWarmUp, 1024)
         << "resident memory " << residentAfterWarmUp << " kB after warm-up, " << residentAtEnd << " kB at the end";
+#else
+    // The sanitizer's allocator holds freed blocks back on purpose, so the
+    // resident size says nothing here; its leak check runs when the instance exits.
+    (void)residentAfterWarmUp;
+    (void)residentAtEnd;
+#endif
     EXPECT_EQ(instance.Stop(), 0);
     EXPECT_EQ(instance.Stderr(), "");
 }
