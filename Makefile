@@ -3,6 +3,8 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 PORT       ?= 8080
 JOBS       ?= $(shell nproc 2>/dev/null || echo 4)
+# make serve MODE=cgi|fastcgi|balanced
+MODE       ?= cgi
 
 .PHONY: all build serve test bench clean
 
@@ -14,7 +16,7 @@ build:
 	cmake --build $(BUILD) -j$(JOBS)
 
 serve: build
-	scripts/serve.sh $(BUILD) $(PORT)
+	MODE=$(MODE) scripts/serve.sh $(BUILD) $(PORT)
 
 # The release build runs everything, the tests through lighttpd and real
 # clients included; the sanitizer build runs all but those.

@@ -8,9 +8,14 @@ set -euo pipefail
 # Building and serving: the compiler, CMake, GoogleTest (the build configures
 # the tests too), the XML parser and the web server; curl for a first look.
 serve=(build-essential cmake libgtest-dev libexpat1-dev lighttpd curl)
+# Persistent mode: the FastCGI library (linked statically), and nginx with
+# spawn-fcgi for the balanced setup.
+serve+=(libfcgi-dev spawn-fcgi nginx-light)
 # Testing and measuring: the real SOAP clients (Perl, Python), a headless
 # browser driven from Node, and the benchmark tools.
 test=("${serve[@]}" hyperfine valgrind libsoap-lite-perl python3-zeep chromium nodejs npm)
+# cgi-fcgi, a real FastCGI client; wrk for throughput through the servers.
+test+=(libfcgi-bin wrk)
 
 case ${1:-test} in
     serve) wanted=("${serve[@]}") ;;
