@@ -6,7 +6,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 4)
 # make serve MODE=cgi|fastcgi|balanced
 MODE       ?= cgi
 
-.PHONY: all build serve test bench clean
+.PHONY: all build serve test bench clean package
 
 all: build
 
@@ -31,6 +31,11 @@ test:
 
 bench: build
 	scripts/bench.sh $(BUILD)
+	scripts/bench-throughput.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
+
+# The Debian package of the release build (CPack), in $(BUILD).
+package: build
+	cd $(BUILD) && cpack -G DEB
