@@ -16,6 +16,8 @@ serve+=(libfcgi-dev spawn-fcgi nginx-light)
 test=("${serve[@]}" hyperfine valgrind libsoap-lite-perl python3-zeep chromium nodejs npm)
 # cgi-fcgi, a real FastCGI client; wrk for throughput through the servers.
 test+=(libfcgi-bin wrk)
+# Apache, to check the package with its stock CGI configuration.
+test+=(apache2)
 
 case ${1:-test} in
     serve) wanted=("${serve[@]}") ;;

@@ -63,5 +63,68 @@ grep -q '\./usr/lib/cgi-bin/hello/Hello\.cgi$' <<<"$contents" || fail "the .deb 
 dpkg -x "$deb" "$work/root"
 check "$work/root" ".deb"
 
+# Apache with Debian's stock serve-cgi-bin configuration and mod_cgid, as
+# after `a2enmod cgid`; only the CGI directory is moved into the scratch
+# root, since the package is unpacked there rather than installed.
+apache=/usr/sbin/apache2
+stock=/etc/apache2/conf-available/serve-cgi-bin.conf
+if [[ -x $apache && -r $stock ]]; then
+    chmod 755 "$work"
+    conf=$(<"$stock")
+    printf '%s\n' "${conf//\/usr\/lib\/cgi-bin/$work/root/usr/lib/cgi-bin}" >"$work/serve-cgi-bin.conf"
+    modules=/usr/lib/apache2/modules
+    user=""
+    ((EUID == 0)) && user=$'User nobody\nGroup nogroup'
+    apache_pid=""
+    for _ in $(seq 1 10); do
+        port=$((20000 + RANDOM % 40000))
+        cat >"$work/apache2.conf" <<CONF
+ServerRoot $work
+DefaultRuntimeDir $work
+PidFile $work/apache2.pid
+ErrorLog $work/apache-error.log
+ServerName localhost
+Listen 127.0.0.1:$port
+$user
+LoadModule mpm_event_module $modules/mod_mpm_event.so
+LoadModule authz_core_module $modules/mod_authz_core.so
+LoadModule alias_module $modules/mod_alias.so
+LoadModule cgid_module $modules/mod_cgid.so
+ScriptSock $work/cgid.sock
+Include $work/serve-cgi-bin.conf
+CONF
+        "$apache" -f "$work/apache2.conf" -DFOREGROUND </dev/null >>"$work/apache-error.log" 2>&1 &
+        apache_pid=$!
+        for _ in $(seq 1 100); do
+            curl -s -o /dev/null "http://127.0.0.1:$port/" && break
+            kill -0 "$apache_pid" 2>/dev/null || break
+            sleep 0.05
+        done
+        kill -0 "$apache_pid" 2>/dev/null && break
+        wait "$apache_pid" 2>/dev/null || true
+        apache_pid=""
+    done
+    if [[ -z $apache_pid ]]; then
+        fail "Apache did not start"
+        cat "$work/apache-error.log" >&2 || true
+    else
+        url=http://127.0.0.1:$port/cgi-bin/hello/Hello.cgi
+        wsdl=$(curl -s "$url/wsdl/IHello")
+        grep -q "location=\"$url/soap/IHello\"" <<<"$wsdl" || fail "Apache: WSDL of IHello: $wsdl"
+        soap=$(curl -s -H 'Content-Type: text/xml' -H 'SOAPAction: "urn:HelloIntf-IHello#SayHello"' \
+            --data-binary @"$(dirname "$0")/../../bench/SayHello.xml" "$url/soap/IHello")
+        grep -q '>Hello World!<' <<<"$soap" || fail "Apache: SayHello: $soap"
+        kill -TERM "$apache_pid"
+        wait "$apache_pid" 2>/dev/null || true
+        if ((failures == 0)); then
+            echo "package: Apache with the stock serve-cgi-bin configuration and mod_cgid runs it at $url"
+        else
+            cat "$work/apache-error.log" >&2 || true
+        fi
+    fi
+else
+    echo "package: apache2 not installed, the check with its stock serve-cgi-bin configuration is skipped"
+fi
+
 ((failures == 0)) || exit 1
 echo "package: installed program answers as built, in both modes"
