@@ -221,6 +221,29 @@ TEST(FastCgiResponder, ServesTheListeningSocketItIsGivenAsStandardInput) {
     EXPECT_EQ(instance.Stop(), 0);
 }
 
+// Running out of memory: the request is answered as a CGI process with the
+// same limit answers it, then the process ends so that a fresh one serves on.
+TEST(FastCgiResponder, AnAllocationFailureIsAnsweredThenEndsTheProcess) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer's allocator needs far more address space than the limit allows";
+#else
+    testsupport::ProgramCopy copy;
+    const std::string limited = copy.Dir() + "/limited.sh";
+    copy.WriteFile("limited.sh", "#!/bin/sh\nulimit -v 65536\nexec \"" + copy.Program() + "\" \"$@\"\n");
+    chmod(limited.c_str(), 0700);
+    const std::string body(80u << 20, 'x');
+    const Env env = CgiEnv("POST", "/soap/IHello", {{"CONTENT_LENGTH", std::to_string(body.size())}});
+    CgiResult cgi = RunCgi(env, body, limited);
+    ASSERT_EQ(cgi.Stdout.rfind("Status: 500 ", 0), 0u) << cgi.Stdout;
+
+    FastCgiInstance instance(limited);
+    CgiResult r = FastCgiRequest(instance.Address(), env, body);
+    EXPECT_EQ(r.Stdout, cgi.Stdout);
+    EXPECT_EQ(instance.Wait(), 1);
+    EXPECT_NE(instance.Stderr().find("out of memory"), std::string::npos) << instance.Stderr();
+#endif
+}
+
 // A CGI run may get words of the query string as arguments: they must not
 // make it bind a socket.
 TEST(FastCgiResponder, TheFlagMeansNothingToAProgramStartedAsCgi) {

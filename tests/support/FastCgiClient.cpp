@@ -173,6 +173,22 @@ CgiResult FastCgiRequest(const std::string& address, const Env& env, const std::
     std::string request = RequestHead(env);
     AppendStream(request, kStdin, body);
     CgiResult result;
+    if (request.size() > (1u << 20) && !abandon) {
+        // A large body may be answered before it is all read (a responder
+        // that gives up half-way): send it beside the reading.
+        std::thread sender([&] {
+            try {
+                SendAll(fd, request);
+            } catch (const std::exception&) {
+                // The responder stopped reading; its answer says why.
+            }
+        });
+        result = ReadAnswer(fd, timeoutSeconds);
+        shutdown(fd, SHUT_RDWR);
+        sender.join();
+        close(fd);
+        return result;
+    }
     try {
         SendAll(fd, request);
         if (!abandon) result = ReadAnswer(fd, timeoutSeconds);
