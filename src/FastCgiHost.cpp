@@ -58,13 +58,28 @@ long MaxRequests() {
     return *end == '\0' && value > 0 ? value : 0;
 }
 
-// SIGTERM waits while a request runs and is let in between requests only:
-// the library's reads and writes are not restarted after a signal.
+// SIGTERM (and SIGUSR1) wait while a request runs and are let in between
+// requests only: the library's reads and writes are not restarted after a
+// signal.
 void SetTerminateBlocked(bool blocked) {
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGUSR1);
     sigprocmask(blocked ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+}
+
+// Ours before the library starts: it installs a handler of its own for
+// SIGUSR1 (its convention for a graceful stop) when that still has the
+// default one, and a signal caught there would make every later accept fail
+// without telling us why. Both signals mean the same here.
+void InstallTerminateHandler() {
+    struct sigaction action {};
+    action.sa_handler = OnTerminate;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no restart: a waiting accept must give up
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGUSR1, &action, nullptr);
 }
 
 }  // namespace
@@ -75,10 +90,13 @@ struct FastCgiHost::Request {
 };
 
 std::unique_ptr<FastCgiHost> FastCgiHost::ForThisStart(int argc, char** argv, char** environment) {
-    if (IsListeningSocket(kListenSocketDescriptor))
+    if (IsListeningSocket(kListenSocketDescriptor)) {
+        InstallTerminateHandler();
         return std::unique_ptr<FastCgiHost>(new FastCgiHost(kListenSocketDescriptor));
+    }
     if (argc < 2 || std::string_view(argv[1]) != "--fastcgi" || StartedAsCgi(environment)) return nullptr;
     if (argc != 3 || !*argv[2]) throw EFastCgiError("usage: Hello.cgi [--fastcgi SOCKET-PATH|HOST:PORT]");
+    InstallTerminateHandler();
     if (FCGX_Init() != 0) throw EFastCgiError("FastCGI library start-up failed");
     int socket = FCGX_OpenSocket(argv[2], kListenBacklog);
     if (socket < 0) throw EFastCgiError(std::string("cannot listen on ") + argv[2] + ": " + std::strerror(errno));
@@ -119,12 +137,6 @@ web::TCGIApplication::Handles FastCgiHost::OpenRequestHandles() {
 
 int FastCgiHost::Serve(web::TCGIApplication& application) {
     if (FCGX_Init() != 0) throw EFastCgiError("FastCGI library start-up failed");
-    struct sigaction action {};
-    action.sa_handler = OnTerminate;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no restart: a waiting accept must give up
-    sigaction(SIGTERM, &action, nullptr);
-
     FCGX_Request& request = m_request->Current;
     if (FCGX_InitRequest(&request, m_listenSocket, FCGI_FAIL_ACCEPT_ON_INTR) != 0)
         throw EFastCgiError("FastCGI request set-up failed");

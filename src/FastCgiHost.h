@@ -25,8 +25,8 @@ public:
     // The handles of the request being served, for the application's cycle.
     web::TCGIApplication::Handles OpenRequestHandles();
 
-    // Accepts and answers requests until SIGTERM (the request in progress is
-    // finished first), until HELLO_FASTCGI_MAX_REQUESTS requests when that
+    // Accepts and answers requests until SIGTERM or SIGUSR1 (the request in
+    // progress is finished first), until HELLO_FASTCGI_MAX_REQUESTS requests when that
     // setting is a positive number, or until a request ran out of memory.
     // Returns the process's exit code.
     int Serve(web::TCGIApplication& application);
