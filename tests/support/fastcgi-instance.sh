@@ -11,6 +11,11 @@ dir=$2
 case $action in
 start)
     program=$3
+    # An instance left by an earlier start (a repeated run) goes first.
+    if [[ -s $dir/pid ]] && kill -0 "$(cat "$dir/pid")" 2>/dev/null; then
+        kill -TERM "$(cat "$dir/pid")" 2>/dev/null || true
+        for _ in $(seq 1 100); do [[ -s $dir/status ]] && break; sleep 0.05; done
+    fi
     rm -rf "$dir"
     mkdir -p "$dir"
     # Detached from the test's output, so that the test can end while the
@@ -28,6 +33,9 @@ start)
     ;;
 stop)
     pid=$(cat "$dir/pid")
+    # Stopped already by an earlier stop (a repeated run): nothing to do.
+    if [[ -e $dir/stopped && $(cat "$dir/status" 2>/dev/null) == 0 ]]; then exit 0; fi
+    touch "$dir/stopped"
     if ! kill -TERM "$pid" 2>/dev/null; then
         echo "fastcgi-instance.sh: the instance ($pid) died during the tests" >&2
         cat "$dir/status" "$dir/stderr" >&2 2>/dev/null || true
