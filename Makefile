@@ -9,8 +9,10 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS      ?= 300
 FUZZ_TEST_SECONDS ?= 30
 
-.PHONY: all build serve test bench clean
+.PHONY: all build serve test bench clean package
 .PHONY: fuzz fuzz-build
+# make serve MODE=cgi|fastcgi|balanced
+MODE       ?= cgi
 
 all: build
 
@@ -20,7 +22,7 @@ build:
 	cmake --build $(BUILD) -j$(JOBS)
 
 serve: build
-	scripts/serve.sh $(BUILD) $(PORT)
+	MODE=$(MODE) scripts/serve.sh $(BUILD) $(PORT)
 
 # The release build runs everything, the tests through lighttpd, the load
 # test and real clients included; the sanitizer build runs all but those;
@@ -40,6 +42,7 @@ bench: build
 	scripts/bench.sh $(BUILD)
 	scripts/bench-memory.sh $(BUILD)
 	scripts/bench-load.sh $(BUILD)
+	scripts/bench-throughput.sh $(BUILD)
 
 # The fuzzing harnesses, built by clang with libFuzzer and the sanitizers.
 fuzz-build:
@@ -52,3 +55,7 @@ fuzz: fuzz-build
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+
+# The Debian package of the release build (CPack), in $(BUILD).
+package: build
+	cd $(BUILD) && cpack -G DEB

@@ -4,6 +4,9 @@
 # HELLO_MAX_REQUEST_BODY (bytes, default 1048576) sets the body limit.
 # Creates OUTDIR/www (the document root, holding a link to HELLO_CGI) and
 # OUTDIR/lighttpd.conf. Without ERRORLOG the server logs to standard error.
+# HELLO_SERVE_MODE=fastcgi runs the program as a FastCGI responder instead
+# (HELLO_FASTCGI_PROCS processes, default 4; HELLO_FASTCGI_MAX_REQUESTS
+# requests each before lighttpd starts a fresh one, default 0: no limit).
 set -euo pipefail
 
 cgi=$(realpath "$1")
@@ -23,8 +26,23 @@ ln -sfn "$cgi" "$out/www/Hello.cgi"
 logline=""
 [[ -n $errorlog ]] && logline="server.errorlog      = \"$errorlog\""
 
+mode=${HELLO_SERVE_MODE:-cgi}
+procs=${HELLO_FASTCGI_PROCS:-4}
+maxrequests=${HELLO_FASTCGI_MAX_REQUESTS:-0}
+[[ $procs =~ ^[1-9][0-9]*$ ]] || { echo "lighttpd-conf.sh: bad HELLO_FASTCGI_PROCS '$procs'" >&2; exit 1; }
+[[ $maxrequests =~ ^[0-9]+$ ]] || { echo "lighttpd-conf.sh: bad HELLO_FASTCGI_MAX_REQUESTS '$maxrequests'" >&2; exit 1; }
+case $mode in
+    cgi) template=$here/lighttpd.conf.in ;;
+    fastcgi) template=$here/lighttpd-fastcgi.conf.in ;;
+    *) echo "lighttpd-conf.sh: unknown HELLO_SERVE_MODE '$mode' (cgi or fastcgi)" >&2; exit 1 ;;
+esac
+
 # Values go in as literal text (no sed expressions built from paths).
-conf=$(<"$here/lighttpd.conf.in")
+conf=$(<"$template")
+conf=${conf//@PROGRAM@/$cgi}
+conf=${conf//@SOCKET@/$out/hello-fastcgi.sock}
+conf=${conf//@PROCS@/$procs}
+conf=${conf//@MAXREQUESTS@/$maxrequests}
 conf=${conf//@PORT@/$port}
 conf=${conf//@MAX_BODY_KIB@/$(((max_body + 1023) / 1024))}
 conf=${conf//@MAX_BODY@/$max_body}

@@ -7,10 +7,12 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
 
+#include "FastCgiHost.h"
 #include "HelloImpl.h"
 #include "HelloIntf.h"
 #include "StandardHandles.h"
@@ -69,13 +71,17 @@ int ReportAndFail(std::string_view className, std::string_view message) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     // A client that goes away makes writes fail instead of killing the process.
     signal(SIGPIPE, SIG_IGN);
     sys::SetDiagnosticWriter(WriteStandardErrorLine);
     try {
+        // FastCGI when started as a responder, else one CGI request.
+        std::unique_ptr<FastCgiHost> fastCgi = FastCgiHost::ForThisStart(argc, argv, environ);
+        std::function<web::TCGIApplication::Handles()> openHandles = OpenStandardHandles;
+        if (fastCgi) openHandles = [&fastCgi] { return fastCgi->OpenRequestHandles(); };
         // Start-up steps, in the order the units are linked.
-        auto application = std::make_unique<web::TCGIApplication>(OpenStandardHandles);  // CGIApp
+        auto application = std::make_unique<web::TCGIApplication>(std::move(openHandles));  // CGIApp
         // ComObj: no COM on this host.
         soap::InquireV1Startup();                       // inquire_v1: first use creates the registry
         soap::InvRegistry();                            // InvokeRegistry
@@ -86,6 +92,7 @@ int main() {
 
         application->Initialize();
         application->CreateForm(WebModule1Class());
+        if (fastCgi) return fastCgi->Serve(*application);
         application->Run();
     } catch (const sys::Exception& e) {
         return ReportAndFail(e.ClassName(), e.Message());

@@ -330,14 +330,15 @@ void Append(sys::TMemoryStream& stream, const std::string& bytes) {
 }
 
 // The XML name under which an exception class is known as a remotable type;
-// registered on the spot, under "urn:" and its unit, when it is not yet.
+// a class not registered is named under "urn:" and its unit. It is not
+// registered then: the registry is the process's, and a fault answered in
+// one request must not add a row to the types table of the next.
 void FaultDetailName(const ERemotableException& e, std::string& uri, std::string& name) {
     TRemotableTypeRegistry& registry = RemTypeRegistry();
     if (e.ClassName() == TypeInfo_ERemotableException.Name) {
         if (!registry.TypeInfoToXSD(TypeInfo_ERemotableException, uri, name)) {
-            registry.RegisterXSInfo(TypeInfo_ERemotableException, "urn:" + std::string(e.UnitName()),
-                                    TypeInfo_ERemotableException.Name);
-            registry.TypeInfoToXSD(TypeInfo_ERemotableException, uri, name);
+            uri = "urn:" + std::string(e.UnitName());
+            name = std::string(TypeInfo_ERemotableException.Name);
         }
         return;
     }

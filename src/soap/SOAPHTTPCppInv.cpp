@@ -89,6 +89,10 @@ bool TSoapCppInvoker::Invoke(const TClassInfo& classType, const TIntfTypeInfo& i
                              sys::TMemoryStream& request, sys::TMemoryStream& response,
                              TWebServiceBindingType& bindingType) {
     // No COM to initialise for this XML library.
+    // A process may serve many calls: whatever way the previous one ended,
+    // its headers are not this one's.
+    m_headersIn.clear();
+    m_headersOut.clear();
     TIntfMetaData metaData;
     TInvContext context;
     SlotGuard<TInvContext> contextSlot(t_invContext, &context);

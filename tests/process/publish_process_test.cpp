@@ -566,6 +566,7 @@ TEST(BadInput, AnOversizedPortListFileIsReadUpToItsLimit) {
 // Only the port-list file beside the program is ever opened, whatever the path.
 TEST(BadInput, OnlyThePortListFileIsOpened) {
     if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "strace not installed";
+    if (testsupport::ThroughFastCgi()) GTEST_SKIP() << "traces the system calls of a process of its own";
     ProgramCopy copy;
     copy.WriteFile("Hello_WSDLADMIN.INI", "[IHello]\nA=http://a/\n");
     std::string log = copy.Dir() + "/trace.log";

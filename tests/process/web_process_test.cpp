@@ -135,6 +135,7 @@ TEST(HelloCgi, OtherRoutesReachTheirComponents) {
 // A standard handle that is not open makes the request cycle fail before it
 // starts: one report on standard error, nothing on standard output, exit 1.
 TEST(HelloCgi, StartupFailureReportsOnStandardErrorAndExitsOne) {
+    if (testsupport::ThroughFastCgi()) GTEST_SKIP() << "start-up of a process of its own, with broken standard handles";
     const std::string report =
         "Exception EInOutError dans le module Hello.cgi dans 00000000.\r\n"
         "Descripteur d'entrée ou de sortie standard non valide.\r\n\r\n";

@@ -404,7 +404,8 @@ TEST(FaultWriting, RemotableExceptionCarriesCodeActorAndDetail) {
                   "<SOAP-ENV:Body><SOAP-ENV:Fault><faultactor/><faultcode>SOAP-ENV:MustUnderstand</faultcode>"
                   "<faultstring>L'en-tête soap Auth</faultstring>" +
                   detail + "</SOAP-ENV:Fault>" + kClose);
-    // The class is registered once, on first use, and the next fault reuses it.
+    // The class is named the same way again, and the process-wide registry
+    // is left as it was: a later request's types table must not grow.
     EXPECT_EQ(Fault(soap::ERemotableException("m", "Client", sys::Ansi("acteur é"))),
               kDeclaration + kEnvelopeOpen +
                   "<SOAP-ENV:Body><SOAP-ENV:Fault><faultactor>acteur é</faultactor>"
@@ -417,7 +418,7 @@ TEST(FaultWriting, RemotableExceptionCarriesCodeActorAndDetail) {
             EXPECT_EQ(entry.URI, "urn:InvokeRegistry");
             EXPECT_EQ(entry.Name, "ERemotableException");
         }
-    EXPECT_EQ(registrations, 1);
+    EXPECT_EQ(registrations, 0);
 }
 
 TEST(FaultWriting, AppendsToTheStream) {

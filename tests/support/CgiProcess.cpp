@@ -1,5 +1,7 @@
 #include "CgiProcess.h"
 
+#include "FastCgiClient.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -23,9 +25,22 @@ void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK
 }  // namespace
 
 CgiResult RunCgi(const Env& env, const std::string& body, const std::string& program, double timeoutSeconds) {
+    if (ThroughFastCgi()) {
+        // The shared instance serves the built program; a copy of it (with
+        // files of its own beside it) gets an instance for this one request.
+        if (program == HELLO_CGI_PATH) return FastCgiRequest(std::getenv("HELLO_TEST_FASTCGI"), env, body, timeoutSeconds);
+        if (std::filesystem::path(program).filename() == "Hello.cgi") {
+            FastCgiInstance instance(program);
+            CgiResult result = FastCgiRequest(instance.Address(), env, body, timeoutSeconds);
+            if (instance.Stop() != 0) throw std::runtime_error("FastCGI instance of " + program + " did not exit cleanly");
+            return result;
+        }
+        throw std::runtime_error("cannot run " + program + " through FastCGI: the test needs a process of its own");
+    }
     return RunCgi(env, body, PipeBehaviour{}, program, timeoutSeconds);
 }
 
+// Always a process of its own: the pipes' behaviour is what these runs test.
 CgiResult RunCgi(const Env& env, const std::string& body, const PipeBehaviour& pipes, const std::string& program,
                  double timeoutSeconds) {
     int in[2], out[2], err[2];

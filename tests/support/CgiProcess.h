@@ -21,7 +21,10 @@ struct CgiResult {
 using Env = std::vector<std::pair<std::string, std::string>>;
 
 // `program` defaults to the built Hello.cgi. Input that the program does not
-// read is discarded; the run is killed after `timeoutSeconds`.
+// read is discarded; the run is killed after `timeoutSeconds`. When the
+// environment variable HELLO_TEST_FASTCGI names the address of a running
+// FastCGI instance, the same request goes to it instead (and a copy of the
+// program gets an instance of its own for the request).
 CgiResult RunCgi(const Env& env, const std::string& body = {}, const std::string& program = HELLO_CGI_PATH,
                  double timeoutSeconds = 20.0);
 
@@ -46,6 +49,10 @@ struct PipeBehaviour {
 };
 CgiResult RunCgi(const Env& env, const std::string& body, const PipeBehaviour& pipes,
                  const std::string& program = HELLO_CGI_PATH, double timeoutSeconds = 20.0);
+// True when the process tests run through FastCGI (HELLO_TEST_FASTCGI set to
+// the address of a running instance of the built program). Tests of what
+// only a process of its own shows (its start-up, its system calls) skip then.
+bool ThroughFastCgi();
 
 // A GET-style environment: the usual CGI variables plus `extra` (which
 // override the defaults of the same name; an empty value removes one).
