@@ -10,6 +10,7 @@
 #include <new>
 #include <string_view>
 
+#include "base/Diagnostics.h"
 #include "base/SysUtils.h"
 
 namespace {
@@ -156,12 +157,19 @@ int FastCgiHost::Serve(web::TCGIApplication& application) {
         m_request->Accepted = true;
         SetTerminateBlocked(true);
         std::set_new_handler(OnAllocationFailure);
+        // The request's own error stream is what the web server logs for it.
+        FCGX_Stream* err = request.err;
+        sys::TDiagnosticWriter processWriter = sys::SetDiagnosticWriter([err](std::string_view line) {
+            FCGX_PutStr(line.data(), static_cast<int>(line.size()), err);
+            FCGX_PutChar('\n', err);
+        });
         try {
             application.Run();
         } catch (const std::exception&) {
             // Only writing the answer fails past the cycle: the client went
             // away, and the request is lost with it.
         }
+        sys::SetDiagnosticWriter(std::move(processWriter));
         std::set_new_handler(nullptr);
         FCGX_Finish_r(&request);
         m_request->Accepted = false;

@@ -78,12 +78,17 @@ TSOAPHeaders* GetSOAPHeaders() noexcept { return t_soapHeaders; }
 // --- TSoapCppInvoker -------------------------------------------------------
 
 TSoapCppInvoker::TSoapCppInvoker(std::string name)
-    : sys::TComponent(std::move(name)), m_converter(std::make_unique<TOPToSoapDomConvert>()) {}
+    : sys::TComponent(std::move(name)),
+      m_converter(std::make_unique<TOPToSoapDomConvert>()),
+      m_configuredOptions(m_converter->Options()) {}
 
 TSoapCppInvoker::~TSoapCppInvoker() = default;
 
 TSOAPConvertOptions TSoapCppInvoker::ConverterOptions() const noexcept { return m_converter->Options(); }
-void TSoapCppInvoker::SetConverterOptions(TSOAPConvertOptions options) noexcept { m_converter->SetOptions(options); }
+void TSoapCppInvoker::SetConverterOptions(TSOAPConvertOptions options) noexcept {
+    m_configuredOptions = options;
+    m_converter->SetOptions(options);
+}
 
 bool TSoapCppInvoker::Invoke(const TClassInfo& classType, const TIntfTypeInfo& info, std::string_view operationName,
                              sys::TMemoryStream& request, sys::TMemoryStream& response,
@@ -127,6 +132,7 @@ bool TSoapCppInvoker::Invoke(const TClassInfo& classType, const TIntfTypeInfo& i
         m_converter = std::make_unique<TOPToSoapDomConvert>();
         Restart(response);
         m_converter->MakeFault(e, response);
+        m_converter->SetOptions(m_configuredOptions);
         return true;
     }
 

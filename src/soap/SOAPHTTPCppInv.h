@@ -23,8 +23,10 @@ public:
     ~TSoapCppInvoker() override;
 
     // The converter sub-component "Converter1". After a request that could
-    // not be read it is replaced by a new one with the class's default
-    // options, which stays from then on; references taken earlier dangle.
+    // not be read it is replaced by a new one, which writes that request's
+    // fault with the class's default options and then takes the options set
+    // here, so the next request starts as a fresh process would; references
+    // taken earlier dangle.
     TOPToSoapDomConvert& Converter() noexcept { return *m_converter; }
     TSOAPConvertOptions ConverterOptions() const noexcept;
     void SetConverterOptions(TSOAPConvertOptions options) noexcept;
@@ -40,6 +42,7 @@ protected:
     std::unique_ptr<TOPToSoapDomConvert> m_converter;
 
 private:
+    TSOAPConvertOptions m_configuredOptions;
     THeaderList m_headersIn;
     THeaderList m_headersOut;
     TSOAPHeaders m_soapHeaders;

@@ -232,7 +232,8 @@ TEST(FastCgiResponder, AnAllocationFailureIsAnsweredThenEndsTheProcess) {
     copy.WriteFile("limited.sh", "#!/bin/sh\nulimit -v 65536\nexec \"" + copy.Program() + "\" \"$@\"\n");
     chmod(limited.c_str(), 0700);
     const std::string body(80u << 20, 'x');
-    const Env env = CgiEnv("POST", "/soap/IHello", {{"CONTENT_LENGTH", std::to_string(body.size())}});
+    const Env env = CgiEnv("POST", "/soap/IHello", {{"CONTENT_LENGTH", std::to_string(body.size())},
+                                                    {"HELLO_MAX_REQUEST_BODY", std::to_string(body.size())}});
     CgiResult cgi = RunCgi(env, body, limited);
     ASSERT_EQ(cgi.Stdout.rfind("Status: 500 ", 0), 0u) << cgi.Stdout;
 

@@ -177,7 +177,7 @@ TEST(Invoker, PublishesContextAndHeadersOnlyDuringTheCall) {
     EXPECT_EQ(soap::GetSOAPHeaders(), nullptr);
 }
 
-TEST(Invoker, AnUnreadableRequestReplacesTheConverterWithADefaultOne) {
+TEST(Invoker, AnUnreadableRequestReplacesTheConverterAndTheNextStartsFromTheSettings) {
     const soap::TSOAPConvertOptions stored = soap::soSendMultiRefObj | soap::soTryAllSchema;
     soap::THTTPSoapCppInvoker invoker("HTTPSoapCppInvoker1");
     invoker.SetConverterOptions(stored);
@@ -186,8 +186,11 @@ TEST(Invoker, AnUnreadableRequestReplacesTheConverterWithADefaultOne) {
     EXPECT_TRUE(Invoke(invoker, ClassInfo_TProbe, Call("Boom")).fault);
     EXPECT_EQ(invoker.ConverterOptions(), stored);
 
+    soap::TOPToSoapDomConvert* before = &invoker.Converter();
     EXPECT_TRUE(Invoke(invoker, ClassInfo_TProbe, Call("Nothing")).fault);
-    EXPECT_EQ(invoker.ConverterOptions(), soap::kDefaultConvertOptions);
+    EXPECT_NE(&invoker.Converter(), before);
+    // A persistent process serves the next request as a new process would.
+    EXPECT_EQ(invoker.ConverterOptions(), stored);
 }
 
 TEST(Invoker, DocumentStyleFollowsTheInterfaceEntry) {
