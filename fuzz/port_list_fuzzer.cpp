@@ -5,7 +5,8 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "base/SysUtils.h"
+#include "base/Exception.h"
+#include "base/Text.h"
 #include "publish/IniFiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -19,10 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < ports.Names.size(); ++i) {
         for (const std::string* s : {&ports.Names[i], &ports.Addresses[i]}) {
             if (s->find_first_of("\r\n") != std::string::npos) fuzzsupport::Finding("a line break in a port", input);
-            if (sys::Trim(*s).size() != s->size()) fuzzsupport::Finding("a port that is not trimmed", input);
+            if (base::Trim(*s).size() != s->size()) fuzzsupport::Finding("a port that is not trimmed", input);
         }
     }
-    publish::TPortList upper = publish::SectionPorts(text, sys::UpperCase(section));
+    publish::TPortList upper = publish::SectionPorts(text, base::ToUpperAscii(section));
     if (upper.Names != ports.Names || upper.Addresses != ports.Addresses)
         fuzzsupport::Finding("section name compared with letter case", input);
     return 0;

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::unique_ptr<xml::Document> document;
     try {
         document = xml::Document::Parse(bytes, options);
-    } catch (const sys::Exception&) {
+    } catch (const base::Exception&) {
         return 0;
     }
     std::string written;
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::unique_ptr<xml::Document> again;
     try {
         again = xml::Document::Parse(written);
-    } catch (const sys::Exception& e) {
+    } catch (const base::Exception& e) {
         fuzzsupport::Finding("written tree does not parse back", std::string(e.what()) + "\n" + written);
     }
     std::string rewritten = again->Write();

@@ -11,11 +11,12 @@
 #include <string_view>
 
 #include "base/Diagnostics.h"
-#include "base/SysUtils.h"
+#include "base/Exception.h"
+#include "base/Text.h"
 
 namespace {
 
-SYS_DECLARE_EXCEPTION(EFastCgiError, sys::Exception);
+BASE_DECLARE_EXCEPTION(EFastCgiError, base::Exception);
 
 // Standard input of a responder started by a web server or a spawner.
 constexpr int kListenSocketDescriptor = 0;
@@ -129,7 +130,7 @@ web::TCGIApplication::Handles FastCgiHost::OpenRequestHandles() {
         while (!bytes.empty()) {
             int chunk = bytes.size() > 65536 ? 65536 : static_cast<int>(bytes.size());
             if (FCGX_PutStr(bytes.data(), chunk, out) != chunk)
-                throw EFastCgiError(sys::Ansi("Erreur d'écriture sur la sortie standard"));
+                throw EFastCgiError(base::Utf8ToCp1252("Erreur d'écriture sur la sortie standard"));
             bytes.remove_prefix(static_cast<std::size_t>(chunk));
         }
     };
@@ -159,7 +160,7 @@ int FastCgiHost::Serve(web::TCGIApplication& application) {
         std::set_new_handler(OnAllocationFailure);
         // The request's own error stream is what the web server logs for it.
         FCGX_Stream* err = request.err;
-        sys::TDiagnosticWriter processWriter = sys::SetDiagnosticWriter([err](std::string_view line) {
+        base::TDiagnosticWriter processWriter = base::SetDiagnosticWriter([err](std::string_view line) {
             FCGX_PutStr(line.data(), static_cast<int>(line.size()), err);
             FCGX_PutChar('\n', err);
         });
@@ -169,7 +170,7 @@ int FastCgiHost::Serve(web::TCGIApplication& application) {
             // Only writing the answer fails past the cycle: the client went
             // away, and the request is lost with it.
         }
-        sys::SetDiagnosticWriter(std::move(processWriter));
+        base::SetDiagnosticWriter(std::move(processWriter));
         std::set_new_handler(nullptr);
         FCGX_Finish_r(&request);
         m_request->Accepted = false;

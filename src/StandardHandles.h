@@ -7,9 +7,10 @@
 #include <cstddef>
 #include <string_view>
 
-#include "base/SysUtils.h"
+#include "base/Exception.h"
+#include "base/Text.h"
 
-SYS_DECLARE_EXCEPTION(EInOutError, sys::Exception);
+BASE_DECLARE_EXCEPTION(EInOutError, base::Exception);
 
 // Reads up to `count` bytes of standard input: the number read, 0 at end of
 // input, negative on failure.

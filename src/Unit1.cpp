@@ -11,7 +11,7 @@ TWebModule1::TWebModule1() : web::TWebModule("WebModule1") {
     defaultHandler.SetName("DefaultHandler");
     defaultHandler.SetDefault(true);
     defaultHandler.SetPathInfo("/");
-    defaultHandler.SetOnAction([this](sys::TObject* Sender, web::TWebRequest& Request,
+    defaultHandler.SetOnAction([this](base::Object* Sender, web::TWebRequest& Request,
                                       web::TWebResponse& Response, bool& Handled) {
         WebModule1DefaultHandlerAction(Sender, Request, Response, Handled);
     });
@@ -36,7 +36,7 @@ TWebModule1::TWebModule1() : web::TWebModule("WebModule1") {
     HTTPSoapDispatcher1->SetDispatcher(HTTPSoapCppInvoker1);
 }
 
-void TWebModule1::WebModule1DefaultHandlerAction(sys::TObject* Sender, web::TWebRequest& Request,
+void TWebModule1::WebModule1DefaultHandlerAction(base::Object* Sender, web::TWebRequest& Request,
                                                  web::TWebResponse& Response, bool& Handled) {
     WSDLHTMLPublish1->DescribeServices(Sender, Request, Response, Handled);
 }

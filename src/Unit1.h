@@ -18,7 +18,7 @@ public:
     soap::THTTPSoapCppInvoker* HTTPSoapCppInvoker1 = nullptr;
     publish::TWSDLHTMLPublish* WSDLHTMLPublish1 = nullptr;
 
-    void WebModule1DefaultHandlerAction(sys::TObject* Sender, web::TWebRequest& Request,
+    void WebModule1DefaultHandlerAction(base::Object* Sender, web::TWebRequest& Request,
                                         web::TWebResponse& Response, bool& Handled);
 };
 

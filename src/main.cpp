@@ -18,7 +18,8 @@
 #include "StandardHandles.h"
 #include "Unit1.h"
 #include "base/Diagnostics.h"
-#include "base/SysUtils.h"
+#include "base/Exception.h"
+#include "base/Text.h"
 #include "publish/WSDLPub.h"
 #include "soap/InvokeRegistry.h"
 #include "soap/inquire_v1.h"
@@ -32,13 +33,13 @@ std::string ExecutablePath() {
     char buffer[4096];
     ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
     if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer)
-        throw EInOutError(sys::Ansi("Chemin de l'exécutable introuvable"));
+        throw EInOutError(base::Utf8ToCp1252("Chemin de l'exécutable introuvable"));
     return std::string(buffer, static_cast<std::size_t>(n));
 }
 
 web::TCGIApplication::Handles OpenStandardHandles() {
     if (fcntl(0, F_GETFD) < 0 || fcntl(1, F_GETFD) < 0)
-        throw EInOutError(sys::Ansi("Descripteur d'entrée ou de sortie standard non valide"));
+        throw EInOutError(base::Utf8ToCp1252("Descripteur d'entrée ou de sortie standard non valide"));
     web::TCGIApplication::Handles handles;
     for (char** entry = environ; entry && *entry; ++entry) {
         const char* eq = std::strchr(*entry, '=');
@@ -61,10 +62,10 @@ int ReportAndFail(std::string_view className, std::string_view message) {
         module = path.substr(path.find_last_of('/') + 1);
     }
     std::string dot = !message.empty() && message.back() != '.' ? "." : "";
-    std::string text = sys::Format(sys::Ansi("Exception %s dans le module %s dans %s.\r\n%s%s\r\n"),
+    std::string text = base::Format(base::Utf8ToCp1252("Exception %s dans le module %s dans %s.\r\n%s%s\r\n"),
                                    {className, module, "00000000", message, dot});
     // The terminal reads UTF-8 where the original host used its OEM code page.
-    std::string out = sys::AnsiToUtf8(text) + "\r\n";
+    std::string out = base::Cp1252ToUtf8(text) + "\r\n";
     (void)!write(2, out.data(), out.size());
     return 1;
 }
@@ -74,7 +75,7 @@ int ReportAndFail(std::string_view className, std::string_view message) {
 int main(int argc, char** argv) {
     // A client that goes away makes writes fail instead of killing the process.
     signal(SIGPIPE, SIG_IGN);
-    sys::SetDiagnosticWriter(WriteStandardErrorLine);
+    base::SetDiagnosticWriter(WriteStandardErrorLine);
     try {
         // FastCGI when started as a responder, else one CGI request.
         std::unique_ptr<FastCgiHost> fastCgi = FastCgiHost::ForThisStart(argc, argv, environ);
@@ -94,10 +95,10 @@ int main(int argc, char** argv) {
         application->CreateForm(WebModule1Class());
         if (fastCgi) return fastCgi->Serve(*application);
         application->Run();
-    } catch (const sys::Exception& e) {
+    } catch (const base::Exception& e) {
         return ReportAndFail(e.ClassName(), e.Message());
     } catch (const std::bad_alloc&) {
-        const sys::EOutOfMemory e = sys::OutOfMemory();
+        const base::EOutOfMemory e = base::OutOfMemory();
         return ReportAndFail(e.ClassName(), e.Message());
     } catch (const std::exception& e) {
         return ReportAndFail("Exception", e.what());

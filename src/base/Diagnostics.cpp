@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace sys {
+namespace base {
 
 namespace {
 
@@ -19,4 +19,4 @@ void WriteDiagnostic(std::string_view line) noexcept {
     if (Writer()) Writer()(line);
 }
 
-}  // namespace sys
+}  // namespace base

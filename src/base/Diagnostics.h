@@ -7,7 +7,7 @@
 #include <functional>
 #include <string_view>
 
-namespace sys {
+namespace base {
 
 // Receives one line, without its line end. Must not throw.
 using TDiagnosticWriter = std::function<void(std::string_view line)>;
@@ -18,4 +18,4 @@ TDiagnosticWriter SetDiagnosticWriter(TDiagnosticWriter writer);
 // Hands `line` (UTF-8) to the installed writer, if any.
 void WriteDiagnostic(std::string_view line) noexcept;
 
-}  // namespace sys
+}  // namespace base

@@ -1,11 +1,12 @@
 #include "publish/HtmlBuilder.h"
 
-#include "base/SysUtils.h"
+#include "base/Exception.h"
+#include "base/Text.h"
 
 namespace publish {
 
 HtmlBuilder& HtmlBuilder::Text(std::string_view text) {
-    m_out += sys::HtmlEscape(text);
+    m_out += base::HtmlEscape(text);
     return *this;
 }
 

@@ -2,7 +2,8 @@
 
 #include <cstdint>
 
-#include "base/SysUtils.h"
+#include "base/Exception.h"
+#include "base/Text.h"
 #include "publish/HtmlBuilder.h"
 
 namespace publish {
@@ -15,7 +16,7 @@ using Interfaces = std::vector<soap::InvRegIntfEntry>;
 // registry has none.
 std::string XmlTypeName(const soap::TTypeInfo* info) {
     std::string uri, name;
-    if (info && soap::RemTypeRegistry().TypeInfoToXSD(*info, uri, name)) return sys::Ansi(name);
+    if (info && soap::RemTypeRegistry().TypeInfoToXSD(*info, uri, name)) return base::Utf8ToCp1252(name);
     return "????";
 }
 
@@ -106,7 +107,7 @@ void AppendInterface(HtmlBuilder& page, std::string_view base, const soap::InvRe
     }
     page.Markup("<span class=\"WSDL\">[</span><a class=\"WSDL\" href=\"").Text(base).Markup("/wsdl/").Text(name);
     page.Markup("\">WSDL</a><span class=\"WSDL\">]</span>\r\n");
-    if (detail) page.Markup("&nbsp;<span class=\"Namespace\">(").Text(sys::Ansi(entry.Namespace)).Markup(")</span>\r\n");
+    if (detail) page.Markup("&nbsp;<span class=\"Namespace\">(").Text(base::Utf8ToCp1252(entry.Namespace)).Markup(")</span>\r\n");
     if (!entry.Documentation.empty()) {
         page.Markup("<table><tr><td width=\"2%\">&nbsp;</td><td>\r\n<span class=\"Tip\">").Text(entry.Documentation);
         page.Markup("</span></td></tr></table>\r\n");
@@ -213,10 +214,10 @@ std::string RegisteredTypesTable(const std::vector<soap::TRemRegEntry>& entries)
         if (info && info->Kind == soap::tkClass) kind += info->Name;
         table.Markup("<tr>");
         table.Cell(rowClass, info ? info->Name : std::string_view());
-        table.Cell(rowClass, sys::Ansi(entry.Name)).Cell(rowClass, sys::Ansi(entry.URI)).Cell(rowClass, kind);
+        table.Cell(rowClass, base::Utf8ToCp1252(entry.Name)).Cell(rowClass, base::Utf8ToCp1252(entry.URI)).Cell(rowClass, kind);
         // The record's address: it identifies the type for the life of the process.
-        table.Cell(rowClass, sys::IntToStr(static_cast<long long>(reinterpret_cast<std::uintptr_t>(info))));
-        table.Cell(rowClass, sys::Ansi(entry.ExtName)).Markup("</tr>");
+        table.Cell(rowClass, std::to_string(static_cast<long long>(reinterpret_cast<std::uintptr_t>(info))));
+        table.Cell(rowClass, base::Utf8ToCp1252(entry.ExtName)).Markup("</tr>");
     }
     return table.Markup("</table></center>").Take();
 }
@@ -231,7 +232,7 @@ std::string PortTypeListPage(std::string_view programName, const Interfaces& int
     page.Markup("</tr>\r\n");
     for (const auto& entry : interfaces) {
         page.Markup("<tr>\r\n").Cell("TblRow", entry.Name).Markup("\r\n");
-        page.Cell("TblRow", sys::Ansi(entry.Namespace)).Markup("\r\n");
+        page.Cell("TblRow", base::Utf8ToCp1252(entry.Namespace)).Markup("\r\n");
         if (entry.Documentation.empty())
             page.Markup("<td class=\"TblRow\">&nbsp;</td>\r\n");
         else

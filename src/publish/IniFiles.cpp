@@ -9,7 +9,8 @@
 #include <unordered_map>
 
 #include "base/Diagnostics.h"
-#include "base/SysUtils.h"
+#include "base/Exception.h"
+#include "base/Text.h"
 
 namespace publish {
 
@@ -18,9 +19,9 @@ namespace {
 // The client learns which file failed, not where it lies nor why: the full
 // path and the system's reason go to the server's error log.
 [[noreturn]] void ThrowOpenError(const std::string& fileName, int error) {
-    sys::WriteDiagnostic(sys::Format("Impossible d'ouvrir le fichier \"%s\". %s", {fileName, std::strerror(error)}));
+    base::WriteDiagnostic(base::Format("Impossible d'ouvrir le fichier \"%s\". %s", {fileName, std::strerror(error)}));
     std::string baseName = fileName.substr(fileName.find_last_of('/') + 1);
-    throw sys::EFOpenError(sys::Format(sys::Ansi("Impossible d'ouvrir le fichier \"%s\"."), {baseName}));
+    throw base::EFOpenError(base::Format(base::Utf8ToCp1252("Impossible d'ouvrir le fichier \"%s\"."), {baseName}));
 }
 
 class FileHandle {
@@ -103,17 +104,17 @@ TPortList SectionPorts(std::string_view text, std::string_view section) {
     // file is then UTF-8, which the port list carries as 8-bit text.
     std::string converted;
     if (text.substr(0, 3) == "\xEF\xBB\xBF") {
-        converted = sys::Ansi(text.substr(3));
+        converted = base::Utf8ToCp1252(text.substr(3));
         text = converted;
     }
 
     std::vector<Line> lines;
     bool inSection = false;
     ForEachLine(text, [&](std::string_view raw) {
-        std::string_view line = sys::Trim(raw);
+        std::string_view line = base::Trim(raw);
         if (line.empty() || line.front() == ';') return;
         if (line.front() == '[' && line.back() == ']' && line.size() >= 2) {
-            inSection = sys::SameText(sys::Trim(line.substr(1, line.size() - 2)), section);
+            inSection = base::EqualsIgnoreCase(base::Trim(line.substr(1, line.size() - 2)), section);
             return;
         }
         if (!inSection) return;
@@ -121,8 +122,8 @@ TPortList SectionPorts(std::string_view text, std::string_view section) {
         std::size_t eq = line.find('=');
         if (eq != std::string_view::npos) {
             entry.HasEquals = true;
-            entry.Name = sys::Trim(line.substr(0, eq));
-            entry.Value = sys::Trim(line.substr(eq + 1));
+            entry.Name = base::Trim(line.substr(0, eq));
+            entry.Value = base::Trim(line.substr(eq + 1));
         }
         lines.push_back(entry);
     });
@@ -131,14 +132,14 @@ TPortList SectionPorts(std::string_view text, std::string_view section) {
     // A map keeps a section of many lines from costing their square.
     std::unordered_map<std::string, std::string_view> firstValue;
     for (const Line& line : lines)
-        if (line.HasEquals) firstValue.emplace(sys::LowerCase(line.Name), line.Value);
+        if (line.HasEquals) firstValue.emplace(base::ToLowerAscii(line.Name), line.Value);
 
     TPortList ports;
     ports.Names.reserve(lines.size());
     ports.Addresses.reserve(lines.size());
     for (const Line& line : lines) {
         ports.Names.emplace_back(line.Name);
-        auto found = line.HasEquals ? firstValue.find(sys::LowerCase(line.Name)) : firstValue.find(std::string());
+        auto found = line.HasEquals ? firstValue.find(base::ToLowerAscii(line.Name)) : firstValue.find(std::string());
         ports.Addresses.emplace_back(found == firstValue.end() ? std::string_view() : found->second);
     }
     return ports;

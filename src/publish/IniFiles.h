@@ -14,7 +14,7 @@ namespace publish {
 inline constexpr std::size_t kMaxPortListFileSize = 1 << 20;
 
 // Reads the file into `text`. Answers false, leaving `text` empty, when the
-// file does not exist. Throws sys::EFOpenError ("Impossible d'ouvrir le
+// file does not exist. Throws base::EFOpenError ("Impossible d'ouvrir le
 // fichier ...", naming the file's base name only) when it exists but cannot
 // be read as a file (a directory, a device, no permission, a read error),
 // after writing the full path and the system's reason as a diagnostic line.

@@ -1,6 +1,7 @@
 #include "publish/InspectionDocument.h"
 
-#include "base/SysUtils.h"
+#include "base/Exception.h"
+#include "base/Text.h"
 #include "publish/Namespaces.h"
 #include "xml/XMLDoc.h"
 
@@ -14,15 +15,15 @@ std::string InspectionDocument(std::string_view scriptBaseURL, const std::vector
     root.DeclareNamespace({}, kWSILNamespace);
     for (const auto& entry : interfaces) {
         xml::Node& service = root.AppendElement(kWSILNamespace, "service");
-        service.AppendElement(kWSILNamespace, "abstract").AppendText(sys::AnsiToUtf8(entry.Documentation));
+        service.AppendElement(kWSILNamespace, "abstract").AppendText(base::Cp1252ToUtf8(entry.Documentation));
         service.AppendElement(kWSILNamespace, "name")
-            .AppendText(entry.ExtName.empty() ? sys::AnsiToUtf8(entry.Name) : entry.ExtName);
+            .AppendText(entry.ExtName.empty() ? base::Cp1252ToUtf8(entry.Name) : entry.ExtName);
         xml::Node& description = service.AppendElement(kWSILNamespace, "description");
         description.SetAttribute({}, "referencedNamespace", kWSDLNamespace);
         std::string location(scriptBaseURL);
         location += "/wsdl/";
         location += entry.Name;
-        description.SetAttribute({}, "location", sys::AnsiToUtf8(location));
+        description.SetAttribute({}, "location", base::Cp1252ToUtf8(location));
     }
     return document.Write();
 }

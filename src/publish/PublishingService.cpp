@@ -4,7 +4,8 @@
 #include <array>
 #include <memory>
 
-#include "base/SysUtils.h"
+#include "base/Exception.h"
+#include "base/Text.h"
 #include "publish/PortList.h"
 #include "publish/SchemaTypes.h"
 #include "publish/WSDLPub.h"
@@ -20,15 +21,15 @@ namespace {
 // converts nothing. Only text whose characters keep their place in
 // Windows-1252 (U+0000 to U+007F and U+00A0 to U+00FF) compiles.
 template <std::size_t N>
-struct CompiledAnsi {
+struct CompiledCp1252 {
     std::array<char, N> Chars{};
     std::size_t Size = 0;
     constexpr std::string_view View() const noexcept { return {Chars.data(), Size}; }
 };
 
 template <std::size_t N>
-consteval CompiledAnsi<N> AnsiWhenCompiled(const char (&utf8)[N]) {
-    CompiledAnsi<N> out;
+consteval CompiledCp1252<N> Cp1252WhenCompiled(const char (&utf8)[N]) {
+    CompiledCp1252<N> out;
     for (std::size_t i = 0; i + 1 < N; ++i) {
         auto lead = static_cast<unsigned char>(utf8[i]);
         if (lead < 0x80) {
@@ -44,7 +45,7 @@ consteval CompiledAnsi<N> AnsiWhenCompiled(const char (&utf8)[N]) {
     return out;
 }
 
-constexpr auto kDocumentation = AnsiWhenCompiled("Liste tous les types de port publiés par ce service");
+constexpr auto kDocumentation = Cp1252WhenCompiled("Liste tous les types de port publiés par ce service");
 
 constexpr std::string_view kSoapActionSuffix = "-IWSDLPublish";
 constexpr auto kSoapAction = [] {
@@ -66,7 +67,7 @@ IWSDLPublish& Target(void* intf) { return *static_cast<IWSDLPublish*>(intf); }
 std::vector<std::string> AllToUtf8(const std::vector<std::string>& ansi) {
     std::vector<std::string> out;
     out.reserve(ansi.size());
-    for (const std::string& text : ansi) out.push_back(sys::AnsiToUtf8(text));
+    for (const std::string& text : ansi) out.push_back(base::Cp1252ToUtf8(text));
     return out;
 }
 
@@ -189,7 +190,7 @@ std::vector<std::string> TWSDLPublish::GetPortTypeList() {
     std::vector<std::string> names;
     std::size_t count = registry.GetInterfaceCount();
     names.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) names.push_back(sys::AnsiToUtf8(registry.GetInterface(i).Name));
+    for (std::size_t i = 0; i < count; ++i) names.push_back(base::Cp1252ToUtf8(registry.GetInterface(i).Name));
     return names;
 }
 
@@ -199,10 +200,10 @@ void TWSDLPublish::SetPorts(const TPortList& ports) {
 }
 
 std::string TWSDLPublish::GetWSDLForPortType(const std::string& PortType) {
-    soap::TInvokableClassRegistry::Found found = soap::InvRegistry().InterfaceByName({}, sys::Ansi(PortType));
+    soap::TInvokableClassRegistry::Found found = soap::InvRegistry().InterfaceByName({}, base::Utf8ToCp1252(PortType));
     if (!found.Info) return {};
     if (PortAddresses.empty() && !ScriptBaseURL.empty()) {
-        TPortList ports = PortListFor(ScriptBaseURL, sys::Ansi(PortType));
+        TPortList ports = PortListFor(ScriptBaseURL, base::Utf8ToCp1252(PortType));
         return BuildWSDLDocument(*found.Info, TargetNamespace, AllToUtf8(ports.Addresses), AllToUtf8(ports.Names));
     }
     return BuildWSDLDocument(*found.Info, TargetNamespace, PortAddresses, PortNames);

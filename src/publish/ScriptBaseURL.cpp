@@ -1,6 +1,7 @@
 #include "publish/ScriptBaseURL.h"
 
-#include "base/SysUtils.h"
+#include "base/Exception.h"
+#include "base/Text.h"
 
 namespace publish {
 
@@ -17,7 +18,7 @@ std::string ScriptBaseURL(web::TWebRequest& Request, TSOAPPublishOptions options
         out += "http://";
         out += host;
         out += ':';
-        out += sys::IntToStr(port);
+        out += std::to_string(port);
     } else {
         out += "http://";
         out += host;

@@ -2,7 +2,8 @@
 
 #include <exception>
 
-#include "base/SysUtils.h"
+#include "base/Exception.h"
+#include "base/Text.h"
 #include "publish/HtmlPages.h"
 #include "publish/InspectionDocument.h"
 #include "publish/PortList.h"
@@ -35,7 +36,7 @@ Answer InterfaceAnswer(std::string_view targetNamespace, std::string_view base, 
     TWSDLPublish publisher;
     publisher.TargetNamespace = std::string(targetNamespace);
     publisher.SetPorts(PortListFor(base, name));
-    std::string document = publisher.GetWSDLForPortType(sys::AnsiToUtf8(name));
+    std::string document = publisher.GetWSDLForPortType(base::Cp1252ToUtf8(name));
     // A WSDL client must not take the not-found page for a document.
     if (document.empty()) return HtmlAnswer(404, InterfaceNotFoundPage(name));
     document += "\r\n";
@@ -97,11 +98,11 @@ void TWSDLHTMLPublish::PreparePublishingService(TWSDLPublish& service, web::TWeb
     service.ScriptBaseURL = ScriptBaseURL(Request, m_publishOptions);
 }
 
-void TWSDLHTMLPublish::DescribeServices(sys::TObject*, web::TWebRequest& Request, web::TWebResponse& Response,
+void TWSDLHTMLPublish::DescribeServices(base::Object*, web::TWebRequest& Request, web::TWebResponse& Response,
                                         bool& Handled) {
     std::string base = ScriptBaseURL(Request, m_publishOptions);
     Handled = true;
-    if (sys::SameText(Request.PathInfo(), "/inspection.wsil")) {
+    if (base::EqualsIgnoreCase(Request.PathInfo(), "/inspection.wsil")) {
         Response.SetContentType(std::string(web::kXmlContentType));
         Response.SetContent(InspectionDocument(base, PublishedInterfaces()));
         return;
@@ -117,7 +118,7 @@ void TWSDLHTMLPublish::DescribeServices(sys::TObject*, web::TWebRequest& Request
     Response.SetContent(ServiceInfoPage(ProgramNames().BaseName, base, PublishedInterfaces(), intf, types));
 }
 
-bool TWSDLHTMLPublish::DispatchRequest(sys::TObject*, web::TWebRequest& Request, web::TWebResponse& Response) {
+bool TWSDLHTMLPublish::DispatchRequest(base::Object*, web::TWebRequest& Request, web::TWebResponse& Response) {
     try {
         std::string base = ScriptBaseURL(Request, m_publishOptions);
         std::string pathInfo = Request.PathInfo();
@@ -130,7 +131,7 @@ bool TWSDLHTMLPublish::DispatchRequest(sys::TObject*, web::TWebRequest& Request,
                 break;
             case TWsdlRoute::None: Send(Response, Answer{}); break;
         }
-    } catch (const sys::Exception& e) {
+    } catch (const base::Exception& e) {
         // A failure, not a page a client may take for an answer.
         Send(Response, {500, std::string(web::kHtmlContentType), PublisherErrorPage(e.Message(), e.ClassName())});
     } catch (...) {

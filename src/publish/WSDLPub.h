@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/Classes.h"
+#include "base/Component.h"
+#include "base/Stream.h"
 #include "publish/PublishingService.h"
 #include "publish/ScriptBaseURL.h"
 #include "web/HTTPApp.h"
@@ -49,12 +50,12 @@ public:
     // The service information page, or the WS-Inspection document for
     // "/inspection.wsil"; sets Handled to True. Errors other than those of
     // the registered-types table pass to the caller.
-    void DescribeServices(sys::TObject* Sender, web::TWebRequest& Request,
+    void DescribeServices(base::Object* Sender, web::TWebRequest& Request,
                           web::TWebResponse& Response, bool& Handled);
 
     // The "/wsdl" paths. Always answers True: failures become the publisher's
     // error page, never an exception.
-    bool DispatchRequest(sys::TObject* Sender, web::TWebRequest& Request,
+    bool DispatchRequest(base::Object* Sender, web::TWebRequest& Request,
                          web::TWebResponse& Response) override;
 
 private:

@@ -1,6 +1,7 @@
 #include "publish/WebServExp.h"
 
-#include "base/SysUtils.h"
+#include "base/Exception.h"
+#include "base/Text.h"
 #include "publish/Namespaces.h"
 #include "publish/SchemaTypes.h"
 #include "soap/InvokeRegistry.h"
@@ -19,9 +20,9 @@ bool IsStructured(const soap::TTypeInfo& type) {
 // XML Schema types.
 void XMLTypeOf(const soap::TTypeInfo& type, std::string& uri, std::string& name) {
     if (soap::RemTypeRegistry().TypeInfoToXSD(type, uri, name)) return;
-    name = sys::AnsiToUtf8(type.Name);
+    name = base::Cp1252ToUtf8(type.Name);
     if (IsStructured(type))
-        uri = "urn:" + sys::AnsiToUtf8(type.UnitName.empty() ? type.Name : type.UnitName);
+        uri = "urn:" + base::Cp1252ToUtf8(type.UnitName.empty() ? type.Name : type.UnitName);
     else
         uri = std::string(soap::kXMLSchemaNamespace);
 }
@@ -69,7 +70,7 @@ private:
         return soap::InvRegistry().ExternalParameterName(m_info, method.Name, param.Name);
     }
     std::string MessageName(std::size_t index, std::string_view suffix) const {
-        return MethodName(m_info.Methods[index]) + sys::IntToStr(static_cast<long long>(index)) + std::string(suffix);
+        return MethodName(m_info.Methods[index]) + std::to_string(static_cast<long long>(index)) + std::string(suffix);
     }
 
     const TWebServExp& m_settings;
@@ -94,7 +95,7 @@ void Generator::Run(const std::vector<std::string>& portAddresses, const std::ve
 }
 
 void Generator::WriteRootAttributes() {
-    m_root.SetAttribute("", "name", sys::AnsiToUtf8(m_info.Name) + "service");
+    m_root.SetAttribute("", "name", base::Cp1252ToUtf8(m_info.Name) + "service");
     if (!m_settings.TargetNamespace.empty()) {
         m_root.SetAttribute("", "targetNamespace", m_settings.TargetNamespace);
         m_root.DeclareNamespace("tns", m_settings.TargetNamespace);
@@ -244,7 +245,7 @@ void Generator::WriteBinding() {
         operation.SetAttribute("", "name", MethodName(method));
         xml::Node& soapOperation = operation.AppendElement(kSoapBindingNamespace, "operation", "soap");
         soapOperation.SetAttribute("", "soapAction",
-                                   sys::AnsiToUtf8(soap::InvRegistry().SoapActionOf(m_info, method.Name)));
+                                   base::Cp1252ToUtf8(soap::InvRegistry().SoapActionOf(m_info, method.Name)));
         soapOperation.SetAttribute("", "style", "rpc");
         // The binding's input and output name no message: WSDL's schema
         // allows only a name there, and strict readers refuse anything else.

@@ -45,7 +45,7 @@ TGUID TGUID::Parse(std::string_view text) {
         ok = ReadHex(text, pos, 2, v);
         guid.D4[i] = static_cast<std::uint8_t>(v);
     }
-    if (!ok) throw sys::EConvertError(sys::Format(sys::Ansi("'%s' n'est pas une valeur GUID correcte"), {text}));
+    if (!ok) throw base::EConvertError(base::Format(base::Utf8ToCp1252("'%s' n'est pas une valeur GUID correcte"), {text}));
     return guid;
 }
 
@@ -96,8 +96,8 @@ TIntfMetaData GetIntfMetaData(const TIntfTypeInfo& info) {
     md.UnitName = std::string(info.UnitName);
     md.IID = info.IID;
     md.Info = &info;
-    md.AncInfo = info.Parent;
-    md.MDA = info.Methods;
+    md.Parent = info.Parent;
+    md.Methods = info.Methods;
     return md;
 }
 

@@ -14,7 +14,8 @@
 #include <variant>
 #include <vector>
 
-#include "base/SysUtils.h"
+#include "base/Exception.h"
+#include "base/Text.h"
 
 namespace soap {
 
@@ -123,8 +124,8 @@ struct TIntfMetaData {
     std::string UnitName;
     TGUID IID;
     const TIntfTypeInfo* Info = nullptr;
-    const TIntfTypeInfo* AncInfo = nullptr;
-    std::vector<TIntfMethEntry> MDA;
+    const TIntfTypeInfo* Parent = nullptr;
+    std::vector<TIntfMethEntry> Methods;
 };
 TIntfMetaData GetIntfMetaData(const TIntfTypeInfo& info);
 

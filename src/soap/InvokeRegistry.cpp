@@ -3,7 +3,7 @@
 namespace soap {
 
 ERemotableException::ERemotableException(std::string message, std::string faultCode, std::string faultActor)
-    : sys::Exception(std::move(message)), m_faultCode(std::move(faultCode)), m_faultActor(std::move(faultActor)) {}
+    : base::Exception(std::move(message)), m_faultCode(std::move(faultCode)), m_faultActor(std::move(faultActor)) {}
 
 const TTypeInfo TypeInfo_ERemotableException{"ERemotableException", tkClass, nullptr, "InvokeRegistry"};
 
@@ -38,7 +38,7 @@ std::string_view CutAtHash(std::string_view text) noexcept { return text.substr(
 
 const ExtNameMapItem* FindByName(const std::vector<ExtNameMapItem>& map, std::string_view name) noexcept {
     for (const ExtNameMapItem& item : map)
-        if (sys::SameText(item.Name, name)) return &item;
+        if (base::EqualsIgnoreCase(item.Name, name)) return &item;
     return nullptr;
 }
 
@@ -116,7 +116,7 @@ void TInvokableClassRegistry::AddClassEntry(const TClassInfo& classType, TInvoka
     const std::vector<TGUID>* table = InterfaceTable(classType);
     if (!table)
         throw ETypeRegistryException(
-            sys::Format(sys::Ansi("La classe invoquable %s n'implémente pas d'interface"), {classType.ClassName}));
+            base::Format(base::Utf8ToCp1252("La classe invoquable %s n'implémente pas d'interface"), {classType.ClassName}));
     m_classes.push_back({&classType, factory});
     for (const TGUID& iid : *table)
         for (InvRegIntfEntry& entry : m_interfaces)
@@ -127,7 +127,7 @@ void TInvokableClassRegistry::SetRegisteredSoapAction(const TIntfTypeInfo& info,
     Lock lock(m_lock);
     for (InvRegIntfEntry& entry : m_interfaces) {
         if (entry.Info != &info) continue;
-        entry.SOAPAction = sys::Ansi(soapAction);
+        entry.SOAPAction = base::Utf8ToCp1252(soapAction);
         entry.InvokeOptions |= ioHasDefaultSOAPAction;
         return;
     }
@@ -166,7 +166,7 @@ TInvokableClassRegistry::Target TInvokableClassRegistry::FindInvocationTarget(st
         std::size_t slash = path.rfind('/');
         std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
         for (const InvRegIntfEntry& entry : m_interfaces)
-            if (sys::SameText(entry.Name, last)) return found(entry);
+            if (base::EqualsIgnoreCase(entry.Name, last)) return found(entry);
     }
     return target;
 }
@@ -176,8 +176,8 @@ TInvokablePtr TInvokableClassRegistry::NewInvocationObject(const TClassInfo& cla
     TInvokablePtr object;
     bool madeByFactory = false;
     for (const InvRegClassEntry& c : m_classes) {
-        if (c.ClassType != &classType || !c.Proc) continue;
-        object = TInvokablePtr(c.Proc());
+        if (c.ClassType != &classType || !c.Factory) continue;
+        object = TInvokablePtr(c.Factory());
         madeByFactory = true;
     }
     if (!madeByFactory && classType.Create && DescendsFromInvokable(classType))
@@ -204,8 +204,8 @@ TInvokableClassRegistry::Found TInvokableClassRegistry::InterfaceByName(std::str
     Lock lock(m_lock);
     Found result;
     for (const InvRegIntfEntry& entry : m_interfaces) {
-        if (!sys::SameText(entry.Name, name)) continue;
-        if (!unitName.empty() && !sys::SameText(entry.UnitName, unitName)) continue;
+        if (!base::EqualsIgnoreCase(entry.Name, name)) continue;
+        if (!unitName.empty() && !base::EqualsIgnoreCase(entry.UnitName, unitName)) continue;
         result.Info = entry.Info;
         result.GUID = entry.GUID;
     }
@@ -254,7 +254,7 @@ std::string TInvokableClassRegistry::InternalOperationName(const TIntfTypeInfo& 
     for (const InvRegIntfEntry& entry : m_interfaces) {
         if (entry.Info != &info) continue;
         for (const ExtNameMapItem& item : entry.MethNameMap)
-            if (sys::SameText(item.ExtName, externalName) && !item.Name.empty()) return item.Name;
+            if (base::EqualsIgnoreCase(item.ExtName, externalName) && !item.Name.empty()) return item.Name;
         break;
     }
     return std::string(externalName);
@@ -266,7 +266,7 @@ std::string TInvokableClassRegistry::ExternalParameterName(const TIntfTypeInfo& 
     for (const InvRegIntfEntry& entry : m_interfaces) {
         if (entry.Info != &info) continue;
         for (const ParamNameMapItem& meth : entry.ParamNameMap) {
-            if (!sys::SameText(meth.MethName, operationName)) continue;
+            if (!base::EqualsIgnoreCase(meth.MethName, operationName)) continue;
             const ExtNameMapItem* item = FindByName(meth.Params, parameterName);
             if (item && !item->ExtName.empty()) return item->ExtName;
             break;

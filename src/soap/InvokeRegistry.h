@@ -12,11 +12,11 @@
 
 namespace soap {
 
-SYS_DECLARE_EXCEPTION(ETypeRegistryException, sys::Exception);
+BASE_DECLARE_EXCEPTION(ETypeRegistryException, base::Exception);
 
 // Fault raised by service code: a fault code and a fault actor besides the
 // message. Subclasses register as remotable types for their fault detail.
-class ERemotableException : public sys::Exception {
+class ERemotableException : public base::Exception {
 public:
     explicit ERemotableException(std::string message, std::string faultCode = {},
                                  std::string faultActor = {});
@@ -86,7 +86,7 @@ struct InvRegIntfEntry {
 
 struct InvRegClassEntry {
     const TClassInfo* ClassType = nullptr;
-    TInvokableClass* (*Proc)() = nullptr;  // factory, or nullptr
+    TInvokableClass* (*Factory)() = nullptr;  // factory, or nullptr
 };
 
 class TInvokableClassRegistry {

@@ -14,7 +14,7 @@ constexpr std::string_view kXMLSchemaInstance1999Namespace = "http://www.w3.org/
 constexpr std::string_view kXMLSchemaInstance2000Namespace = "http://www.w3.org/2000/10/XMLSchema-instance";
 constexpr std::string_view kEnvelopePrefix = "SOAP-ENV";
 
-[[noreturn]] void ThrowBadRequest() { throw ESOAPDomConvertError(sys::Ansi("Requête SOAP incorrecte")); }
+[[noreturn]] void ThrowBadRequest() { throw ESOAPDomConvertError(base::Utf8ToCp1252("Requête SOAP incorrecte")); }
 
 // Parses the body as it came: the parser takes the encoding from a byte-order
 // mark or the declaration. A document type declaration has no place in a
@@ -30,18 +30,18 @@ std::unique_ptr<xml::Document> ParseRequest(std::string_view request) {
     options.MaxNamespaceDeclarations = kMaxRequestNamespaceDeclarations;
     options.MaxMarkupBytes = kMaxRequestMarkupBytes;
     auto refuse = [](std::string_view what, std::size_t limit) -> ESOAPDomConvertError {
-        return ESOAPDomConvertError(sys::Format(sys::Ansi("Requête SOAP incorrecte : plus de %d %s"),
-                                                {sys::IntToStr(static_cast<long long>(limit)), sys::Ansi(what)}));
+        return ESOAPDomConvertError(base::Format(base::Utf8ToCp1252("Requête SOAP incorrecte : plus de %d %s"),
+                                                {std::to_string(static_cast<long long>(limit)), base::Utf8ToCp1252(what)}));
     };
     try {
         return xml::Document::Parse(request, options);
     } catch (const xml::EDOMDoctypeForbidden&) {
-        throw ESOAPDomConvertError(sys::Ansi(
+        throw ESOAPDomConvertError(base::Utf8ToCp1252(
             "Requête SOAP incorrecte : un message SOAP ne doit pas contenir de déclaration de type de document"));
     } catch (const xml::EDOMDepthExceeded&) {
         throw ESOAPDomConvertError(
-            sys::Format(sys::Ansi("Requête SOAP incorrecte : plus de %d niveaux d'éléments imbriqués"),
-                        {sys::IntToStr(static_cast<long long>(kMaxRequestDepth))}));
+            base::Format(base::Utf8ToCp1252("Requête SOAP incorrecte : plus de %d niveaux d'éléments imbriqués"),
+                        {std::to_string(static_cast<long long>(kMaxRequestDepth))}));
     } catch (const xml::EDOMElementLimitExceeded&) {
         throw refuse("éléments", kMaxRequestElements);
     } catch (const xml::EDOMAttributeLimitExceeded&) {
@@ -52,8 +52,8 @@ std::unique_ptr<xml::Document> ParseRequest(std::string_view request) {
         throw refuse("déclarations d'espace de noms", kMaxRequestNamespaceDeclarations);
     } catch (const xml::EDOMMarkupLimitExceeded&) {
         throw ESOAPDomConvertError(
-            sys::Format(sys::Ansi("Requête SOAP incorrecte : une balise de plus de %d octets"),
-                        {sys::IntToStr(static_cast<long long>(kMaxRequestMarkupBytes))}));
+            base::Format(base::Utf8ToCp1252("Requête SOAP incorrecte : une balise de plus de %d octets"),
+                        {std::to_string(static_cast<long long>(kMaxRequestMarkupBytes))}));
     }
 }
 
@@ -63,10 +63,10 @@ void TestEncodingStyle(const xml::Node& element) {
     const xml::Attribute* style = element.FindAttribute(kSoapEnvelopeNamespace, "encodingStyle");
     if (!style || style->Value == kSoapEncodingNamespace) return;
     throw ESOAPDomConvertError(
-        sys::Format(sys::Ansi("EncodingStyle %s SOAP non pris en charge"), {sys::Ansi(style->Value)}));
+        base::Format(base::Utf8ToCp1252("EncodingStyle %s SOAP non pris en charge"), {base::Utf8ToCp1252(style->Value)}));
 }
 
-bool IsTrueFlag(std::string_view value) noexcept { return value == "1" || sys::SameText(value, "true"); }
+bool IsTrueFlag(std::string_view value) noexcept { return value == "1" || base::EqualsIgnoreCase(value, "true"); }
 
 class RequestReader {
 public:
@@ -83,7 +83,7 @@ public:
                 ReadHeader(*child);
             } else if (child->LocalName() == "Body") {
                 if (bodySeen)
-                    throw ESOAPDomConvertError(sys::Ansi("Plusieurs éléments de corps ne sont pas pris en charge"));
+                    throw ESOAPDomConvertError(base::Utf8ToCp1252("Plusieurs éléments de corps ne sont pas pris en charge"));
                 bodySeen = true;
                 ReadBody(*child);
             }
@@ -103,8 +103,8 @@ private:
             const xml::Attribute* mustUnderstand = entry->FindAttribute(kSoapEnvelopeNamespace, "mustUnderstand");
             if (mustUnderstand && IsTrueFlag(mustUnderstand->Value))
                 throw ERemotableException(
-                    sys::Format(sys::Ansi("L'en-tête soap %s n'a pu être géré car l'attribut 'mustUnderstand' est à True"),
-                                {sys::Ansi(entry->LocalName())}),
+                    base::Format(base::Utf8ToCp1252("L'en-tête soap %s n'a pu être géré car l'attribut 'mustUnderstand' est à True"),
+                                {base::Utf8ToCp1252(entry->LocalName())}),
                     "MustUnderstand");
         }
     }
@@ -119,7 +119,7 @@ private:
     static bool IsIndependent(const xml::Node& element) {
         if (element.FindAttribute({}, "id")) return true;
         const xml::Attribute* root = element.FindAttribute(kSoapEncodingNamespace, "root");
-        return root && (root->Value == "0" || sys::SameText(root->Value, "false"));
+        return root && (root->Value == "0" || base::EqualsIgnoreCase(root->Value, "false"));
     }
 
     // The first child element of the Body that is not an independent one;
@@ -140,11 +140,11 @@ private:
             visited.insert(current);
             const xml::Node* target = FindInBody(href->Value);
             if (!target)
-                throw ESOAPDomConvertError(sys::Format(sys::Ansi("Requête SOAP incorrecte : référence %s introuvable"),
-                                                       {sys::Ansi(href->Value)}));
+                throw ESOAPDomConvertError(base::Format(base::Utf8ToCp1252("Requête SOAP incorrecte : référence %s introuvable"),
+                                                       {base::Utf8ToCp1252(href->Value)}));
             if (visited.count(target))
-                throw ESOAPDomConvertError(sys::Format(sys::Ansi("Requête SOAP incorrecte : référence %s circulaire"),
-                                                       {sys::Ansi(href->Value)}));
+                throw ESOAPDomConvertError(base::Format(base::Utf8ToCp1252("Requête SOAP incorrecte : référence %s circulaire"),
+                                                       {base::Utf8ToCp1252(href->Value)}));
             current = target;
         }
         return *current;
@@ -179,14 +179,14 @@ private:
         if (!method) return;  // names no method
         TestEncodingStyle(*method);
         const int index = LookupMethod(*method);
-        const TIntfMethEntry& entry = m_metaData.MDA[static_cast<std::size_t>(index)];
+        const TIntfMethEntry& entry = m_metaData.Methods[static_cast<std::size_t>(index)];
         m_context.SetArgCount(entry.Params.size());
         for (std::size_t i = 0; i < entry.Params.size(); ++i) {
             const TIntfParamEntry& param = entry.Params[i];
             if (param.Flags & pfOut) continue;
             const std::string name = ParameterName(entry, param);
             for (const auto& child : method->ChildNodes()) {
-                if (!child->IsElement() || !sys::SameText(child->LocalName(), name)) continue;
+                if (!child->IsElement() || !base::EqualsIgnoreCase(child->LocalName(), name)) continue;
                 TestEncodingStyle(*child);
                 m_context.Arg(i) = ReadValue(Resolve(*child), param.Info);
                 break;
@@ -200,9 +200,9 @@ private:
         const std::string name = m_metaData.Info ? InvRegistry().InternalOperationName(*m_metaData.Info, sent) : sent;
         const std::size_t childCount = method.ChildElementCount();
         int exact = -1, exactCount = 0, named = -1, namedCount = 0;
-        for (std::size_t i = 0; i < m_metaData.MDA.size(); ++i) {
-            const TIntfMethEntry& candidate = m_metaData.MDA[i];
-            if (!sys::SameText(candidate.Name, name)) continue;
+        for (std::size_t i = 0; i < m_metaData.Methods.size(); ++i) {
+            const TIntfMethEntry& candidate = m_metaData.Methods[i];
+            if (!base::EqualsIgnoreCase(candidate.Name, name)) continue;
             named = static_cast<int>(i);
             ++namedCount;
             std::size_t outCount = 0;
@@ -215,8 +215,8 @@ private:
         }
         if (exactCount == 1) return exact;
         if (exactCount == 0 && namedCount == 1) return named;
-        throw ESOAPDomConvertError(sys::Format(sys::Ansi("Aucune méthode nommée '%s' n'est supportée par l'interface '%s'"),
-                                               {sys::Ansi(sent), m_metaData.Name}));
+        throw ESOAPDomConvertError(base::Format(base::Utf8ToCp1252("Aucune méthode nommée '%s' n'est supportée par l'interface '%s'"),
+                                               {base::Utf8ToCp1252(sent), m_metaData.Name}));
     }
 
     std::string ParameterName(const TIntfMethEntry& method, const TIntfParamEntry& param) const {
@@ -252,7 +252,7 @@ private:
     std::string Scalar(const xml::Node& element, const TTypeInfo* type) const {
         if (IsNil(element)) return {};
         if (type && type->Kind == tkWString) return element.Text();
-        return sys::Ansi(element.Text());
+        return base::Utf8ToCp1252(element.Text());
     }
 
     const xml::Node& m_envelope;
@@ -301,7 +301,7 @@ std::string XmlTypeName(xml::Node& element, const TTypeInfo& type) {
 }
 
 std::string ResultText(const std::string& text, const TTypeInfo& type) {
-    return type.Kind == tkWString ? text : sys::AnsiToUtf8(text);
+    return type.Kind == tkWString ? text : base::Cp1252ToUtf8(text);
 }
 
 void WriteResult(xml::Node& parent, const TTypeInfo& type, const TValue& value, TSOAPConvertOptions options) {
@@ -313,7 +313,7 @@ void WriteResult(xml::Node& parent, const TTypeInfo& type, const TValue& value, 
         const TTypeInfo& element = type.ElementType ? *type.ElementType : TypeInfo_WideString;
         ret.SetAttribute(kXMLSchemaInstanceNamespace, "type", QName(ret, kSoapEncodingNamespace, "Array"));
         ret.SetAttribute(kSoapEncodingNamespace, "arrayType",
-                         XmlTypeName(ret, element) + "[" + sys::IntToStr(static_cast<long long>(items->size())) + "]");
+                         XmlTypeName(ret, element) + "[" + std::to_string(static_cast<long long>(items->size())) + "]");
         for (const std::string& item : *items)
             AppendTextElement(ret, "item", ResultText(item, element));
         return;
@@ -324,7 +324,7 @@ void WriteResult(xml::Node& parent, const TTypeInfo& type, const TValue& value, 
     if (text && !text->empty()) ret.AppendText(ResultText(*text, type));
 }
 
-void Append(sys::TMemoryStream& stream, const std::string& bytes) {
+void Append(base::ByteBuffer& stream, const std::string& bytes) {
     stream.SetPosition(stream.Size());
     stream.Write(bytes);
 }
@@ -371,10 +371,10 @@ void TOPToSoapDomConvert::MsgToInvContext(std::string_view request, const TIntfM
 
 void TOPToSoapDomConvert::MakeResponse(const TIntfMetaData& metaData, int methodIndex,
                                        const THeaderList& headersOut, const TInvContext& context,
-                                       sys::TMemoryStream& response) {
+                                       base::ByteBuffer& response) {
     // Header objects would be written here; no class of this program makes any.
     (void)headersOut;
-    const TIntfMethEntry& method = metaData.MDA.at(static_cast<std::size_t>(methodIndex));
+    const TIntfMethEntry& method = metaData.Methods.at(static_cast<std::size_t>(methodIndex));
     xml::Document document;
     xml::Node& body = NewEnvelope(document, m_options);
     if (!(m_options & soDocument))
@@ -391,16 +391,16 @@ void TOPToSoapDomConvert::MakeResponse(const TIntfMetaData& metaData, int method
     Append(response, document.Write());
 }
 
-void TOPToSoapDomConvert::MakeFault(const sys::Exception& e, sys::TMemoryStream& response) {
+void TOPToSoapDomConvert::MakeFault(const base::Exception& e, base::ByteBuffer& response) {
     xml::Document document;
     xml::Node& fault = NewEnvelope(document, m_options).AppendElement(kSoapEnvelopeNamespace, "Fault", kEnvelopePrefix);
     const auto* remotable = dynamic_cast<const ERemotableException*>(&e);
 
-    AppendTextElement(fault, "faultactor", remotable ? sys::AnsiToUtf8(remotable->FaultActor()) : std::string());
+    AppendTextElement(fault, "faultactor", remotable ? base::Cp1252ToUtf8(remotable->FaultActor()) : std::string());
     AppendTextElement(fault, "faultcode",
                       std::string(kEnvelopePrefix) + ":" +
-                          (remotable ? sys::AnsiToUtf8(remotable->FaultCode()) : std::string("Server")));
-    AppendTextElement(fault, "faultstring", sys::AnsiToUtf8(e.Message()));
+                          (remotable ? base::Cp1252ToUtf8(remotable->FaultCode()) : std::string("Server")));
+    AppendTextElement(fault, "faultstring", base::Cp1252ToUtf8(e.Message()));
     if (remotable) {
         std::string uri, name;
         FaultDetailName(*remotable, uri, name);
@@ -417,7 +417,7 @@ std::string FixedTextFault(std::string_view message) {
         "<faultcode>SOAP-ENV:Server</faultcode><faultstring>";
     // ">" is escaped too, for "]]>"; control characters XML does not allow
     // (a SOAPAction may carry any byte) become "?", as the writer does.
-    for (char c : sys::AnsiToUtf8(message)) {
+    for (char c : base::Cp1252ToUtf8(message)) {
         switch (c) {
             case '&': text += "&amp;"; break;
             case '<': text += "&lt;"; break;

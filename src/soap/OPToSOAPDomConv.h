@@ -8,14 +8,16 @@
 #include <string_view>
 #include <vector>
 
-#include "base/Classes.h"
-#include "base/SysUtils.h"
+#include "base/Component.h"
+#include "base/Stream.h"
+#include "base/Exception.h"
+#include "base/Text.h"
 #include "soap/IntfInfo.h"
 #include "soap/OPConvert.h"
 
 namespace soap {
 
-SYS_DECLARE_EXCEPTION(ESOAPDomConvertError, sys::Exception);
+BASE_DECLARE_EXCEPTION(ESOAPDomConvertError, base::Exception);
 
 // A SOAP header object. No header class is registered in this program, so
 // the lists stay empty; they exist because the call road hands them over.
@@ -47,7 +49,7 @@ public:
     void SetEncoding(std::string encoding) { m_encoding = std::move(encoding); }
 
     // Reads the request envelope: chooses the operation (methodIndex, an
-    // index into metaData.MDA, left untouched when the envelope names none),
+    // index into metaData.Methods, left untouched when the envelope names none),
     // sizes the context and fills its arguments, and lists the inbound
     // headers. The first fault in document order is raised:
     // xml::EDOMParseError for a body that is not well-formed,
@@ -57,13 +59,13 @@ public:
     void MsgToInvContext(std::string_view request, const TIntfMetaData& metaData, int& methodIndex,
                          TInvContext& context, THeaderList& headersIn);
     // Appends the response envelope for the context's result, as UTF-8.
-    // `methodIndex` must index metaData.MDA.
+    // `methodIndex` must index metaData.Methods.
     void MakeResponse(const TIntfMetaData& metaData, int methodIndex, const THeaderList& headersOut,
-                      const TInvContext& context, sys::TMemoryStream& response);
+                      const TInvContext& context, base::ByteBuffer& response);
     // Appends a fault envelope for `e`, as UTF-8. An ERemotableException
     // carries its fault code, actor and a detail element; registers the
     // exception's class as a remotable type when it is not yet.
-    void MakeFault(const sys::Exception& e, sys::TMemoryStream& response);
+    void MakeFault(const base::Exception& e, base::ByteBuffer& response);
     void ClearAttachments() noexcept {}
 
 private:

@@ -65,7 +65,7 @@ private:
 
 // Faults are written into an empty buffer: a response that failed half-way
 // must not leave its first half in front of the fault.
-void Restart(sys::TMemoryStream& response) {
+void Restart(base::ByteBuffer& response) {
     response.Bytes().clear();
     response.SetPosition(0);
 }
@@ -78,7 +78,7 @@ TSOAPHeaders* GetSOAPHeaders() noexcept { return t_soapHeaders; }
 // --- TSoapCppInvoker -------------------------------------------------------
 
 TSoapCppInvoker::TSoapCppInvoker(std::string name)
-    : sys::TComponent(std::move(name)),
+    : base::TComponent(std::move(name)),
       m_converter(std::make_unique<TOPToSoapDomConvert>()),
       m_configuredOptions(m_converter->Options()) {}
 
@@ -91,7 +91,7 @@ void TSoapCppInvoker::SetConverterOptions(TSOAPConvertOptions options) noexcept 
 }
 
 bool TSoapCppInvoker::Invoke(const TClassInfo& classType, const TIntfTypeInfo& info, std::string_view operationName,
-                             sys::TMemoryStream& request, sys::TMemoryStream& response,
+                             base::ByteBuffer& request, base::ByteBuffer& response,
                              TWebServiceBindingType& bindingType) {
     // No COM to initialise for this XML library.
     // A process may serve many calls: whatever way the previous one ended,
@@ -116,8 +116,8 @@ bool TSoapCppInvoker::Invoke(const TClassInfo& classType, const TIntfTypeInfo& i
         m_converter->SetOptions(options);
 
         if (!operationName.empty()) {
-            for (std::size_t i = 0; i < metaData.MDA.size(); ++i)
-                if (sys::SameText(metaData.MDA[i].Name, operationName)) methodIndex = static_cast<int>(i);
+            for (std::size_t i = 0; i < metaData.Methods.size(); ++i)
+                if (base::EqualsIgnoreCase(metaData.Methods[i].Name, operationName)) methodIndex = static_cast<int>(i);
         }
         std::string_view envelope(request.Bytes());
         envelope.remove_prefix(std::min(envelope.size(), static_cast<std::size_t>(request.Position())));
@@ -125,9 +125,9 @@ bool TSoapCppInvoker::Invoke(const TClassInfo& classType, const TIntfTypeInfo& i
         // An envelope without a Body, or with an empty one, names no
         // operation: there is nothing to call, and it is answered like the
         // other envelopes that cannot be read.
-        if (methodIndex < 0 || static_cast<std::size_t>(methodIndex) >= metaData.MDA.size())
-            throw ESOAPDomConvertError(sys::Ansi("Requête SOAP incorrecte"));
-    } catch (const sys::Exception& e) {
+        if (methodIndex < 0 || static_cast<std::size_t>(methodIndex) >= metaData.Methods.size())
+            throw ESOAPDomConvertError(base::Utf8ToCp1252("Requête SOAP incorrecte"));
+    } catch (const base::Exception& e) {
         m_headersIn.clear();
         m_converter = std::make_unique<TOPToSoapDomConvert>();
         Restart(response);
@@ -141,8 +141,8 @@ bool TSoapCppInvoker::Invoke(const TClassInfo& classType, const TIntfTypeInfo& i
     try {
         object = InvRegistry().NewInvocationObject(classType);
         if (!object)
-            throw sys::Exception(
-                sys::Format(sys::Ansi("Aucune classe recensée pour l'interface invoquable %s"), {metaData.Name}));
+            throw base::Exception(
+                base::Format(base::Utf8ToCp1252("Aucune classe recensée pour l'interface invoquable %s"), {metaData.Name}));
         {
             auto* objectHeaders = static_cast<TSOAPHeaders*>(object->GetInterface(IID_ISOAPHeaders));
             HeadersGuard objectGuard(objectHeaders, m_headersIn, m_headersOut);
@@ -153,14 +153,14 @@ bool TSoapCppInvoker::Invoke(const TClassInfo& classType, const TIntfTypeInfo& i
             // can make the answer a MIME package.
             bindingType = btSoap;
 
-            const TIntfMethEntry& method = metaData.MDA[static_cast<std::size_t>(methodIndex)];
+            const TIntfMethEntry& method = metaData.Methods[static_cast<std::size_t>(methodIndex)];
             void* intf = object->GetInterface(metaData.IID);
             if (!intf)
-                throw sys::Exception(sys::Format(sys::Ansi("La classe %s n'implémente pas l'interface GUID %s"),
+                throw base::Exception(base::Format(base::Utf8ToCp1252("La classe %s n'implémente pas l'interface GUID %s"),
                                                  {object->ClassType().ClassName, metaData.IID.ToString()}));
             if (method.CC == ccReg || !method.Invoke)
-                throw sys::Exception(
-                    sys::Format(sys::Ansi("Convention d'appel non prise en charge : %s"), {CallConvName(method.CC)}));
+                throw base::Exception(
+                    base::Format(base::Utf8ToCp1252("Convention d'appel non prise en charge : %s"), {CallConvName(method.CC)}));
             method.Invoke(intf, context);
 
             m_converter->ClearAttachments();
@@ -169,7 +169,7 @@ bool TSoapCppInvoker::Invoke(const TClassInfo& classType, const TIntfTypeInfo& i
         m_converter->MakeResponse(metaData, methodIndex, m_headersOut, context, response);
         m_headersOut.clear();
         return false;
-    } catch (const sys::Exception& e) {
+    } catch (const base::Exception& e) {
         m_headersIn.clear();
         m_headersOut.clear();
         Restart(response);
@@ -179,7 +179,7 @@ bool TSoapCppInvoker::Invoke(const TClassInfo& classType, const TIntfTypeInfo& i
         m_headersIn.clear();
         m_headersOut.clear();
         Restart(response);
-        m_converter->MakeFault(sys::OutOfMemory(), response);
+        m_converter->MakeFault(base::OutOfMemory(), response);
         return true;
     } catch (const std::exception& e) {
         // The standard library's failures (memory, ranges) are failures of
@@ -187,7 +187,7 @@ bool TSoapCppInvoker::Invoke(const TClassInfo& classType, const TIntfTypeInfo& i
         m_headersIn.clear();
         m_headersOut.clear();
         Restart(response);
-        m_converter->MakeFault(sys::Exception(e.what()), response);
+        m_converter->MakeFault(base::Exception(e.what()), response);
         return true;
     }
 }
@@ -199,22 +199,22 @@ THTTPSoapCppInvoker::THTTPSoapCppInvoker(std::string name) : TSoapCppInvoker(std
 THTTPSoapCppInvoker::~THTTPSoapCppInvoker() = default;
 
 bool THTTPSoapCppInvoker::DispatchSOAP(std::string_view pathInfo, std::string_view soapAction,
-                                       sys::TMemoryStream& request, sys::TMemoryStream& response,
+                                       base::ByteBuffer& request, base::ByteBuffer& response,
                                        TWebServiceBindingType& bindingType) {
     const THTTPSOAPToCppBind bind;
     const bool byPath = soapAction.empty() || soapAction == "\"\"";
-    const std::string used = sys::Ansi(byPath ? pathInfo : soapAction);
+    const std::string used = base::Utf8ToCp1252(byPath ? pathInfo : soapAction);
     THTTPSOAPToCppBind::Binding target = byPath ? bind.BindToCppByPath(used) : bind.BindToCppByAction(used);
     if (!target.Found) {
         if (byPath)
-            throw sys::Exception(sys::Format(sys::Ansi("Aucune interface recensée pour l'URL '%s'"), {used}));
-        throw sys::Exception(sys::Format(sys::Ansi("Aucune interface recensée pour l'action soap '%s'"), {used}));
+            throw base::Exception(base::Format(base::Utf8ToCp1252("Aucune interface recensée pour l'URL '%s'"), {used}));
+        throw base::Exception(base::Format(base::Utf8ToCp1252("Aucune interface recensée pour l'action soap '%s'"), {used}));
     }
     if (!target.ClassType) {
         std::string name = target.Info ? std::string(target.Info->UnitName) + "." + std::string(target.Info->Name)
                                        : std::string("(inconnu)");
-        throw sys::Exception(sys::Format(
-            sys::Ansi("Aucune classe invoquable recensée pour implémenter l'interface %s de (action/chemin soap) %s"),
+        throw base::Exception(base::Format(
+            base::Utf8ToCp1252("Aucune classe invoquable recensée pour implémenter l'interface %s de (action/chemin soap) %s"),
             {name, used}));
     }
     return Invoke(*target.ClassType, *target.Info, target.OperationName, request, response, bindingType);

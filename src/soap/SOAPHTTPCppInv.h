@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/Classes.h"
+#include "base/Component.h"
+#include "base/Stream.h"
 #include "soap/IntfInfo.h"
 #include "soap/OPConvert.h"
 #include "soap/SOAPHTTPDisp.h"
@@ -17,7 +18,7 @@ namespace soap {
 class TOPToSoapDomConvert;
 
 // One invocation, from the request envelope to the response envelope.
-class TSoapCppInvoker : public sys::TComponent {
+class TSoapCppInvoker : public base::TComponent {
 public:
     explicit TSoapCppInvoker(std::string name);
     ~TSoapCppInvoker() override;
@@ -36,7 +37,7 @@ public:
     // or a fault envelope into `response`. Answers true when it wrote a
     // fault. Throws only when the fault itself cannot be written.
     bool Invoke(const TClassInfo& classType, const TIntfTypeInfo& info, std::string_view operationName,
-                sys::TMemoryStream& request, sys::TMemoryStream& response, TWebServiceBindingType& bindingType);
+                base::ByteBuffer& request, base::ByteBuffer& response, TWebServiceBindingType& bindingType);
 
 protected:
     std::unique_ptr<TOPToSoapDomConvert> m_converter;
@@ -55,9 +56,9 @@ public:
 
     // Finds the target by SOAPAction, or by the path's last segment when the
     // SOAPAction is empty or "" (two double quotes), then invokes it.
-    // Throws sys::Exception when there is no target or it has no class.
-    bool DispatchSOAP(std::string_view pathInfo, std::string_view soapAction, sys::TMemoryStream& request,
-                      sys::TMemoryStream& response, TWebServiceBindingType& bindingType) override;
+    // Throws base::Exception when there is no target or it has no class.
+    bool DispatchSOAP(std::string_view pathInfo, std::string_view soapAction, base::ByteBuffer& request,
+                      base::ByteBuffer& response, TWebServiceBindingType& bindingType) override;
     TOPToSoapDomConvert* GetConverter() override { return m_converter.get(); }
 };
 

@@ -19,7 +19,7 @@ class TWebRequestStream {
 public:
     explicit TWebRequestStream(web::TWebRequest& request) : m_request(request) {
         long long declared = request.ContentLength();
-        if (declared < 0) throw sys::Exception(sys::Ansi("Erreur d'écriture dans le flux"));
+        if (declared < 0) throw base::Exception(base::Utf8ToCp1252("Erreur d'écriture dans le flux"));
         m_size = declared;
     }
 
@@ -33,7 +33,7 @@ public:
         while (missing > 0) {
             std::size_t want = static_cast<std::size_t>(std::min<long long>(missing, sizeof chunk));
             std::size_t got = m_request.ReadClient(chunk, want);
-            if (got == 0) throw sys::Exception(sys::Ansi("Erreur de lecture du flux"));
+            if (got == 0) throw base::Exception(base::Utf8ToCp1252("Erreur de lecture du flux"));
             got = std::min(got, want);
             out.append(chunk, got);
             missing -= static_cast<long long>(got);
@@ -53,7 +53,7 @@ std::string ContentTypeParameter(std::string_view contentType, std::string_view 
         std::string_view rest = contentType.substr(pos + 1);
         std::size_t eq = rest.find('=');
         if (eq == std::string_view::npos) break;
-        std::string_view key = sys::Trim(rest.substr(0, eq));
+        std::string_view key = base::Trim(rest.substr(0, eq));
         std::size_t valueStart = pos + 1 + eq + 1;
         while (valueStart < contentType.size() && (contentType[valueStart] == ' ' || contentType[valueStart] == '\t'))
             ++valueStart;
@@ -66,16 +66,16 @@ std::string ContentTypeParameter(std::string_view contentType, std::string_view 
             after = close;
         } else {
             after = contentType.find(';', valueStart);
-            value = sys::Trim(contentType.substr(valueStart, after == std::string_view::npos ? after : after - valueStart));
+            value = base::Trim(contentType.substr(valueStart, after == std::string_view::npos ? after : after - valueStart));
         }
-        if (sys::SameText(key, name)) return std::string(value);
+        if (base::EqualsIgnoreCase(key, name)) return std::string(value);
         pos = after >= contentType.size() ? std::string_view::npos : contentType.find(';', after);
     }
     return {};
 }
 
 std::string_view StripAngles(std::string_view id) noexcept {
-    id = sys::Trim(id);
+    id = base::Trim(id);
     if (id.size() >= 2 && id.front() == '<' && id.back() == '>') id = id.substr(1, id.size() - 2);
     return id;
 }
@@ -95,8 +95,8 @@ std::string_view PartHeader(std::string_view headers, std::string_view name) noe
         std::string_view line = headers.substr(0, eol);
         headers = eol == std::string_view::npos ? std::string_view{} : headers.substr(eol + 1);
         std::size_t colon = line.find(':');
-        if (colon != std::string_view::npos && sys::SameText(sys::Trim(line.substr(0, colon)), name))
-            return sys::Trim(line.substr(colon + 1));
+        if (colon != std::string_view::npos && base::EqualsIgnoreCase(base::Trim(line.substr(0, colon)), name))
+            return base::Trim(line.substr(colon + 1));
     }
     return {};
 }
@@ -152,7 +152,7 @@ std::string_view MimeRootPart(std::string_view body, std::string_view contentTyp
         }
         at = next;
     }
-    if (!haveFirst) throw sys::Exception(sys::Ansi("Paquet MIME incorrect : aucune partie trouvée"));
+    if (!haveFirst) throw base::Exception(base::Utf8ToCp1252("Paquet MIME incorrect : aucune partie trouvée"));
     return first;
 }
 
@@ -163,7 +163,7 @@ THTTPSoapDispatcher::THTTPSoapDispatcher(std::string name)
 
 THTTPSoapDispatcher::~THTTPSoapDispatcher() = default;
 
-bool THTTPSoapDispatcher::DispatchRequest(sys::TObject*, web::TWebRequest& Request, web::TWebResponse& Response) {
+bool THTTPSoapDispatcher::DispatchRequest(base::Object*, web::TWebRequest& Request, web::TWebResponse& Response) {
     TSOAPConvertOptions options = 0;
     auto contentType = [&options] {
         return std::string((options & soUTF8InHeader) ? web::kXmlContentType : std::string_view("text/xml"));
@@ -173,7 +173,7 @@ bool THTTPSoapDispatcher::DispatchRequest(sys::TObject*, web::TWebRequest& Reque
     };
     std::string failure;
     try {
-        if (!m_dispatcher) throw sys::Exception(sys::Ansi("Aucun répartiteur n'a été défini"));
+        if (!m_dispatcher) throw base::Exception(base::Utf8ToCp1252("Aucun répartiteur n'a été défini"));
 
         bool isMime = false;
         if (TOPToSoapDomConvert* converter = m_dispatcher->GetConverter()) {
@@ -185,7 +185,7 @@ bool THTTPSoapDispatcher::DispatchRequest(sys::TObject*, web::TWebRequest& Reque
         if (soapAction.empty()) soapAction = Request.GetFieldByName("HTTP_SOAPACTION");
         const std::string pathInfo = Request.PathInfo();
 
-        auto envelope = std::make_unique<sys::TMemoryStream>();
+        auto envelope = std::make_unique<base::ByteBuffer>();
         TWebRequestStream(Request).MoveTo(envelope->Bytes());
         TWebServiceBindingType bindingType = btSoap;
         if (isMime) {
@@ -202,9 +202,9 @@ bool THTTPSoapDispatcher::DispatchRequest(sys::TObject*, web::TWebRequest& Reque
             bindingType = btMime;
         }
         envelope->SetPosition(0);
-        auto answer = std::make_unique<sys::TMemoryStream>();
+        auto answer = std::make_unique<base::ByteBuffer>();
 
-        bool fault = m_dispatcher->DispatchSOAP(sys::AnsiToUtf8(pathInfo), sys::AnsiToUtf8(soapAction), *envelope,
+        bool fault = m_dispatcher->DispatchSOAP(base::Cp1252ToUtf8(pathInfo), base::Cp1252ToUtf8(soapAction), *envelope,
                                                 *answer, bindingType);
 
         // No operation here returns attachments, so even a call that came as
@@ -216,10 +216,10 @@ bool THTTPSoapDispatcher::DispatchRequest(sys::TObject*, web::TWebRequest& Reque
         Response.SetContentType(contentType());
         Response.SetContentStream(std::move(answer));
         return true;
-    } catch (const sys::Exception& e) {
+    } catch (const base::Exception& e) {
         failure = e.Message();
     } catch (const std::bad_alloc&) {
-        failure = sys::OutOfMemory().Message();
+        failure = base::OutOfMemory().Message();
     } catch (const std::exception& e) {
         failure = e.what();
     } catch (...) {

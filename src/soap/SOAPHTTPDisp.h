@@ -4,7 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "base/Classes.h"
+#include "base/Component.h"
+#include "base/Stream.h"
 #include "web/HTTPApp.h"
 
 namespace soap {
@@ -20,11 +21,11 @@ public:
     // `pathInfo` and `soapAction` are wide text (UTF-8); `request` holds the
     // envelope from position 0. Writes the response envelope, or a fault
     // envelope, into `response` and answers true when it wrote a fault (the
-    // dispatcher then sends it as a failure). Throws sys::Exception when no
+    // dispatcher then sends it as a failure). Throws base::Exception when no
     // envelope can be written at all (no target, no class, a fault that
     // cannot be written); the dispatcher answers with the fixed-text fault.
     virtual bool DispatchSOAP(std::string_view pathInfo, std::string_view soapAction,
-                              sys::TMemoryStream& request, sys::TMemoryStream& response,
+                              base::ByteBuffer& request, base::ByteBuffer& response,
                               TWebServiceBindingType& bindingType) = 0;
     // The converter, for invokers that can hand it out; nullptr otherwise.
     virtual TOPToSoapDomConvert* GetConverter() { return nullptr; }
@@ -41,7 +42,7 @@ public:
     void SetDispatcher(IHTTPSoapDispatch* dispatcher) noexcept { m_dispatcher = dispatcher; }
     IHTTPSoapDispatch* Dispatcher() const noexcept { return m_dispatcher; }
 
-    bool DispatchRequest(sys::TObject* Sender, web::TWebRequest& Request,
+    bool DispatchRequest(base::Object* Sender, web::TWebRequest& Request,
                          web::TWebResponse& Response) override;
 
 private:

@@ -29,10 +29,10 @@ constexpr std::string_view kFieldNames[kRequestFieldCount] = {
 };
 
 TMethodType MethodTypeOf(std::string_view method) noexcept {
-    if (sys::SameText(method, "GET")) return mtGet;
-    if (sys::SameText(method, "PUT")) return mtPut;
-    if (sys::SameText(method, "POST")) return mtPost;
-    if (sys::SameText(method, "HEAD")) return mtHead;
+    if (base::EqualsIgnoreCase(method, "GET")) return mtGet;
+    if (base::EqualsIgnoreCase(method, "PUT")) return mtPut;
+    if (base::EqualsIgnoreCase(method, "POST")) return mtPost;
+    if (base::EqualsIgnoreCase(method, "HEAD")) return mtHead;
     return mtAny;
 }
 
@@ -66,7 +66,7 @@ TCGIRequest::TCGIRequest(TEnvironment environment, TReadFunction read)
 
 std::string TCGIRequest::Lookup(std::string_view name) const {
     for (const auto& [variable, value] : m_environment)
-        if (sys::SameText(variable, name)) return value;
+        if (base::EqualsIgnoreCase(variable, name)) return value;
     return {};
 }
 
@@ -126,7 +126,7 @@ void TCGIResponse::SendResponse() {
     if (Sent()) return;
     if (!Request().ProtocolVersion().empty()) {
         std::string reason = ReasonString();
-        std::string status = !reason.empty() && StatusCode() > 0 ? sys::IntToStr(StatusCode()) + " " + reason : "200 OK";
+        std::string status = !reason.empty() && StatusCode() > 0 ? std::to_string(StatusCode()) + " " + reason : "200 OK";
 
         std::string headers;
         AddLine(headers, "Location", GetStringVariable(rsLocation));
@@ -148,13 +148,13 @@ void TCGIResponse::SendResponse() {
         AddLine(headers, "Content-Version", GetStringVariable(rsContentVersion));
         AddLine(headers, "Content-Encoding", GetStringVariable(rsContentEncoding));
         AddLine(headers, "Content-Type", GetStringVariable(rsContentType));
-        if (!Content().empty() || ContentStream()) AddLine(headers, "Content-Length", sys::IntToStr(ContentLength()));
+        if (!Content().empty() || ContentStream()) AddLine(headers, "Content-Length", std::to_string(ContentLength()));
         headers += "Content:\r\n\r\n";
 
         m_write("Status: " + status + "\r\n" + headers);
     }
 
-    if (std::unique_ptr<sys::TStream> stream = TakeContentStream()) {
+    if (std::unique_ptr<base::Stream> stream = TakeContentStream()) {
         char chunk[8192];
         while (std::size_t n = stream->Read(chunk, sizeof chunk)) m_write(std::string_view(chunk, n));
     } else if (!Content().empty()) {
@@ -182,7 +182,7 @@ class ActiveRequest {
 public:
     explicit ActiveRequest(int& count) : m_count(count) {
         if (m_count >= kMaxActiveRequests)
-            throw EWebException(sys::Ansi(
+            throw EWebException(base::Utf8ToCp1252(
                 "Nombre maximum de connexions simultanées dépassé. Veuillez réessayer plus tard"));
         ++m_count;
     }
@@ -205,7 +205,7 @@ void TCGIApplication::Initialize() {}
 void TCGIApplication::CreateForm(TWebModuleClass moduleClass) {
     if (m_moduleClass) {
         if (m_moduleClass->ClassName != moduleClass.ClassName)
-            throw sys::Exception(sys::Ansi("Un seul module de données par application"));
+            throw base::Exception(base::Utf8ToCp1252("Un seul module de données par application"));
         return;
     }
     m_moduleClass = std::move(moduleClass);
@@ -214,9 +214,9 @@ void TCGIApplication::CreateForm(TWebModuleClass moduleClass) {
 TWebModule& TCGIApplication::ActivateWebModule() {
     if (!m_module) {
         if (!m_moduleClass || !m_moduleClass->Create)
-            throw EWebException(sys::Ansi("Aucun module de données n'est recensé"));
+            throw EWebException(base::Utf8ToCp1252("Aucun module de données n'est recensé"));
         m_module = m_moduleClass->Create();
-        if (!m_module) throw EWebException(sys::Ansi("Pas de module de données activé automatiquement"));
+        if (!m_module) throw EWebException(base::Utf8ToCp1252("Pas de module de données activé automatiquement"));
     }
     return *m_module;
 }
@@ -252,11 +252,11 @@ void TCGIApplication::Run() {
         if (outputStarted) throw;
         try {
             throw;
-        } catch (const sys::Exception& e) {
+        } catch (const base::Exception& e) {
             className = e.ClassName();
             message = e.Message();
         } catch (const std::bad_alloc&) {
-            const sys::EOutOfMemory e = sys::OutOfMemory();
+            const base::EOutOfMemory e = base::OutOfMemory();
             className = e.ClassName();
             message = e.Message();
         } catch (const std::exception& e) {
@@ -271,17 +271,17 @@ void TCGIApplication::Run() {
 }
 
 std::string ServerErrorPage(std::string_view className, std::string_view message) {
-    std::string body = sys::Format(
+    std::string body = base::Format(
         "<html><title>Erreur serveur interne 500</title>\r\n<h1>Erreur serveur interne 500</h1><hr>\r\n"
         "Exception : %s<br>\r\nMessage : %s<br></html>\r\n",
-        {sys::HtmlEscape(className), sys::HtmlEscape(message)});
+        {base::HtmlEscape(className), base::HtmlEscape(message)});
     // The message becomes the reason phrase: a line break in it would end the
     // status line early and let the rest pass for headers.
     std::string reason(message);
     for (char& c : reason)
         if (c == '\r' || c == '\n') c = ' ';
-    return sys::Format("Status: 500 %s\r\nContent-Type: %s\r\nContent-Length: %d\r\n\r\n",
-                       {reason, std::string(kHtmlContentType), sys::IntToStr(static_cast<long long>(body.size()))}) +
+    return base::Format("Status: 500 %s\r\nContent-Type: %s\r\nContent-Length: %d\r\n\r\n",
+                       {reason, std::string(kHtmlContentType), std::to_string(static_cast<long long>(body.size()))}) +
            body;
 }
 

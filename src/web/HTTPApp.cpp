@@ -10,7 +10,7 @@ TWebRequest::~TWebRequest() = default;
 
 long long TWebRequest::GetIntegerVariable(int index) const {
     long long value = 0;
-    return sys::TryStrToInt64(GetStringVariable(index), value) ? value : -1;
+    return base::ParseInt64(GetStringVariable(index), value) ? value : -1;
 }
 
 namespace {
@@ -37,14 +37,14 @@ std::string DecodeQueryEntry(std::string_view entry) {
             out += '%';
             ++i;
         } else if (i + 2 >= entry.size()) {
-            throw EWebException(sys::Format(
-                sys::Ansi("Erreur lors du décodage du style d'URL (%%XX) chaîne encodée en position %d"),
-                {sys::IntToStr(static_cast<long long>(i) + 1)}));
+            throw EWebException(base::Format(
+                base::Utf8ToCp1252("Erreur lors du décodage du style d'URL (%%XX) chaîne encodée en position %d"),
+                {std::to_string(static_cast<long long>(i) + 1)}));
         } else {
             int high = HexValue(entry[i + 1]), low = HexValue(entry[i + 2]);
             if (high < 0 || low < 0)
-                throw sys::EConvertError(sys::Format(sys::Ansi("Caractère incorrect codé dans l'URL (%s) à la position %d"),
-                                                     {entry.substr(i, 3), sys::IntToStr(static_cast<long long>(i) + 1)}));
+                throw base::EConvertError(base::Format(base::Utf8ToCp1252("Caractère incorrect codé dans l'URL (%s) à la position %d"),
+                                                     {entry.substr(i, 3), std::to_string(static_cast<long long>(i) + 1)}));
             out += static_cast<char>(high * 16 + low);
             i += 2;
         }
@@ -81,7 +81,7 @@ std::string TWebRequest::QueryField(std::string_view name) {
     if (!m_queryFields) BuildQueryFields();
     for (const std::string& entry : *m_queryFields) {
         std::size_t eq = entry.find('=');
-        if (eq != std::string::npos && sys::SameText(std::string_view(entry).substr(0, eq), name))
+        if (eq != std::string::npos && base::EqualsIgnoreCase(std::string_view(entry).substr(0, eq), name))
             return entry.substr(eq + 1);
     }
     return {};
@@ -91,7 +91,7 @@ const std::vector<std::string>& TWebRequest::QueryFields() {
     if (!m_queryFields) {
         try {
             BuildQueryFields();
-        } catch (const sys::Exception&) {
+        } catch (const base::Exception&) {
             // The entries before the faulty escape are what the list holds.
         }
     }
@@ -180,7 +180,7 @@ void TWebResponse::SetContent(std::string content) {
     if (!m_contentStream) m_contentLength = static_cast<long long>(m_content.size());
 }
 
-void TWebResponse::SetContentStream(std::unique_ptr<sys::TStream> stream) {
+void TWebResponse::SetContentStream(std::unique_ptr<base::Stream> stream) {
     if (stream.get() == m_contentStream.get()) {
         (void)stream.release();  // the same stream again: already owned here
         return;
@@ -233,8 +233,8 @@ TMask::TMask(std::string_view pattern) : m_pattern(pattern) {
         if (pattern[i] != '[') continue;
         std::size_t close = SetEnd(pattern, i);
         if (close == std::string_view::npos)
-            throw EMaskException(sys::Format(sys::Ansi("'%s' est un masque incorrect à (%d)"),
-                                             {pattern, sys::IntToStr(static_cast<long long>(i) + 1)}));
+            throw EMaskException(base::Format(base::Utf8ToCp1252("'%s' est un masque incorrect à (%d)"),
+                                             {pattern, std::to_string(static_cast<long long>(i) + 1)}));
         i = close;
     }
 }
@@ -287,7 +287,7 @@ std::string NormalizePathInfo(std::string_view pathInfo) {
 
 // ----------------------------------------------------------- web dispatch
 
-TWebDispatch::TWebDispatch(sys::TComponent& owner, TMethodType methodType, std::string pathInfo)
+TWebDispatch::TWebDispatch(base::TComponent& owner, TMethodType methodType, std::string pathInfo)
     : m_owner(owner), m_methodType(methodType), m_pathInfo(std::move(pathInfo)) {}
 
 void TWebDispatch::SetPathInfo(std::string pathInfo) {

@@ -10,13 +10,15 @@
 #include <utility>
 #include <vector>
 
-#include "base/Classes.h"
-#include "base/SysUtils.h"
+#include "base/Component.h"
+#include "base/Stream.h"
+#include "base/Exception.h"
+#include "base/Text.h"
 
 namespace web {
 
-SYS_DECLARE_EXCEPTION(EWebException, sys::Exception);
-SYS_DECLARE_EXCEPTION(EMaskException, sys::Exception);
+BASE_DECLARE_EXCEPTION(EWebException, base::Exception);
+BASE_DECLARE_EXCEPTION(EMaskException, base::Exception);
 
 enum TMethodType { mtAny, mtGet, mtPut, mtPost, mtHead };
 
@@ -33,7 +35,7 @@ enum TRequestField {
 inline constexpr int kRequestFieldCount = 29;
 
 // One HTTP request. Texts are 8-bit, as the web server hands them over.
-class TWebRequest : public sys::TObject {
+class TWebRequest : public base::Object {
 public:
     ~TWebRequest() override;
 
@@ -93,7 +95,7 @@ inline constexpr int kResponseFieldCount = 12;
 
 // One HTTP response, filled by handlers and sent once by the request cycle.
 // The request it was built for must outlive it.
-class TWebResponse : public sys::TObject {
+class TWebResponse : public base::Object {
 public:
     explicit TWebResponse(TWebRequest& request);
     ~TWebResponse() override;
@@ -126,10 +128,10 @@ public:
     const std::string& Content() const noexcept { return m_content; }
     // Also sets the content length, unless a content stream is present.
     void SetContent(std::string content);
-    sys::TStream* ContentStream() const noexcept { return m_contentStream.get(); }
+    base::Stream* ContentStream() const noexcept { return m_contentStream.get(); }
     // Takes ownership; frees a previous stream; sets the content length to
     // the stream's size (or the content's length when null).
-    void SetContentStream(std::unique_ptr<sys::TStream> stream);
+    void SetContentStream(std::unique_ptr<base::Stream> stream);
 
     bool Sent() const noexcept { return m_sent; }
     // Writes the response; does nothing when already sent.
@@ -137,7 +139,7 @@ public:
 
 protected:
     // Hands the stream over to the sender, leaving none behind.
-    std::unique_ptr<sys::TStream> TakeContentStream() noexcept { return std::move(m_contentStream); }
+    std::unique_ptr<base::Stream> TakeContentStream() noexcept { return std::move(m_contentStream); }
     void MarkSent() noexcept { m_sent = true; }
 
 private:
@@ -148,12 +150,12 @@ private:
     long long m_contentLength = 0;
     std::vector<std::pair<std::string, std::string>> m_customHeaders;
     std::string m_content;
-    std::unique_ptr<sys::TStream> m_contentStream;
+    std::unique_ptr<base::Stream> m_contentStream;
     bool m_sent = false;
 };
 
 // Action handler: Handled is True on entry; leave it True to claim the request.
-using THTTPMethodEvent = std::function<void(sys::TObject* Sender, TWebRequest& Request,
+using THTTPMethodEvent = std::function<void(base::Object* Sender, TWebRequest& Request,
                                             TWebResponse& Response, bool& Handled)>;
 
 // A compiled path pattern. Grammar used here: literal bytes, ASCII letters
@@ -182,7 +184,7 @@ class TWebDispatch {
 public:
     // `owner` is the component that owns this object; its name stands in for
     // an empty PathInfo.
-    TWebDispatch(sys::TComponent& owner, TMethodType methodType, std::string pathInfo);
+    TWebDispatch(base::TComponent& owner, TMethodType methodType, std::string pathInfo);
 
     bool Enabled() const noexcept { return m_enabled; }
     void SetEnabled(bool enabled) noexcept { m_enabled = enabled; }
@@ -195,7 +197,7 @@ public:
     const TMask& Mask();
 
 private:
-    sys::TComponent& m_owner;
+    base::TComponent& m_owner;
     bool m_enabled = true;
     TMethodType m_methodType;
     std::string m_pathInfo;
@@ -211,16 +213,16 @@ public:
     virtual TMethodType DispatchMethodType() = 0;
     virtual const TMask& DispatchMask() = 0;
     // Answers whether the request was handled.
-    virtual bool DispatchRequest(sys::TObject* Sender, TWebRequest& Request,
+    virtual bool DispatchRequest(base::Object* Sender, TWebRequest& Request,
                                  TWebResponse& Response) = 0;
 };
 
 // A component in the auto-dispatching role whose WebDispatch settings answer
 // the role's questions. It reports itself enabled whatever the setting says.
-class TWebDispatchComponent : public sys::TComponent, public IWebDispatch {
+class TWebDispatchComponent : public base::TComponent, public IWebDispatch {
 public:
     TWebDispatchComponent(std::string name, TMethodType methodType, std::string pathInfo)
-        : sys::TComponent(std::move(name)), m_webDispatch(*this, methodType, std::move(pathInfo)) {}
+        : base::TComponent(std::move(name)), m_webDispatch(*this, methodType, std::move(pathInfo)) {}
 
     TWebDispatch& WebDispatch() noexcept { return m_webDispatch; }
 

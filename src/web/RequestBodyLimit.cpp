@@ -6,7 +6,7 @@ long long MaxRequestBody(const std::vector<std::pair<std::string, std::string>>&
     for (const auto& [name, value] : environment) {
         if (name != kMaxRequestBodyVariable) continue;
         long long limit = 0;
-        if (sys::TryStrToInt64(value, limit) && limit > 0) return limit;
+        if (base::ParseInt64(value, limit) && limit > 0) return limit;
         break;
     }
     return kDefaultMaxRequestBody;
@@ -16,11 +16,11 @@ void RefuseRequestBody(TWebResponse& response, long long declared, long long lim
     response.SetStatusCode(413);
     response.SetContentType("text/html; charset=windows-1252");
     response.SetContentStream(nullptr);
-    response.SetContent(sys::Format(
-        sys::Ansi("<html><head><title>Requête trop volumineuse (413)</title></head><body>"
+    response.SetContent(base::Format(
+        base::Utf8ToCp1252("<html><head><title>Requête trop volumineuse (413)</title></head><body>"
                   "<h1>Requête trop volumineuse (413)</h1>"
                   "<P>Le corps de la requête (%s octets) dépasse la limite de %s octets.</P></body></html>"),
-        {sys::HtmlEscape(sys::IntToStr(declared)), sys::HtmlEscape(sys::IntToStr(limit))}));
+        {base::HtmlEscape(std::to_string(declared)), base::HtmlEscape(std::to_string(limit))}));
 }
 
 }  // namespace web

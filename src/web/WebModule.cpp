@@ -82,7 +82,7 @@ bool TCustomWebDispatcher::HandleRequest(TWebRequest& request, TWebResponse& res
     try {
         return DispatchAction(request, response);
     } catch (const std::bad_alloc&) {
-        HandleException(sys::OutOfMemory());
+        HandleException(base::OutOfMemory());
         return false;
     } catch (const std::exception& e) {
         HandleException(e);
@@ -124,12 +124,12 @@ void TCustomWebDispatcher::HandleException(const std::exception& e) {
     }
     if (handled || !m_request || !m_response) return;
 
-    auto* exception = dynamic_cast<const sys::Exception*>(&e);
+    auto* exception = dynamic_cast<const base::Exception*>(&e);
     std::string message = exception ? exception->Message() : std::string(e.what());
     // Both texts may come from the client (the path info always does).
-    m_response->SetContent(sys::Format(
+    m_response->SetContent(base::Format(
         "<html><body><h1>Erreur d'application interne</h1>\r\n<p>%0:s\r\n<p><hr width=\"100%%\"><i>%1:s</i></body></html>",
-        {sys::HtmlEscape(message), sys::HtmlEscape(m_request->PathInfo())}));
+        {base::HtmlEscape(message), base::HtmlEscape(m_request->PathInfo())}));
     if (!m_response->Sent()) {
         m_response->SetStatusCode(500);
         // A handler may have named another type before it failed.
@@ -145,7 +145,7 @@ TWebModule::~TWebModule() {
     while (!m_components.empty()) m_components.pop_back();
 }
 
-void TWebModule::InsertOwned(std::unique_ptr<sys::TComponent> component) {
+void TWebModule::InsertOwned(std::unique_ptr<base::TComponent> component) {
     component->SetOwner(this);
     if (auto* dispatch = dynamic_cast<IWebDispatch*>(component.get())) AddDispatchComponent(*dispatch);
     m_components.push_back(std::move(component));

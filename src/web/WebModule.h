@@ -11,7 +11,7 @@ namespace web {
 
 class TWebActionItems;
 
-class TWebActionItem : public sys::TObject {
+class TWebActionItem : public base::Object {
 public:
     const std::string& Name() const noexcept { return m_name; }
     void SetName(std::string name) { m_name = std::move(name); }
@@ -63,13 +63,13 @@ private:
 };
 
 // Exception event: E is the exception; leave Handled True to absorb it.
-using TWebExceptionEvent = std::function<void(sys::TObject* Sender, const std::exception& E, bool& Handled)>;
+using TWebExceptionEvent = std::function<void(base::Object* Sender, const std::exception& E, bool& Handled)>;
 
 // Routes a request over its action items, then its dispatch list, then the
 // default action.
-class TCustomWebDispatcher : public sys::TComponent {
+class TCustomWebDispatcher : public base::TComponent {
 public:
-    explicit TCustomWebDispatcher(std::string name) : sys::TComponent(std::move(name)) {}
+    explicit TCustomWebDispatcher(std::string name) : base::TComponent(std::move(name)) {}
 
     TWebActionItems& Actions() noexcept { return m_actions; }
     // The auto-dispatching components, in insertion order; not owned.
@@ -117,16 +117,16 @@ public:
     template <class T>
     T& InsertComponent(std::unique_ptr<T> component) {
         T& ref = *component;
-        InsertOwned(std::unique_ptr<sys::TComponent>(component.release()));
+        InsertOwned(std::unique_ptr<base::TComponent>(component.release()));
         return ref;
     }
-    const std::vector<std::unique_ptr<sys::TComponent>>& Components() const noexcept {
+    const std::vector<std::unique_ptr<base::TComponent>>& Components() const noexcept {
         return m_components;
     }
 
 private:
-    void InsertOwned(std::unique_ptr<sys::TComponent> component);
-    std::vector<std::unique_ptr<sys::TComponent>> m_components;
+    void InsertOwned(std::unique_ptr<base::TComponent> component);
+    std::vector<std::unique_ptr<base::TComponent>> m_components;
 };
 
 }  // namespace web

@@ -19,8 +19,8 @@ constexpr char kNameSeparator = '\x01';
 // ---------------------------------------------------------------------------
 // UTF-8 helpers
 
-using sys::AppendUtf8;
-using sys::DecodeUtf8;
+using base::AppendUtf8;
+using base::DecodeUtf8;
 
 bool IsXmlChar(char32_t c) noexcept {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
@@ -64,7 +64,7 @@ void CheckName(std::string_view prefix, std::string_view localName) {
     std::string name(prefix);
     if (!prefix.empty()) name += ':';
     name += localName;
-    throw EDOMInvalidName(sys::Format(sys::Ansi("Nom XML incorrect : %s"), {sys::Ansi(name)}));
+    throw EDOMInvalidName(base::Format(base::Utf8ToCp1252("Nom XML incorrect : %s"), {base::Utf8ToCp1252(name)}));
 }
 
 // ---------------------------------------------------------------------------
@@ -281,7 +281,7 @@ void WriteTree(std::string& out, const Node& root, bool indent) {
 // Exceptions and attributes
 
 EDOMParseError::EDOMParseError(std::string reason, long long line, std::string sourceText)
-    : sys::Exception(sys::Format("%s%s%s: %d%s%s", {reason, "\r\n", "Ligne", sys::IntToStr(line), "\r\n", sourceText})),
+    : base::Exception(base::Format("%s%s%s: %d%s%s", {reason, "\r\n", "Ligne", std::to_string(line), "\r\n", sourceText})),
       m_reason(std::move(reason)),
       m_line(line),
       m_sourceText(std::move(sourceText)) {}
@@ -448,13 +448,13 @@ namespace {
 // Windows-1252 is not among the parser's built-in encodings; SOAP clients on
 // that platform do declare it.
 int XMLCALL UnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
-    if (!sys::SameText(name, "windows-1252") && !sys::SameText(name, "cp1252")) return XML_STATUS_ERROR;
+    if (!base::EqualsIgnoreCase(name, "windows-1252") && !base::EqualsIgnoreCase(name, "cp1252")) return XML_STATUS_ERROR;
     for (int b = 0; b < 256; ++b) {
         if (b < 0x80 || b >= 0xA0) {
             info->map[b] = b;
             continue;
         }
-        std::string utf8 = sys::AnsiToUtf8(std::string(1, static_cast<char>(b)));
+        std::string utf8 = base::Cp1252ToUtf8(std::string(1, static_cast<char>(b)));
         char32_t c = b;
         DecodeUtf8(utf8, 0, c);
         info->map[b] = static_cast<int>(c);
@@ -530,8 +530,8 @@ private:
             ++b.m_namespaceCount;
             if (b.m_options.MaxNamespaceDeclarations != 0 && b.m_namespaceCount > b.m_options.MaxNamespaceDeclarations)
                 throw EDOMNamespaceLimitExceeded(
-                    sys::Format(sys::Ansi("Plus de %d déclarations d'espace de noms"),
-                                {sys::IntToStr(static_cast<long long>(b.m_options.MaxNamespaceDeclarations))}));
+                    base::Format(base::Utf8ToCp1252("Plus de %d déclarations d'espace de noms"),
+                                {std::to_string(static_cast<long long>(b.m_options.MaxNamespaceDeclarations))}));
             if (prefix)
                 b.m_declarations.push_back({std::string(kXmlnsNamespace), "xmlns", prefix, uri ? uri : ""});
             else
@@ -543,7 +543,7 @@ private:
         b.Guard([&] {
             if (b.m_options.ForbidDoctype)
                 throw EDOMDoctypeForbidden(
-                    sys::Ansi("Les déclarations de type de document (DOCTYPE) ne sont pas autorisées"));
+                    base::Utf8ToCp1252("Les déclarations de type de document (DOCTYPE) ne sont pas autorisées"));
         });
     }
     static void XMLCALL OnXmlDecl(void* data, const XML_Char*, const XML_Char* encoding, int) {
@@ -577,22 +577,22 @@ private:
         FlushText();
         ++m_depth;
         if (m_options.MaxDepth != 0 && m_depth > m_options.MaxDepth)
-            throw EDOMDepthExceeded(sys::Format(sys::Ansi("Profondeur d'imbrication des éléments supérieure à %d"),
-                                                {sys::IntToStr(static_cast<long long>(m_options.MaxDepth))}));
+            throw EDOMDepthExceeded(base::Format(base::Utf8ToCp1252("Profondeur d'imbrication des éléments supérieure à %d"),
+                                                {std::to_string(static_cast<long long>(m_options.MaxDepth))}));
         ++m_elementCount;
         if (m_options.MaxElements != 0 && m_elementCount > m_options.MaxElements)
-            throw EDOMElementLimitExceeded(sys::Format(sys::Ansi("Plus de %d éléments"),
-                                                       {sys::IntToStr(static_cast<long long>(m_options.MaxElements))}));
+            throw EDOMElementLimitExceeded(base::Format(base::Utf8ToCp1252("Plus de %d éléments"),
+                                                       {std::to_string(static_cast<long long>(m_options.MaxElements))}));
         std::size_t count = 0;
         while (atts[count]) count += 2;
         if (m_options.MaxAttributesPerElement != 0 && count / 2 > m_options.MaxAttributesPerElement)
             throw EDOMElementAttributeLimitExceeded(
-                sys::Format(sys::Ansi("Plus de %d attributs sur un même élément"),
-                            {sys::IntToStr(static_cast<long long>(m_options.MaxAttributesPerElement))}));
+                base::Format(base::Utf8ToCp1252("Plus de %d attributs sur un même élément"),
+                            {std::to_string(static_cast<long long>(m_options.MaxAttributesPerElement))}));
         m_attributeCount += count / 2;
         if (m_options.MaxAttributes != 0 && m_attributeCount > m_options.MaxAttributes)
-            throw EDOMAttributeLimitExceeded(sys::Format(
-                sys::Ansi("Plus de %d attributs"), {sys::IntToStr(static_cast<long long>(m_options.MaxAttributes))}));
+            throw EDOMAttributeLimitExceeded(base::Format(
+                base::Utf8ToCp1252("Plus de %d attributs"), {std::to_string(static_cast<long long>(m_options.MaxAttributes))}));
         std::unique_ptr<Node> element(new Node(m_document, NodeKind::Element, m_current));
         SplitName(name, element->m_namespaceURI, element->m_localName, element->m_prefix);
         element->m_attributes.reserve(m_declarations.size() + count / 2);
@@ -692,8 +692,8 @@ void TreeBuilder::Run(std::string_view bytes) {
             XML_Index reported = XML_GetCurrentByteIndex(m_parser);
             if (reported >= 0 && offset - static_cast<std::size_t>(reported) > m_options.MaxMarkupBytes)
                 throw EDOMMarkupLimitExceeded(
-                    sys::Format(sys::Ansi("Balise de plus de %d octets"),
-                                {sys::IntToStr(static_cast<long long>(m_options.MaxMarkupBytes))}));
+                    base::Format(base::Utf8ToCp1252("Balise de plus de %d octets"),
+                                {std::to_string(static_cast<long long>(m_options.MaxMarkupBytes))}));
         }
     } while (status == XML_STATUS_OK && offset < bytes.size());
     if (status == XML_STATUS_OK && bounded && !m_error) status = XML_Parse(m_parser, "", 0, XML_TRUE);
@@ -750,7 +750,7 @@ std::string TreeBuilder::SourceLine(std::string_view bytes, std::size_t offset) 
             if (u >= 0xD800 && u <= 0xDFFF) u = '?';
             AppendUtf8(utf8, u);
         }
-        return sys::Ansi(utf8);
+        return base::Utf8ToCp1252(utf8);
     }
 
     std::size_t start = offset;
@@ -762,16 +762,16 @@ std::string TreeBuilder::SourceLine(std::string_view bytes, std::size_t offset) 
     if (start == 0 && text.size() >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) text.remove_prefix(3);
 
     std::string line;
-    bool eightBit = !m_declaredEncoding.empty() && !sys::SameText(m_declaredEncoding, "UTF-8");
-    if (eightBit && (sys::SameText(m_declaredEncoding, "windows-1252") || sys::SameText(m_declaredEncoding, "cp1252"))) {
+    bool eightBit = !m_declaredEncoding.empty() && !base::EqualsIgnoreCase(m_declaredEncoding, "UTF-8");
+    if (eightBit && (base::EqualsIgnoreCase(m_declaredEncoding, "windows-1252") || base::EqualsIgnoreCase(m_declaredEncoding, "cp1252"))) {
         line.assign(text);
     } else if (eightBit) {
         // ISO-8859-1 and US-ASCII: each byte is its own code point.
         std::string utf8;
         for (char ch : text) AppendUtf8(utf8, static_cast<unsigned char>(ch));
-        line = sys::Ansi(utf8);
+        line = base::Utf8ToCp1252(utf8);
     } else {
-        line = sys::Ansi(text);
+        line = base::Utf8ToCp1252(text);
     }
     if (line.size() > kMaxChars) line.resize(kMaxChars);
     return line;
@@ -819,7 +819,7 @@ std::string Document::Write(const WriteOptions& options) const {
 
 std::string Document::NextGeneratedPrefix(const Node& scope) const {
     for (unsigned n = 1;; ++n) {
-        std::string prefix = m_generatedPrefixBase + sys::IntToStr(n);
+        std::string prefix = m_generatedPrefixBase + std::to_string(n);
         std::string_view bound;
         if (!ResolvePrefix(&scope, prefix, bound)) {
             // An undeclaration of a prefix (not XML 1.0, but seen in input)

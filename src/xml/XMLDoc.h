@@ -8,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "base/SysUtils.h"
+#include "base/Exception.h"
+#include "base/Text.h"
 
 namespace xml {
 
@@ -16,7 +17,7 @@ inline constexpr std::string_view kXmlnsNamespace = "http://www.w3.org/2000/xmln
 
 // A body that is not well-formed XML. Message (8-bit text) is
 // "<reason>\r\nLigne: <line>\r\n<first 40 characters of the error line>".
-class EDOMParseError : public sys::Exception {
+class EDOMParseError : public base::Exception {
 public:
     EDOMParseError(std::string reason, long long line, std::string sourceText);
     std::string_view ClassName() const noexcept override { return "EDOMParseError"; }
@@ -32,20 +33,20 @@ private:
 
 // A document type declaration where the caller forbids one. Raised as soon
 // as the declaration starts, before any entity is declared or expanded.
-SYS_DECLARE_EXCEPTION(EDOMDoctypeForbidden, sys::Exception);
+BASE_DECLARE_EXCEPTION(EDOMDoctypeForbidden, base::Exception);
 // Elements nested deeper than the caller allows.
-SYS_DECLARE_EXCEPTION(EDOMDepthExceeded, sys::Exception);
+BASE_DECLARE_EXCEPTION(EDOMDepthExceeded, base::Exception);
 // More elements, attributes or namespace declarations than the caller allows.
-SYS_DECLARE_EXCEPTION(EDOMElementLimitExceeded, sys::Exception);
-SYS_DECLARE_EXCEPTION(EDOMAttributeLimitExceeded, sys::Exception);
-SYS_DECLARE_EXCEPTION(EDOMElementAttributeLimitExceeded, sys::Exception);
-SYS_DECLARE_EXCEPTION(EDOMNamespaceLimitExceeded, sys::Exception);
+BASE_DECLARE_EXCEPTION(EDOMElementLimitExceeded, base::Exception);
+BASE_DECLARE_EXCEPTION(EDOMAttributeLimitExceeded, base::Exception);
+BASE_DECLARE_EXCEPTION(EDOMElementAttributeLimitExceeded, base::Exception);
+BASE_DECLARE_EXCEPTION(EDOMNamespaceLimitExceeded, base::Exception);
 // A single piece of markup (a start tag with all its attributes, a comment,
 // an attribute value) longer than the caller allows.
-SYS_DECLARE_EXCEPTION(EDOMMarkupLimitExceeded, sys::Exception);
+BASE_DECLARE_EXCEPTION(EDOMMarkupLimitExceeded, base::Exception);
 // A tree the writer cannot write as well-formed XML: a name that is not an
 // XML name (a tree read from an 8-bit encoding can hold such names).
-SYS_DECLARE_EXCEPTION(EDOMInvalidName, sys::Exception);
+BASE_DECLARE_EXCEPTION(EDOMInvalidName, base::Exception);
 
 enum class NodeKind { Element, Text, Comment, ProcessingInstruction };
 

@@ -11,7 +11,8 @@
 #include <string>
 
 #include "base/Diagnostics.h"
-#include "base/SysUtils.h"
+#include "base/Exception.h"
+#include "base/Text.h"
 
 namespace {
 
@@ -68,15 +69,15 @@ TEST(ReadPortListFile, SomethingElseInItsPlaceIsAnOpenError) {
         std::string Path, Reason;
     } cases[] = {{directory, "Is a directory"}, {fifo, "Invalid argument"}};
     std::vector<std::string> diagnostics;
-    sys::TDiagnosticWriter previous =
-        sys::SetDiagnosticWriter([&diagnostics](std::string_view line) { diagnostics.emplace_back(line); });
+    base::TDiagnosticWriter previous =
+        base::SetDiagnosticWriter([&diagnostics](std::string_view line) { diagnostics.emplace_back(line); });
     for (const Case& c : cases) {
         std::string text;
         diagnostics.clear();
         try {
             ReadPortListFile(c.Path, text);
             ADD_FAILURE() << c.Path << " was read";
-        } catch (const sys::EFOpenError& e) {
+        } catch (const base::EFOpenError& e) {
             std::string baseName = c.Path.substr(c.Path.rfind('/') + 1);
             EXPECT_EQ(e.Message(), "Impossible d'ouvrir le fichier \"" + baseName + "\".");
             EXPECT_EQ(e.ClassName(), "EFOpenError");
@@ -84,7 +85,7 @@ TEST(ReadPortListFile, SomethingElseInItsPlaceIsAnOpenError) {
         EXPECT_EQ(diagnostics,
                   std::vector<std::string>{"Impossible d'ouvrir le fichier \"" + c.Path + "\". " + c.Reason});
     }
-    sys::SetDiagnosticWriter(std::move(previous));
+    base::SetDiagnosticWriter(std::move(previous));
 }
 
 TEST(ReadPortListFile, AnOversizedFileIsCutAtALineBreak) {

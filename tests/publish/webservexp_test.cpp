@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "HelloIntf.h"
-#include "base/SysUtils.h"
+#include "base/Exception.h"
+#include "base/Text.h"
 #include "publish/WSDLPub.h"
 #include "support/XmlTree.h"
 #include "soap/InvokeRegistry.h"
@@ -278,7 +279,7 @@ std::vector<std::string> RootAttributeNames(const std::string& text) {
     for (pos += 12; pos < end;) {
         std::size_t eq = text.find("=\"", pos);
         if (eq == std::string::npos || eq > end) break;
-        names.push_back(std::string(sys::Trim(text.substr(pos, eq - pos))));
+        names.push_back(std::string(base::Trim(text.substr(pos, eq - pos))));
         pos = text.find('"', eq + 2) + 1;
     }
     return names;

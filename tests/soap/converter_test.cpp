@@ -77,7 +77,7 @@ ReadOutcome Read(const std::string& body, soap::TSOAPConvertOptions options = so
         outcome.ClassName = std::string(e.ClassName());
         outcome.Message = e.Message();
         outcome.FaultCode = e.FaultCode();
-    } catch (const sys::Exception& e) {
+    } catch (const base::Exception& e) {
         outcome.ClassName = std::string(e.ClassName());
         outcome.Message = e.Message();
     }
@@ -212,7 +212,7 @@ TEST_P(RequestReading, ChoosesTheMethodOrRaisesTheFirstFault) {
     ReadOutcome outcome = Read(c.Body);
     EXPECT_EQ(outcome.ClassName, c.ClassName);
     if (c.Message) {
-        EXPECT_EQ(outcome.Message, sys::Ansi(c.Message));
+        EXPECT_EQ(outcome.Message, base::Utf8ToCp1252(c.Message));
     }
     if (outcome.ClassName == "ERemotableException") {
         EXPECT_EQ(outcome.FaultCode, "MustUnderstand");
@@ -239,7 +239,7 @@ TEST(RequestReadingDepth, NestingIsBoundedBeforeTheTreeIsWalked) {
 
     ReadOutcome beyond = Read(nested(soap::kMaxRequestDepth + 1));
     EXPECT_EQ(beyond.ClassName, "ESOAPDomConvertError");
-    EXPECT_EQ(beyond.Message, sys::Ansi("Requête SOAP incorrecte : plus de 1000 niveaux d'éléments imbriqués"));
+    EXPECT_EQ(beyond.Message, base::Utf8ToCp1252("Requête SOAP incorrecte : plus de 1000 niveaux d'éléments imbriqués"));
 }
 
 TEST(RequestReadingParse, ParseErrorCarriesLineAndSource) {
@@ -324,7 +324,7 @@ std::string Respond(int methodIndex, soap::TValue result,
     soap::TOPToSoapDomConvert converter(options);
     TInvContext context;
     context.Result() = std::move(result);
-    sys::TMemoryStream response;
+    base::ByteBuffer response;
     converter.MakeResponse(MetaData(), methodIndex, {}, context, response);
     return response.Bytes();
 }
@@ -380,15 +380,15 @@ TEST(ResponseWritingStyle, DocumentStyleDropsTheEncoding) {
                        "><return xsi:type=\"xsd:string\">x</return></NS1:SayHelloResponse>" + kClose);
 }
 
-std::string Fault(const sys::Exception& e) {
+std::string Fault(const base::Exception& e) {
     soap::TOPToSoapDomConvert converter(soap::soSendMultiRefObj | soap::soTryAllSchema);
-    sys::TMemoryStream response;
+    base::ByteBuffer response;
     converter.MakeFault(e, response);
     return response.Bytes();
 }
 
 TEST(FaultWriting, OrdinaryExceptionIsAServerFault) {
-    EXPECT_EQ(Fault(sys::Exception(sys::Ansi("Requête & <incorrecte>\r\nLigne: 1"))),
+    EXPECT_EQ(Fault(base::Exception(base::Utf8ToCp1252("Requête & <incorrecte>\r\nLigne: 1"))),
               kDeclaration + kEnvelopeOpen +
                   "<SOAP-ENV:Body><SOAP-ENV:Fault><faultactor/><faultcode>SOAP-ENV:Server</faultcode>"
                   "<faultstring>Requête &amp; &lt;incorrecte&gt;&#13;\nLigne: 1</faultstring></SOAP-ENV:Fault>" +
@@ -399,14 +399,14 @@ TEST(FaultWriting, RemotableExceptionCarriesCodeActorAndDetail) {
     const std::string detail =
         "<detail><NS1:ERemotableException xmlns:NS1=\"urn:InvokeRegistry\" xsi:type=\"NS1:ERemotableException\"/>"
         "</detail>";
-    EXPECT_EQ(Fault(soap::ERemotableException(sys::Ansi("L'en-tête soap Auth"), "MustUnderstand")),
+    EXPECT_EQ(Fault(soap::ERemotableException(base::Utf8ToCp1252("L'en-tête soap Auth"), "MustUnderstand")),
               kDeclaration + kEnvelopeOpen +
                   "<SOAP-ENV:Body><SOAP-ENV:Fault><faultactor/><faultcode>SOAP-ENV:MustUnderstand</faultcode>"
                   "<faultstring>L'en-tête soap Auth</faultstring>" +
                   detail + "</SOAP-ENV:Fault>" + kClose);
     // The class is named the same way again, and the process-wide registry
     // is left as it was: a later request's types table must not grow.
-    EXPECT_EQ(Fault(soap::ERemotableException("m", "Client", sys::Ansi("acteur é"))),
+    EXPECT_EQ(Fault(soap::ERemotableException("m", "Client", base::Utf8ToCp1252("acteur é"))),
               kDeclaration + kEnvelopeOpen +
                   "<SOAP-ENV:Body><SOAP-ENV:Fault><faultactor>acteur é</faultactor>"
                   "<faultcode>SOAP-ENV:Client</faultcode><faultstring>m</faultstring>" +
@@ -423,10 +423,10 @@ TEST(FaultWriting, RemotableExceptionCarriesCodeActorAndDetail) {
 
 TEST(FaultWriting, AppendsToTheStream) {
     soap::TOPToSoapDomConvert converter;
-    sys::TMemoryStream response;
-    converter.MakeFault(sys::Exception("a"), response);
+    base::ByteBuffer response;
+    converter.MakeFault(base::Exception("a"), response);
     const std::size_t first = response.Bytes().size();
-    converter.MakeFault(sys::Exception("a"), response);
+    converter.MakeFault(base::Exception("a"), response);
     EXPECT_EQ(response.Bytes().size(), 2 * first);
 }
 
@@ -440,7 +440,7 @@ struct FixedCase {
 const FixedCase kFixedCases[] = {
     {"Plain", "Erreur de lecture du flux", "Erreur de lecture du flux", "Erreur de lecture du flux"},
     {"Markup", "'a&b' <c> \"d\" ]]>", "'a&amp;b' &lt;c&gt; \"d\" ]]&gt;", "'a&b' <c> \"d\" ]]>"},
-    {"Accented", sys::Ansi("Aucune interface recensée"), "Aucune interface recensée", "Aucune interface recensée"},
+    {"Accented", base::Utf8ToCp1252("Aucune interface recensée"), "Aucune interface recensée", "Aucune interface recensée"},
     {"ControlCharacters", std::string("a\x01" "b\tc\r\nd\x1F", 9), "a?b\tc\r\nd?", "a?b\tc\nd?"},
 };
 

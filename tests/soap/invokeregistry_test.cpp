@@ -226,7 +226,7 @@ TEST(RegistryBinding, RejectsAClassWithoutInterfaces) {
             ADD_FAILURE() << "no exception for " << c->ClassName;
         } catch (const soap::ETypeRegistryException& e) {
             EXPECT_EQ(e.ClassName(), "ETypeRegistryException");
-            EXPECT_EQ(e.Message(), sys::Ansi("La classe invoquable " + std::string(c->ClassName) +
+            EXPECT_EQ(e.Message(), base::Utf8ToCp1252("La classe invoquable " + std::string(c->ClassName) +
                                              " n'implémente pas d'interface"));
         }
     }
@@ -351,7 +351,7 @@ TEST(Guid, ParsesAndPrintsTheBracedForm) {
     EXPECT_EQ(guid.ToString(), "{6192D77D-1EA3-44D1-ABE5-FA2E3063BD3B}");
     for (const char* bad : {"", "6192D77D-1EA3-44D1-ABE5-FA2E3063BD3B", "{6192D77D-1EA3-44D1-ABE5-FA2E3063BD3}",
                             "{6192D77D+1EA3-44D1-ABE5-FA2E3063BD3B}", "{6192D77D-1EA3-44D1-ABE5-FA2E3063BDXB}"}) {
-        EXPECT_THROW(TGUID::Parse(bad), sys::EConvertError) << bad;
+        EXPECT_THROW(TGUID::Parse(bad), base::EConvertError) << bad;
     }
 }
 

@@ -53,7 +53,7 @@ public:
     TProbe() { ++g_alive; }
     ~TProbe() override { --g_alive; }
     std::string Ok() override { return "fine"; }
-    std::string Boom() override { throw sys::Exception(sys::Ansi("échec <voulu>")); }
+    std::string Boom() override { throw base::Exception(base::Utf8ToCp1252("échec <voulu>")); }
     std::string Peek() override {
         g_aliveDuringCall = g_alive;
         soap::TSOAPHeaders* own = static_cast<soap::TSOAPHeaders*>(GetInterface(soap::IID_ISOAPHeaders));
@@ -108,8 +108,8 @@ struct Result {
 
 Result Invoke(soap::THTTPSoapCppInvoker& invoker, const soap::TClassInfo& classType, const std::string& envelope,
               const soap::TIntfTypeInfo& info = TypeInfo_IProbe) {
-    sys::TMemoryStream request(envelope);
-    sys::TMemoryStream response;
+    base::ByteBuffer request(envelope);
+    base::ByteBuffer response;
     soap::TWebServiceBindingType binding = soap::btMime;
     bool fault = invoker.Invoke(classType, info, {}, request, response, binding);
     return {fault, response.Bytes()};
@@ -217,15 +217,15 @@ TEST(Invoker, DispatchFindsTheTargetOrRaises) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         soap::THTTPSoapCppInvoker invoker("HTTPSoapCppInvoker1");
-        sys::TMemoryStream request(Call("Ok")), response;
+        base::ByteBuffer request(Call("Ok")), response;
         soap::TWebServiceBindingType binding = soap::btSoap;
         try {
             EXPECT_FALSE(invoker.DispatchSOAP(c.path, c.action, request, response, binding));
             EXPECT_TRUE(c.message.empty()) << "no exception";
             EXPECT_NE(response.Bytes().find(">fine</return>"), std::string::npos);
-        } catch (const sys::Exception& e) {
+        } catch (const base::Exception& e) {
             EXPECT_EQ(e.ClassName(), "Exception");
-            EXPECT_EQ(e.Message(), sys::Ansi(c.message));
+            EXPECT_EQ(e.Message(), base::Utf8ToCp1252(c.message));
         }
     }
 }

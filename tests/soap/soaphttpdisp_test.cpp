@@ -41,7 +41,7 @@ public:
 private:
     std::string Lookup(const std::string& name) const {
         for (const auto& [k, v] : m_vars)
-            if (sys::SameText(k, name)) return v;
+            if (base::EqualsIgnoreCase(k, name)) return v;
         return {};
     }
     std::map<std::string, std::string> m_vars;
@@ -54,7 +54,7 @@ public:
     using web::TWebResponse::TWebResponse;
     void SendResponse() override {}
     std::string Body() const {
-        if (auto* stream = dynamic_cast<sys::TMemoryStream*>(ContentStream())) {
+        if (auto* stream = dynamic_cast<base::ByteBuffer*>(ContentStream())) {
             return stream->Bytes().substr(static_cast<std::size_t>(stream->Position()));
         }
         return Content();
@@ -65,15 +65,15 @@ public:
 class TFakeInvoker : public soap::IHTTPSoapDispatch {
 public:
     explicit TFakeInvoker(TSOAPConvertOptions options) : m_converter(options) {}
-    std::function<bool(sys::TMemoryStream& response)> Answer = [](sys::TMemoryStream& response) {
+    std::function<bool(base::ByteBuffer& response)> Answer = [](base::ByteBuffer& response) {
         response.Write("<answer/>");
         return false;
     };
     std::string Path, Action, Envelope;
     soap::TWebServiceBindingType Binding = soap::btUnknown;
 
-    bool DispatchSOAP(std::string_view pathInfo, std::string_view soapAction, sys::TMemoryStream& request,
-                      sys::TMemoryStream& response, soap::TWebServiceBindingType& bindingType) override {
+    bool DispatchSOAP(std::string_view pathInfo, std::string_view soapAction, base::ByteBuffer& request,
+                      base::ByteBuffer& response, soap::TWebServiceBindingType& bindingType) override {
         Path = pathInfo;
         Action = soapAction;
         Envelope = request.Bytes().substr(static_cast<std::size_t>(request.Position()));
@@ -126,8 +126,8 @@ TEST(SoapDispatcher, StatusAndContentTypeFollowTheNotedOptions) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TFakeInvoker invoker(c.options);
-        invoker.Answer = [&c](sys::TMemoryStream& response) {
-            if (c.behaviour == Throws) throw sys::Exception("x & y");
+        invoker.Answer = [&c](base::ByteBuffer& response) {
+            if (c.behaviour == Throws) throw base::Exception("x & y");
             response.Write(c.behaviour == Succeeds ? "<answer/>" : "<fault/>");
             return c.behaviour == WritesFault;
         };
@@ -144,7 +144,7 @@ TEST(SoapDispatcher, WithoutAnInvokerAnswersTheFixedFault) {
     Outcome got = Dispatch(nullptr, request);
     EXPECT_EQ(got.status, 500);
     EXPECT_EQ(got.contentType, "text/xml");
-    EXPECT_EQ(got.body, soap::FixedTextFault(sys::Ansi("Aucun répartiteur n'a été défini")));
+    EXPECT_EQ(got.body, soap::FixedTextFault(base::Utf8ToCp1252("Aucun répartiteur n'a été défini")));
 }
 
 TEST(SoapDispatcher, HandsOverPathActionAndBodyAsWideText) {
@@ -199,7 +199,7 @@ TEST(SoapDispatcher, CopiesTheDeclaredLengthReadingTheRestFromTheClient) {
             EXPECT_EQ(invoker.Envelope, c.envelope);
         } else {
             EXPECT_EQ(got.status, 500);
-            EXPECT_EQ(got.body, soap::FixedTextFault(sys::Ansi(c.fault)));
+            EXPECT_EQ(got.body, soap::FixedTextFault(base::Utf8ToCp1252(c.fault)));
             EXPECT_EQ(invoker.Binding, soap::btUnknown) << "the invoker must not be called";
         }
     }
@@ -242,7 +242,7 @@ TEST(SoapDispatcher, TakesTheRootPartOfAMultipartPackage) {
             {{"CONTENT_TYPE", contentType}, {"CONTENT_LENGTH", std::to_string(std::string(body).size())}}, body);
         Outcome got = Dispatch(&invoker, request);
         EXPECT_EQ(got.status, 500);
-        EXPECT_EQ(got.body, soap::FixedTextFault(sys::Ansi("Paquet MIME incorrect : aucune partie trouvée")));
+        EXPECT_EQ(got.body, soap::FixedTextFault(base::Utf8ToCp1252("Paquet MIME incorrect : aucune partie trouvée")));
     }
 }
 

@@ -297,7 +297,7 @@ TEST(TCGIResponse, StreamGoesOutInChunksFromItsPosition) {
     TCGIResponse response(request, out.Writer());
     std::string bytes(20000, 'a');
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 26);
-    auto stream = std::make_unique<sys::TMemoryStream>(bytes);
+    auto stream = std::make_unique<base::ByteBuffer>(bytes);
     stream->SetPosition(100);
     response.SetContentType("text/xml");
     response.SetContentStream(std::move(stream));
@@ -316,7 +316,7 @@ TEST(TCGIResponse, EmptyStreamStillGetsContentLength) {
     TCGIRequest request = MakeRequest({{"SERVER_PROTOCOL", "HTTP/1.1"}});
     Output out;
     TCGIResponse response(request, out.Writer());
-    response.SetContentStream(std::make_unique<sys::TMemoryStream>());
+    response.SetContentStream(std::make_unique<base::ByteBuffer>());
     response.SendResponse();
     EXPECT_EQ(out.bytes, "Status: 200 OK\r\nContent-Type: text/html; charset=windows-1252\r\nContent-Length: 0\r\nContent:\r\n\r\n");
 }
@@ -329,7 +329,7 @@ std::unique_ptr<TWebModule> ActionModule(std::function<void(TWebResponse&)> acti
     TWebActionItem& item = module->Actions().Add();
     item.SetDefault(true);
     item.SetPathInfo("/");
-    item.SetOnAction([action](sys::TObject*, TWebRequest&, TWebResponse& Response, bool&) { action(Response); });
+    item.SetOnAction([action](base::Object*, TWebRequest&, TWebResponse& Response, bool&) { action(Response); });
     return module;
 }
 
@@ -361,7 +361,7 @@ TEST(TCGIApplication, RunsOneCycleAndSendsTheHandledResponse) {
                          auto module = std::make_unique<TWebModule>("WebModule1");
                          TWebActionItem& item = module->Actions().Add();
                          item.SetPathInfo("/");
-                         item.SetOnAction([](sys::TObject*, TWebRequest& Request, TWebResponse& Response, bool&) {
+                         item.SetOnAction([](base::Object*, TWebRequest& Request, TWebResponse& Response, bool&) {
                              Response.SetContent("got " + Request.Content());
                          });
                          return module;
@@ -395,7 +395,7 @@ TEST(TCGIApplication, HandlerFailureGivesTheApplicationErrorPage) {
     app->CreateForm({"TWebModule1", [] {
                          return ActionModule([](TWebResponse& r) {
                              r.SetContentType("text/plain");
-                             throw EWebException(sys::Ansi("échec <ici>"));
+                             throw EWebException(base::Utf8ToCp1252("échec <ici>"));
                          });
                      }});
     app->Run();
@@ -416,8 +416,8 @@ TEST(TCGIApplication, CycleFailuresGiveTheServerErrorPage) {
         {"stored settings missing",
          TWebModuleClass{"TWebModule1",
                          []() -> std::unique_ptr<TWebModule> {
-                             throw sys::EResNotFound(
-                                 sys::Format(sys::Ansi("Ressource %s non trouvée"), {"TWebModule1"}));
+                             throw base::EResNotFound(
+                                 base::Format(base::Utf8ToCp1252("Ressource %s non trouvée"), {"TWebModule1"}));
                          }},
          "EResNotFound", "Ressource TWebModule1 non trouv\xE9" "e"},
         {"no module class", std::nullopt, "EWebException", "Aucun module de donn\xE9" "es n'est recens\xE9"},
@@ -426,7 +426,7 @@ TEST(TCGIApplication, CycleFailuresGiveTheServerErrorPage) {
         {"markup and line breaks in the message",
          TWebModuleClass{"TWebModule1",
                          []() -> std::unique_ptr<TWebModule> {
-                             throw sys::Exception("a<b>\r\nX-Injected: 1\n&\"");
+                             throw base::Exception("a<b>\r\nX-Injected: 1\n&\"");
                          }},
          "Exception", "a<b>\r\nX-Injected: 1\n&\""},
     };
@@ -460,7 +460,7 @@ TEST(TCGIApplication, OnlyOneModuleClass) {
     try {
         app->CreateForm({"TOther", [] { return std::make_unique<TWebModule>("C"); }});
         ADD_FAILURE() << "a second class was accepted";
-    } catch (const sys::Exception& e) {
+    } catch (const base::Exception& e) {
         EXPECT_EQ(e.ClassName(), "Exception");
         EXPECT_EQ(e.Message(), "Un seul module de donn\xE9" "es par application");
     }
@@ -468,15 +468,15 @@ TEST(TCGIApplication, OnlyOneModuleClass) {
 
 TEST(TCGIApplication, FailuresOutsideTheCycleEscape) {
     // Opening the handles fails: nothing is written and Run throws.
-    TCGIApplication app([]() -> TCGIApplication::Handles { throw sys::Exception("no handles"); });
+    TCGIApplication app([]() -> TCGIApplication::Handles { throw base::Exception("no handles"); });
     app.CreateForm({"TWebModule1", [] { return std::make_unique<TWebModule>("A"); }});
-    EXPECT_THROW(app.Run(), sys::Exception);
+    EXPECT_THROW(app.Run(), base::Exception);
 
     // Writing the server-error page fails: that escapes too.
     TCGIApplication broken([] {
-        return TCGIApplication::Handles{{}, nullptr, [](std::string_view) { throw sys::Exception("write failed"); }};
+        return TCGIApplication::Handles{{}, nullptr, [](std::string_view) { throw base::Exception("write failed"); }};
     });
-    EXPECT_THROW(broken.Run(), sys::Exception);
+    EXPECT_THROW(broken.Run(), base::Exception);
 }
 
 }  // namespace

@@ -76,9 +76,9 @@ TEST(TMask, InvalidPatternRaisesWithPosition) {
         const char* pattern;
         std::string message;
     } cases[] = {
-        {"/a[bc", sys::Ansi("'/a[bc' est un masque incorrect à (3)")},
-        {"[]", sys::Ansi("'[]' est un masque incorrect à (1)")},
-        {"/x[!]", sys::Ansi("'/x[!]' est un masque incorrect à (3)")},
+        {"/a[bc", base::Utf8ToCp1252("'/a[bc' est un masque incorrect à (3)")},
+        {"[]", base::Utf8ToCp1252("'[]' est un masque incorrect à (1)")},
+        {"/x[!]", base::Utf8ToCp1252("'/x[!]' est un masque incorrect à (3)")},
     };
     for (const Case& c : cases) {
         try {
@@ -104,7 +104,7 @@ TEST(NormalizePathInfo, BackslashesAndLeadingSlash) {
 }
 
 TEST(TWebDispatch, CompilesNormalisedSettingOrOwnerName) {
-    sys::TComponent owner("Publisher1");
+    base::TComponent owner("Publisher1");
     web::TWebDispatch dispatch(owner, web::mtPost, "soap*");
     EXPECT_EQ(dispatch.PathInfo(), "soap*");  // untouched until compiled
     EXPECT_TRUE(dispatch.Mask().Matches("/SOAP/IHello"));
@@ -170,15 +170,15 @@ TEST(QueryFields, FaultyEscapeRaisesOnceAndKeepsEarlierEntries) {
         std::string message;
         std::vector<std::string> kept;
     } cases[] = {
-        {"intf=IHello&types=%G1", true, sys::Ansi("Caractère incorrect codé dans l'URL (%G1) à la position 7"),
+        {"intf=IHello&types=%G1", true, base::Utf8ToCp1252("Caractère incorrect codé dans l'URL (%G1) à la position 7"),
          {"intf=IHello"}},
-        {"types=%G1&intf=IHello", true, sys::Ansi("Caractère incorrect codé dans l'URL (%G1) à la position 7"), {}},
+        {"types=%G1&intf=IHello", true, base::Utf8ToCp1252("Caractère incorrect codé dans l'URL (%G1) à la position 7"), {}},
         {"intf=IHello&x=%4", false,
-         sys::Ansi("Erreur lors du décodage du style d'URL (%XX) chaîne encodée en position 3"), {"intf=IHello"}},
-        {"%", false, sys::Ansi("Erreur lors du décodage du style d'URL (%XX) chaîne encodée en position 1"), {}},
+         base::Utf8ToCp1252("Erreur lors du décodage du style d'URL (%XX) chaîne encodée en position 3"), {"intf=IHello"}},
+        {"%", false, base::Utf8ToCp1252("Erreur lors du décodage du style d'URL (%XX) chaîne encodée en position 1"), {}},
         {"a=1&b=%4&c=3", false,
-         sys::Ansi("Erreur lors du décodage du style d'URL (%XX) chaîne encodée en position 3"), {"a=1"}},
-        {"a=%4Z", true, sys::Ansi("Caractère incorrect codé dans l'URL (%4Z) à la position 3"), {}},
+         base::Utf8ToCp1252("Erreur lors du décodage du style d'URL (%XX) chaîne encodée en position 3"), {"a=1"}},
+        {"a=%4Z", true, base::Utf8ToCp1252("Caractère incorrect codé dans l'URL (%4Z) à la position 3"), {}},
     };
     for (const Case& c : cases) {
         FakeRequest request;
@@ -186,7 +186,7 @@ TEST(QueryFields, FaultyEscapeRaisesOnceAndKeepsEarlierEntries) {
         try {
             request.QueryField("intf");
             ADD_FAILURE() << "no exception for " << c.query;
-        } catch (const sys::EConvertError& e) {
+        } catch (const base::EConvertError& e) {
             EXPECT_TRUE(c.convertError) << c.query;
             EXPECT_EQ(e.Message(), c.message);
         } catch (const web::EWebException& e) {
@@ -264,7 +264,7 @@ TEST(TWebResponse, ContentLengthFollowsContentOrStream) {
     response.SetContent("hello");
     EXPECT_EQ(response.ContentLength(), 5);
 
-    response.SetContentStream(std::make_unique<sys::TMemoryStream>(std::string(10000, 'x')));
+    response.SetContentStream(std::make_unique<base::ByteBuffer>(std::string(10000, 'x')));
     EXPECT_EQ(response.ContentLength(), 10000);
     response.SetContent("ab");  // the stream wins while present
     EXPECT_EQ(response.ContentLength(), 10000);

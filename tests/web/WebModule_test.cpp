@@ -35,24 +35,24 @@ public:
 using Trace = std::vector<std::string>;
 
 // An auto-dispatching component that records being asked and answers as told.
-class RecordingComponent : public sys::TComponent, public IWebDispatch {
+class RecordingComponent : public base::TComponent, public IWebDispatch {
 public:
     RecordingComponent(std::string name, Trace& trace, TMethodType methodType, std::string pathInfo, bool answer)
-        : sys::TComponent(std::move(name)), m_trace(trace), m_dispatch(*this, methodType, std::move(pathInfo)),
+        : base::TComponent(std::move(name)), m_trace(trace), m_dispatch(*this, methodType, std::move(pathInfo)),
           m_answer(answer) {}
     ~RecordingComponent() override { m_trace.push_back("~" + Name()); }
 
     bool DispatchEnabled() override { return true; }
     TMethodType DispatchMethodType() override { return m_dispatch.MethodType(); }
     const TMask& DispatchMask() override { return m_dispatch.Mask(); }
-    bool DispatchRequest(sys::TObject* Sender, TWebRequest&, TWebResponse&) override {
+    bool DispatchRequest(base::Object* Sender, TWebRequest&, TWebResponse&) override {
         m_trace.push_back(Name());
         SenderSeen = Sender;
-        if (Throws) throw sys::Exception("component <failed>");
+        if (Throws) throw base::Exception("component <failed>");
         return m_answer;
     }
 
-    sys::TObject* SenderSeen = nullptr;
+    base::Object* SenderSeen = nullptr;
     bool Throws = false;
 
 private:
@@ -62,9 +62,9 @@ private:
 };
 
 // A component without the role: it must not join the dispatch list.
-class PlainComponent : public sys::TComponent {
+class PlainComponent : public base::TComponent {
 public:
-    PlainComponent(std::string name, Trace& trace) : sys::TComponent(std::move(name)), m_trace(trace) {}
+    PlainComponent(std::string name, Trace& trace) : base::TComponent(std::move(name)), m_trace(trace) {}
     ~PlainComponent() override { m_trace.push_back("~" + Name()); }
 
 private:
@@ -80,11 +80,11 @@ struct TestModule {
         item.SetName("DefaultHandler");
         item.SetDefault(true);
         item.SetPathInfo("/");
-        item.SetOnAction([this, defaultClaims](sys::TObject* Sender, TWebRequest&, TWebResponse&, bool& Handled) {
+        item.SetOnAction([this, defaultClaims](base::Object* Sender, TWebRequest&, TWebResponse&, bool& Handled) {
             EXPECT_TRUE(Handled);  // True on entry
             trace.push_back("DefaultHandler");
             defaultSender = Sender;
-            if (defaultThrows) throw sys::Exception("bad <b>\"x\"</b> & co");
+            if (defaultThrows) throw base::Exception("bad <b>\"x\"</b> & co");
             Handled = defaultClaims;
         });
         soap = &module.InsertComponent(
@@ -109,7 +109,7 @@ struct TestModule {
     TWebModule module{"WebModule1"};
     RecordingComponent* soap = nullptr;
     RecordingComponent* wsdl = nullptr;
-    sys::TObject* defaultSender = nullptr;
+    base::Object* defaultSender = nullptr;
     bool defaultThrows = false;
     std::string lastContent;
     int lastStatus = 0;
@@ -204,7 +204,7 @@ TEST(TWebModule, FirstPassChecksEnabledMethodAndPath) {
         item.SetEnabled(enabled);
         item.SetMethodType(methodType);
         item.SetPathInfo(path);
-        item.SetOnAction([&trace, name](sys::TObject*, TWebRequest&, TWebResponse&, bool&) { trace.push_back(name); });
+        item.SetOnAction([&trace, name](base::Object*, TWebRequest&, TWebResponse&, bool&) { trace.push_back(name); });
     };
     add("off", false, mtAny, "/a");
     add("put", true, mtPut, "/a");
@@ -260,7 +260,7 @@ TEST(TWebModule, OnExceptionCanAbsorbTheFailure) {
     TestModule m;
     m.defaultThrows = true;
     std::string seen;
-    m.module.OnException = [&](sys::TObject*, const std::exception& E, bool& Handled) {
+    m.module.OnException = [&](base::Object*, const std::exception& E, bool& Handled) {
         seen = E.what();
         EXPECT_TRUE(Handled);
     };
@@ -286,7 +286,7 @@ TEST(TWebModule, RecordsRequestOnlyWhileDispatching) {
     FakeResponse response(request);
     TWebActionItem& item = module.Actions().Add();
     item.SetPathInfo("/");
-    item.SetOnAction([&](sys::TObject*, TWebRequest&, TWebResponse&, bool&) {
+    item.SetOnAction([&](base::Object*, TWebRequest&, TWebResponse&, bool&) {
         EXPECT_EQ(module.Request(), &request);
         EXPECT_EQ(module.Response(), &response);
     });

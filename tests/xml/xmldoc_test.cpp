@@ -68,7 +68,7 @@ std::string DumpParsed(std::string_view bytes, const ParseOptions& options = {})
 std::string ParseFailure(std::string_view bytes, const ParseOptions& options = {}) {
     try {
         Document::Parse(bytes, options);
-    } catch (const sys::Exception& e) {
+    } catch (const base::Exception& e) {
         return std::string(e.ClassName()) + ": " + e.Message();
     }
     return "";
@@ -323,7 +323,7 @@ TEST(ParseDoctype, ExternalEntitiesAreNeverLoaded) {
         try {
             auto document = Document::Parse(input);
             seen = document->Write();
-        } catch (const sys::Exception& e) {
+        } catch (const base::Exception& e) {
             seen = e.Message();
         }
         EXPECT_EQ(seen.find(secret), std::string::npos) << input;

@@ -1,11 +1,11 @@
-#include "base/Classes.h"
+#include "base/Stream.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace sys {
+namespace base {
 
-std::size_t TMemoryStream::Read(char* buffer, std::size_t count) {
+std::size_t ByteBuffer::Read(char* buffer, std::size_t count) {
     std::size_t available = m_position < m_bytes.size() ? m_bytes.size() - m_position : 0;
     std::size_t n = std::min(count, available);
     if (n) std::memcpy(buffer, m_bytes.data() + m_position, n);
@@ -13,14 +13,14 @@ std::size_t TMemoryStream::Read(char* buffer, std::size_t count) {
     return n;
 }
 
-void TMemoryStream::SetPosition(long long position) {
+void ByteBuffer::SetPosition(long long position) {
     m_position = position < 0 ? 0 : static_cast<std::size_t>(position);
 }
 
-void TMemoryStream::Write(std::string_view bytes) {
+void ByteBuffer::Write(std::string_view bytes) {
     if (m_position > m_bytes.size()) m_bytes.resize(m_position);
     m_bytes.replace(m_position, std::min(bytes.size(), m_bytes.size() - m_position), bytes);
     m_position += bytes.size();
 }
 
-}  // namespace sys
+}  // namespace base

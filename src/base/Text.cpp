@@ -1,12 +1,11 @@
-#include "base/SysUtils.h"
+#include "base/Text.h"
 
 #include <charconv>
 #include <cstdint>
 
-namespace sys {
+namespace base {
 
-Exception::Exception(std::string message) : m_message(std::move(message)) {}
-Exception::~Exception() = default;
+
 
 namespace {
 
@@ -19,7 +18,7 @@ constexpr char16_t kHigh[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
-char AnsiOf(char32_t c) {
+char Cp1252Of(char32_t c) {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char>(c);
     for (int i = 0; i < 32; ++i) {
         if (kHigh[i] == c || (kHigh[i] == 0 && c == static_cast<char32_t>(0x80 + i)))
@@ -68,22 +67,22 @@ void AppendUtf8(std::string& out, char32_t c) {
     }
 }
 
-std::string Ansi(std::string_view utf8) {
+std::string Utf8ToCp1252(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
         char32_t c = 0;
         std::size_t length = DecodeUtf8(utf8, i, c);
-        out += length ? AnsiOf(c) : '?';
+        out += length ? Cp1252Of(c) : '?';
         i += length ? length : 1;
     }
     return out;
 }
 
-std::string AnsiToUtf8(std::string_view ansi) {
+std::string Cp1252ToUtf8(std::string_view cp1252) {
     std::string out;
-    out.reserve(ansi.size() + ansi.size() / 4);
-    for (char ch : ansi) {
+    out.reserve(cp1252.size() + cp1252.size() / 4);
+    for (char ch : cp1252) {
         unsigned char b = static_cast<unsigned char>(ch);
         char32_t c = b;
         if (b >= 0x80 && b < 0xA0 && kHigh[b - 0x80] != 0) c = kHigh[b - 0x80];
@@ -129,14 +128,7 @@ std::string Format(std::string_view pattern, std::initializer_list<std::string_v
     return out;
 }
 
-std::string IntToStr(long long value) {
-    char buffer[24];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    (void)ec;
-    return std::string(buffer, end);
-}
-
-bool TryStrToInt64(std::string_view text, long long& value) {
+bool ParseInt64(std::string_view text, long long& value) {
     if (text.empty()) return false;
     std::size_t start = text[0] == '+' ? 1 : 0;
     if (start == text.size()) return false;
@@ -149,24 +141,24 @@ constexpr char LowerAscii(char c) noexcept { return c >= 'A' && c <= 'Z' ? stati
 constexpr char UpperAscii(char c) noexcept { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 }  // namespace
 
-bool SameText(std::string_view a, std::string_view b) noexcept {
+bool EqualsIgnoreCase(std::string_view a, std::string_view b) noexcept {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
     return true;
 }
 
-bool StartsText(std::string_view prefix, std::string_view text) noexcept {
-    return text.size() >= prefix.size() && SameText(prefix, text.substr(0, prefix.size()));
+bool StartsWithIgnoreCase(std::string_view prefix, std::string_view text) noexcept {
+    return text.size() >= prefix.size() && EqualsIgnoreCase(prefix, text.substr(0, prefix.size()));
 }
 
-std::string UpperCase(std::string_view text) {
+std::string ToUpperAscii(std::string_view text) {
     std::string out(text);
     for (char& c : out) c = UpperAscii(c);
     return out;
 }
 
-std::string LowerCase(std::string_view text) {
+std::string ToLowerAscii(std::string_view text) {
     std::string out(text);
     for (char& c : out) c = LowerAscii(c);
     return out;
@@ -193,6 +185,4 @@ std::string HtmlEscape(std::string_view text) {
     return out;
 }
 
-EOutOfMemory OutOfMemory() { return EOutOfMemory(Ansi("Mémoire insuffisante")); }
-
-}  // namespace sys
+}  // namespace base

@@ -1,11 +1,12 @@
-#include "base/Classes.h"
+#include "base/Component.h"
+#include "base/Stream.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(TMemoryStream, ReadsFromPositionAndWritesOver) {
-    sys::TMemoryStream stream("hello world");
+TEST(ByteBuffer, ReadsFromPositionAndWritesOver) {
+    base::ByteBuffer stream("hello world");
     char buffer[8];
     EXPECT_EQ(stream.Read(buffer, 5), 5u);
     EXPECT_EQ(std::string(buffer, 5), "hello");
@@ -27,8 +28,8 @@ TEST(TMemoryStream, ReadsFromPositionAndWritesOver) {
 }
 
 TEST(TComponent, NameAndOwner) {
-    sys::TComponent owner("Owner1");
-    sys::TComponent part("Part1");
+    base::TComponent owner("Owner1");
+    base::TComponent part("Part1");
     EXPECT_EQ(part.Owner(), nullptr);
     part.SetOwner(&owner);
     EXPECT_EQ(part.Owner(), &owner);

@@ -1,10 +1,11 @@
-#include "base/SysUtils.h"
+#include "base/Exception.h"
+#include "base/Text.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(Ansi, FrenchTextLeavesAsWindows1252AndComesBack) {
+TEST(Cp1252, FrenchTextLeavesAsWindows1252AndComesBack) {
     struct Case {
         const char* utf8;
         std::string ansi;
@@ -16,16 +17,16 @@ TEST(Ansi, FrenchTextLeavesAsWindows1252AndComesBack) {
         {"plain", "plain"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(sys::Ansi(c.utf8), c.ansi) << c.utf8;
-        EXPECT_EQ(sys::AnsiToUtf8(c.ansi), c.utf8) << c.utf8;
+        EXPECT_EQ(base::Utf8ToCp1252(c.utf8), c.ansi) << c.utf8;
+        EXPECT_EQ(base::Cp1252ToUtf8(c.ansi), c.utf8) << c.utf8;
     }
     // Outside the code page, and malformed sequences, become '?'.
-    EXPECT_EQ(sys::Ansi("日本"), "??");
-    EXPECT_EQ(sys::Ansi("a\xC3"), "a?");
-    EXPECT_EQ(sys::Ansi("\xC0\xAF"), "??");  // overlong "/"
+    EXPECT_EQ(base::Utf8ToCp1252("日本"), "??");
+    EXPECT_EQ(base::Utf8ToCp1252("a\xC3"), "a?");
+    EXPECT_EQ(base::Utf8ToCp1252("\xC0\xAF"), "??");  // overlong "/"
     // Every byte is valid 8-bit text: 0x81 maps to U+0081.
-    EXPECT_EQ(sys::AnsiToUtf8("\x81"), "\xC2\x81");
-    EXPECT_EQ(sys::Ansi("\xC2\x81"), "\x81");
+    EXPECT_EQ(base::Cp1252ToUtf8("\x81"), "\xC2\x81");
+    EXPECT_EQ(base::Utf8ToCp1252("\xC2\x81"), "\x81");
 }
 
 TEST(Format, PlaceholdersAsTheMessagesUseThem) {
@@ -42,10 +43,10 @@ TEST(Format, PlaceholdersAsTheMessagesUseThem) {
         {"trailing %", {}, "trailing %"},
         {"%x %5", {"a"}, "%x %5"},
     };
-    for (const Case& c : cases) EXPECT_EQ(sys::Format(c.pattern, c.args), c.out) << c.pattern;
+    for (const Case& c : cases) EXPECT_EQ(base::Format(c.pattern, c.args), c.out) << c.pattern;
 }
 
-TEST(TryStrToInt64, StrictDecimal) {
+TEST(ParseInt64, StrictDecimal) {
     struct Case {
         const char* text;
         bool ok;
@@ -57,7 +58,7 @@ TEST(TryStrToInt64, StrictDecimal) {
     };
     for (const Case& c : cases) {
         long long value = 0;
-        EXPECT_EQ(sys::TryStrToInt64(c.text, value), c.ok) << c.text;
+        EXPECT_EQ(base::ParseInt64(c.text, value), c.ok) << c.text;
         if (c.ok) {
             EXPECT_EQ(value, c.value) << c.text;
         }
@@ -65,21 +66,21 @@ TEST(TryStrToInt64, StrictDecimal) {
 }
 
 TEST(Text, CaseAndEscaping) {
-    EXPECT_TRUE(sys::SameText("HTTP_SoapAction", "http_soapaction"));
-    EXPECT_FALSE(sys::SameText("\xC9", "\xE9"));  // only ASCII letters fold
-    EXPECT_FALSE(sys::SameText("ab", "abc"));
-    EXPECT_TRUE(sys::StartsText("/SOAP", "/soap/IHello"));
-    EXPECT_FALSE(sys::StartsText("/soap", "/so"));
-    EXPECT_EQ(sys::HtmlEscape("<a href=\"x\">&amp;</a>'"), "&lt;a href=&quot;x&quot;&gt;&amp;amp;&lt;/a&gt;'");
-    EXPECT_EQ(sys::Trim("\r\n a b \t"), "a b");
+    EXPECT_TRUE(base::EqualsIgnoreCase("HTTP_SoapAction", "http_soapaction"));
+    EXPECT_FALSE(base::EqualsIgnoreCase("\xC9", "\xE9"));  // only ASCII letters fold
+    EXPECT_FALSE(base::EqualsIgnoreCase("ab", "abc"));
+    EXPECT_TRUE(base::StartsWithIgnoreCase("/SOAP", "/soap/IHello"));
+    EXPECT_FALSE(base::StartsWithIgnoreCase("/soap", "/so"));
+    EXPECT_EQ(base::HtmlEscape("<a href=\"x\">&amp;</a>'"), "&lt;a href=&quot;x&quot;&gt;&amp;amp;&lt;/a&gt;'");
+    EXPECT_EQ(base::Trim("\r\n a b \t"), "a b");
 }
 
 TEST(Exception, KnowsItsClassName) {
-    sys::EResNotFound e("Ressource X non trouv\xE9" "e");
-    const sys::Exception& base = e;
+    base::EResNotFound e("Ressource X non trouv\xE9" "e");
+    const base::Exception& base = e;
     EXPECT_EQ(base.ClassName(), "EResNotFound");
     EXPECT_STREQ(base.what(), "Ressource X non trouv\xE9" "e");
-    EXPECT_EQ(sys::Exception("m").ClassName(), "Exception");
+    EXPECT_EQ(base::Exception("m").ClassName(), "Exception");
 }
 
 }  // namespace
