@@ -6,7 +6,8 @@
 # every instance. The working directory (HELLO_BALANCED_DIR, else a new
 # temporary one, removed at the end) holds nginx.conf, the logs and a file
 # "instances" with one "PORT PID" line per instance; "ready" appears there
-# once everything listens.
+# once everything listens. HELLO_MAX_REQUEST_BODY (bytes, default 1048576)
+# sets the request-body limit.
 set -euo pipefail
 
 build=${1:-build}
@@ -21,6 +22,9 @@ for tool in "$nginx" "$spawn"; do
 done
 [[ -x $cgi ]] || { echo "serve-balanced.sh: build $cgi first" >&2; exit 1; }
 [[ $port =~ ^[0-9]+$ && $count =~ ^[1-9][0-9]*$ ]] || { echo "serve-balanced.sh: bad port or count" >&2; exit 1; }
+# The request-body limit in bytes, set at nginx and passed to the program.
+max_body=${HELLO_MAX_REQUEST_BODY:-1048576}
+[[ $max_body =~ ^[1-9][0-9]*$ ]] || { echo "serve-balanced.sh: bad HELLO_MAX_REQUEST_BODY '$max_body'" >&2; exit 1; }
 
 own_work=""
 work=${HELLO_BALANCED_DIR:-}
@@ -76,6 +80,7 @@ fi
 conf=$(<"$here/nginx-balanced.conf.in")
 conf=${conf//@WORK@/$work}
 conf=${conf//@PORT@/$port}
+conf=${conf//@MAX_BODY@/$max_body}
 conf=${conf//@USER@/$user}
 conf=${conf//@UPSTREAMS@/${upstreams%$'\n'}}
 printf '%s\n' "$conf" >"$work/nginx.conf"

@@ -91,7 +91,7 @@ if [[ -x /usr/sbin/apache2 ]]; then
         echo "ServerName localhost"
         echo "Listen 127.0.0.1:$port"
         echo "$user"
-        for mod in mpm_event authz_core proxy proxy_fcgi proxy_balancer slotmem_shm lbmethod_byrequests; do
+        for mod in mpm_event authz_core env proxy proxy_fcgi proxy_balancer slotmem_shm lbmethod_byrequests; do
             echo "LoadModule ${mod}_module $m/mod_$mod.so"
         done
         with_ports "$root/examples/apache-proxy-fcgi.conf"
