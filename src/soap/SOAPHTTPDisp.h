@@ -10,7 +10,7 @@
 
 namespace soap {
 
-// Answers POSTs under "soap*": copies the body, calls the invoker, and
+// Answers POSTs under "soap*": takes over the body, calls the invoker, and
 // hands the answer (or the fixed-text fault) to the response.
 class THTTPSoapDispatcher : public web::TWebDispatchComponent {
 public:
