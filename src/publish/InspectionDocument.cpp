@@ -2,7 +2,7 @@
 
 #include "base/Exception.h"
 #include "base/Text.h"
-#include "publish/Namespaces.h"
+#include "soap/Namespaces.h"
 #include "xml/XMLDoc.h"
 
 namespace publish {
@@ -12,14 +12,14 @@ std::string InspectionDocument(std::string_view scriptBaseURL, const std::vector
     // The inspection namespace is the default one, so the root and its
     // children go unprefixed.
     xml::Node& root = document.CreateDocumentElement({}, "inspection");
-    root.DeclareNamespace({}, kWSILNamespace);
+    root.DeclareNamespace({}, soap::kWSILNamespace);
     for (const auto& entry : interfaces) {
-        xml::Node& service = root.AppendElement(kWSILNamespace, "service");
-        service.AppendElement(kWSILNamespace, "abstract").AppendText(base::Cp1252ToUtf8(entry.Documentation));
-        service.AppendElement(kWSILNamespace, "name")
+        xml::Node& service = root.AppendElement(soap::kWSILNamespace, "service");
+        service.AppendElement(soap::kWSILNamespace, "abstract").AppendText(base::Cp1252ToUtf8(entry.Documentation));
+        service.AppendElement(soap::kWSILNamespace, "name")
             .AppendText(entry.ExtName.empty() ? base::Cp1252ToUtf8(entry.Name) : entry.ExtName);
-        xml::Node& description = service.AppendElement(kWSILNamespace, "description");
-        description.SetAttribute({}, "referencedNamespace", kWSDLNamespace);
+        xml::Node& description = service.AppendElement(soap::kWSILNamespace, "description");
+        description.SetAttribute({}, "referencedNamespace", soap::kWSDLNamespace);
         std::string location(scriptBaseURL);
         location += "/wsdl/";
         location += entry.Name;

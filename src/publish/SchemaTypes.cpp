@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "publish/Namespaces.h"
+#include "soap/Namespaces.h"
 #include "soap/InvokeRegistry.h"
 
 namespace publish {
@@ -23,8 +23,8 @@ bool AppendStructuredType(xml::Node& schema, const soap::TTypeInfo& type, std::s
         restriction.SetAttribute({}, "base", "soapenc:Array");
         xml::Node& attribute = restriction.AppendElement(xs, "attribute", "xs");
         attribute.SetAttribute({}, "ref", "soapenc:arrayType");
-        attribute.DeclareNamespace("n1", kWSDLNamespace);
-        attribute.SetAttribute(kWSDLNamespace, "arrayType", arrayType);
+        attribute.DeclareNamespace("n1", soap::kWSDLNamespace);
+        attribute.SetAttribute(soap::kWSDLNamespace, "arrayType", arrayType);
     } else if (type.Kind == soap::tkClass) {
         xml::Node& complexType = schema.AppendElement(xs, "complexType", "xs");
         complexType.SetAttribute({}, "name", name);

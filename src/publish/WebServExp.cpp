@@ -2,7 +2,7 @@
 
 #include "base/Exception.h"
 #include "base/Text.h"
-#include "publish/Namespaces.h"
+#include "soap/Namespaces.h"
 #include "publish/SchemaTypes.h"
 #include "soap/InvokeRegistry.h"
 
@@ -100,9 +100,9 @@ void Generator::WriteRootAttributes() {
         m_root.SetAttribute("", "targetNamespace", m_settings.TargetNamespace);
         m_root.DeclareNamespace("tns", m_settings.TargetNamespace);
     }
-    m_root.DeclareNamespace("soap", kSoapBindingNamespace);
+    m_root.DeclareNamespace("soap", soap::kSoapBindingNamespace);
     m_root.DeclareNamespace("soapenc", soap::kSoapEncodingNamespace);
-    m_root.DeclareNamespace("mime", kMimeBindingNamespace);
+    m_root.DeclareNamespace("mime", soap::kMimeBindingNamespace);
 }
 
 void Generator::Collect(const soap::TTypeInfo& type) {
@@ -137,7 +137,7 @@ void Generator::WriteTypes() {
     }
     if (m_types.empty()) return;
 
-    xml::Node& types = m_root.AppendElement(kWSDLNamespace, "types");
+    xml::Node& types = m_root.AppendElement(soap::kWSDLNamespace, "types");
     std::vector<std::string_view> namespaces;
     for (const CollectedType& type : m_types) {
         bool seen = false;
@@ -190,24 +190,24 @@ void Generator::WriteTypeDefinition(xml::Node& schema, const CollectedType& type
 void Generator::WriteMessages() {
     for (std::size_t i = 0; i < m_info.Methods.size(); ++i) {
         const soap::TIntfMethEntry& method = m_info.Methods[i];
-        xml::Node& request = m_root.AppendElement(kWSDLNamespace, "message");
+        xml::Node& request = m_root.AppendElement(soap::kWSDLNamespace, "message");
         request.SetAttribute("", "name", MessageName(i, "Request"));
         for (const soap::TIntfParamEntry& param : method.Params) {
             if (param.Flags & soap::pfOut || !param.Info) continue;
-            xml::Node& part = request.AppendElement(kWSDLNamespace, "part");
+            xml::Node& part = request.AppendElement(soap::kWSDLNamespace, "part");
             part.SetAttribute("", "name", ParamName(method, param));
             part.SetAttribute("", "type", TypeQName(*param.Info));
         }
-        xml::Node& response = m_root.AppendElement(kWSDLNamespace, "message");
+        xml::Node& response = m_root.AppendElement(soap::kWSDLNamespace, "message");
         response.SetAttribute("", "name", MessageName(i, "Response"));
         for (const soap::TIntfParamEntry& param : method.Params) {
             if (!(param.Flags & (soap::pfVar | soap::pfOut)) || !param.Info) continue;
-            xml::Node& part = response.AppendElement(kWSDLNamespace, "part");
+            xml::Node& part = response.AppendElement(soap::kWSDLNamespace, "part");
             part.SetAttribute("", "name", ParamName(method, param));
             part.SetAttribute("", "type", TypeQName(*param.Info));
         }
         if (method.ResultInfo) {
-            xml::Node& part = response.AppendElement(kWSDLNamespace, "part");
+            xml::Node& part = response.AppendElement(soap::kWSDLNamespace, "part");
             part.SetAttribute("", "name", "return");
             part.SetAttribute("", "type", TypeQName(*method.ResultInfo));
         }
@@ -215,56 +215,56 @@ void Generator::WriteMessages() {
 }
 
 void Generator::WritePortType() {
-    xml::Node& portType = m_root.AppendElement(kWSDLNamespace, "portType");
+    xml::Node& portType = m_root.AppendElement(soap::kWSDLNamespace, "portType");
     portType.SetAttribute("", "name", m_externalName);
     for (std::size_t i = 0; i < m_info.Methods.size(); ++i) {
-        xml::Node& operation = portType.AppendElement(kWSDLNamespace, "operation");
+        xml::Node& operation = portType.AppendElement(soap::kWSDLNamespace, "operation");
         operation.SetAttribute("", "name", MethodName(m_info.Methods[i]));
-        operation.AppendElement(kWSDLNamespace, "input").SetAttribute("", "message", Qualified(MessageName(i, "Request")));
-        operation.AppendElement(kWSDLNamespace, "output").SetAttribute("", "message", Qualified(MessageName(i, "Response")));
+        operation.AppendElement(soap::kWSDLNamespace, "input").SetAttribute("", "message", Qualified(MessageName(i, "Request")));
+        operation.AppendElement(soap::kWSDLNamespace, "output").SetAttribute("", "message", Qualified(MessageName(i, "Response")));
     }
 }
 
 void Generator::WriteBinding() {
-    xml::Node& binding = m_root.AppendElement(kWSDLNamespace, "binding");
+    xml::Node& binding = m_root.AppendElement(soap::kWSDLNamespace, "binding");
     binding.SetAttribute("", "name", m_externalName + "binding");
     binding.SetAttribute("", "type", Qualified(m_externalName));
-    xml::Node& soapBinding = binding.AppendElement(kSoapBindingNamespace, "binding", "soap");
+    xml::Node& soapBinding = binding.AppendElement(soap::kSoapBindingNamespace, "binding", "soap");
     soapBinding.SetAttribute("", "style", "rpc");
-    soapBinding.SetAttribute("", "transport", kSoapHttpTransport);
+    soapBinding.SetAttribute("", "transport", soap::kSoapHttpTransport);
 
     auto writeBody = [this](xml::Node& parent) {
-        xml::Node& body = parent.AppendElement(kSoapBindingNamespace, "body", "soap");
+        xml::Node& body = parent.AppendElement(soap::kSoapBindingNamespace, "body", "soap");
         body.SetAttribute("", "use", "encoded");
         body.SetAttribute("", "encodingStyle", soap::kSoapEncodingNamespace);
         body.SetAttribute("", "namespace", m_namespace);
     };
     for (std::size_t i = 0; i < m_info.Methods.size(); ++i) {
         const soap::TIntfMethEntry& method = m_info.Methods[i];
-        xml::Node& operation = binding.AppendElement(kWSDLNamespace, "operation");
+        xml::Node& operation = binding.AppendElement(soap::kWSDLNamespace, "operation");
         operation.SetAttribute("", "name", MethodName(method));
-        xml::Node& soapOperation = operation.AppendElement(kSoapBindingNamespace, "operation", "soap");
+        xml::Node& soapOperation = operation.AppendElement(soap::kSoapBindingNamespace, "operation", "soap");
         soapOperation.SetAttribute("", "soapAction",
                                    base::Cp1252ToUtf8(soap::InvRegistry().SoapActionOf(m_info, method.Name)));
         soapOperation.SetAttribute("", "style", "rpc");
         // The binding's input and output name no message: WSDL's schema
         // allows only a name there, and strict readers refuse anything else.
-        writeBody(operation.AppendElement(kWSDLNamespace, "input"));
-        writeBody(operation.AppendElement(kWSDLNamespace, "output"));
+        writeBody(operation.AppendElement(soap::kWSDLNamespace, "input"));
+        writeBody(operation.AppendElement(soap::kWSDLNamespace, "output"));
     }
 }
 
 void Generator::WriteService(const std::vector<std::string>& portAddresses,
                              const std::vector<std::string>& portNames) {
-    xml::Node& service = m_root.AppendElement(kWSDLNamespace, "service");
+    xml::Node& service = m_root.AppendElement(soap::kWSDLNamespace, "service");
     service.SetAttribute("", "name", m_externalName + "service");
     for (std::size_t k = 0; k < portAddresses.size(); ++k) {
-        xml::Node& port = service.AppendElement(kWSDLNamespace, "port");
+        xml::Node& port = service.AppendElement(soap::kWSDLNamespace, "port");
         // A names list shorter than the addresses gives nameless ports
         // rather than reading past its end.
         port.SetAttribute("", "name", k < portNames.size() ? portNames[k] : std::string());
         port.SetAttribute("", "binding", Qualified(m_externalName + "binding"));
-        xml::Node& address = port.AppendElement(kSoapBindingNamespace, "address", "soap");
+        xml::Node& address = port.AppendElement(soap::kSoapBindingNamespace, "address", "soap");
         address.SetAttribute("", "location", portAddresses[k]);
     }
 }
@@ -282,7 +282,7 @@ std::string BuildWSDLDocument(const soap::TIntfTypeInfo& info, const std::string
                               const std::vector<std::string>& portNames) {
     xml::Document document("ns");
     xml::Node& root = document.CreateDocumentElement("", "definitions");
-    root.DeclareNamespace("", kWSDLNamespace);
+    root.DeclareNamespace("", soap::kWSDLNamespace);
     root.DeclareNamespace("xs", soap::kXMLSchemaNamespace);
     TWebServExp generator;
     generator.TargetNamespace = targetNamespace;

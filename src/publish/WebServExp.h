@@ -9,16 +9,11 @@
 
 namespace publish {
 
-enum TWebServiceBindingKind { btSOAP };
-
 // Builds a WSDL document for one interface.
 class TWebServExp {
 public:
     // Wide text (UTF-8); empty writes no targetNamespace and no tns.
     std::string TargetNamespace;
-    // Arrays are defined as SOAP-encoded arrays (complex content restricting
-    // soapenc:Array); no other form is written.
-    bool ArrayAsComplexContent = true;
 
     // Fills `document`, whose root "definitions" (WSDL 1.1 namespace as the
     // default namespace, "xs" declared) the caller has created. Port names

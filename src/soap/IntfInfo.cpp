@@ -106,18 +106,26 @@ const TGUID IID_ISOAPHeaders{0xE240BE0C, 0x256F, 0xD611, {0x96, 0xFA, 0x00, 0xC0
 // The setter role has no published identity; this one is the project's own.
 const TGUID IID_IHeadersSetter{0x3B1C6E52, 0x7A0D, 0x4F6B, {0x9E, 0x21, 0x5C, 0x84, 0xD0, 0x17, 0xA3, 0x6F}};
 
-// The count is held at 1 while the constructor runs, so that a descendant's
-// constructor that hands `this` out and takes it back cannot destroy the
-// object half-built; construction ends with the count back at 0.
-TInvokableClass::TInvokableClass() : m_refCount(1), m_headers(*this) { m_refCount.store(0); }
+// The count starts at 1 and stays there through every constructor down to
+// the most derived one: only the code that made the object knows when that
+// has returned, and it calls EndConstruction.
+TInvokableClass::TInvokableClass() : m_headers(*this) {}
 
 TInvokableClass::~TInvokableClass() {
-    if (m_refCount.load() != 0) {
+    // An object whose construction never ended (one on the stack, or one
+    // whose constructor threw) still holds the construction's count.
+    if (m_refCount.load() != (m_constructing ? 1 : 0)) {
         // Someone still holds a reference: carrying on would leave it dangling.
         static constexpr char kMessage[] = "Op\xC3\xA9ration de pointeur incorrecte\n";
         (void)!write(2, kMessage, sizeof kMessage - 1);
         std::abort();
     }
+}
+
+void TInvokableClass::EndConstruction() noexcept {
+    if (!m_constructing) return;
+    m_constructing = false;
+    m_refCount.fetch_sub(1);
 }
 
 int TInvokableClass::AddRef() noexcept { return m_refCount.fetch_add(1) + 1; }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -180,10 +181,15 @@ private:
 struct TClassInfo;
 
 // Base of every class whose objects serve SOAP calls. Reference counted:
-// the count is 0 after construction; the object deletes itself when the
-// count drops back to 0. Hold objects in a TInvokablePtr. Destroying an
-// object whose count is not 0 is a fatal programming error (the process
-// aborts with "Opération de pointeur incorrecte" on standard error).
+// the count is held at 1 from the start of construction until
+// EndConstruction, so that a constructor may take and drop a counted
+// reference to `this` without destroying the half-built object; after that
+// the object deletes itself when the count drops back to 0. Make objects
+// through the registry or MakeInvokable, which end their construction, and
+// hold them in a TInvokablePtr. Destroying an object whose count is not the
+// one it should be (1 before EndConstruction, 0 after) is a fatal
+// programming error (the process aborts with "Opération de pointeur
+// incorrecte" on standard error).
 class TInvokableClass {
 public:
     TInvokableClass();
@@ -191,6 +197,10 @@ public:
     TInvokableClass(const TInvokableClass&) = delete;
     TInvokableClass& operator=(const TInvokableClass&) = delete;
 
+    // Gives back the count held during construction, without destroying
+    // the object: called by whoever made it, once its constructor has
+    // returned. Later calls do nothing.
+    void EndConstruction() noexcept;
     int AddRef() noexcept;
     int Release() noexcept;
     int RefCount() const noexcept { return m_refCount.load(); }
@@ -204,7 +214,8 @@ public:
     TSOAPHeaders& SOAPHeaders() noexcept { return m_headers; }
 
 private:
-    std::atomic<int> m_refCount{0};
+    std::atomic<int> m_refCount{1};
+    bool m_constructing = true;
     TSOAPHeaders m_headers;
 };
 
@@ -228,6 +239,14 @@ public:
 private:
     TInvokableClass* m_object = nullptr;
 };
+
+// A new object of class T, its construction ended, held by a pointer.
+template <class T, class... Args>
+TInvokablePtr MakeInvokable(Args&&... args) {
+    T* object = new T(std::forward<Args>(args)...);
+    object->EndConstruction();
+    return TInvokablePtr(object);
+}
 
 // A class reference: name, parent, its own interface table (empty: none, the
 // parent's applies), and a constructor without arguments (nullptr for a

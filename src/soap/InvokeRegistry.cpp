@@ -1,5 +1,7 @@
 #include "soap/InvokeRegistry.h"
 
+#include <utility>
+
 namespace soap {
 
 ERemotableException::ERemotableException(std::string message, std::string faultCode, std::string faultActor)
@@ -42,6 +44,15 @@ const ExtNameMapItem* FindByName(const std::vector<ExtNameMapItem>& map, std::st
     return nullptr;
 }
 
+// Unit and interface names, and the SOAPActions registered at start-up, are
+// plain ASCII, which reads the same as 8-bit text: only other texts need
+// converting, and start-up is spared the conversion.
+std::string ToCp1252(std::string_view wide) {
+    for (char c : wide)
+        if (static_cast<unsigned char>(c) >= 0x80) return base::Utf8ToCp1252(wide);
+    return std::string(wide);
+}
+
 struct Registries {
     TInvokableClassRegistry Invokable;
     TRemotableTypeRegistry Remotable;
@@ -68,6 +79,16 @@ Registries& TheRegistries() {
 
 }  // namespace
 
+std::string_view UnquotedSoapAction(std::string_view soapAction) noexcept {
+    if (!soapAction.empty() && soapAction.front() == '"') soapAction.remove_prefix(1);
+    if (!soapAction.empty() && soapAction.back() == '"') soapAction.remove_suffix(1);
+    return soapAction;
+}
+
+bool IsEmptySoapAction(std::string_view soapAction) noexcept {
+    return soapAction.empty() || (soapAction.size() == 2 && UnquotedSoapAction(soapAction).empty());
+}
+
 // --- Invocation registry ---------------------------------------------------
 
 // Room for what a start-up registers, so that filling the lists does not
@@ -77,12 +98,21 @@ TInvokableClassRegistry::TInvokableClassRegistry() {
     m_classes.reserve(4);
 }
 
+const InvRegIntfEntry* TInvokableClassRegistry::FindEntry(const TIntfTypeInfo& info) const noexcept {
+    for (const InvRegIntfEntry& entry : m_interfaces)
+        if (entry.Info == &info) return &entry;
+    return nullptr;
+}
+
+InvRegIntfEntry* TInvokableClassRegistry::FindEntry(const TIntfTypeInfo& info) noexcept {
+    return const_cast<InvRegIntfEntry*>(std::as_const(*this).FindEntry(info));
+}
+
 void TInvokableClassRegistry::AddInterfaceEntry(const TIntfTypeInfo& info, std::string_view namespaceURI,
                                                 std::string_view wsdlEncoding, std::string_view documentation,
                                                 std::string_view extName) {
     Lock lock(m_lock);
-    for (const InvRegIntfEntry& existing : m_interfaces)
-        if (existing.Info == &info) return;
+    if (FindEntry(info)) return;
 
     // Only the names and the GUID of the description are needed here, so
     // the method table is not copied into a metadata record.
@@ -125,21 +155,15 @@ void TInvokableClassRegistry::AddClassEntry(const TClassInfo& classType, TInvoka
 
 void TInvokableClassRegistry::SetRegisteredSoapAction(const TIntfTypeInfo& info, std::string_view soapAction) {
     Lock lock(m_lock);
-    for (InvRegIntfEntry& entry : m_interfaces) {
-        if (entry.Info != &info) continue;
-        entry.SOAPAction = base::Utf8ToCp1252(soapAction);
-        entry.InvokeOptions |= ioHasDefaultSOAPAction;
-        return;
+    if (InvRegIntfEntry* entry = FindEntry(info)) {
+        entry->SOAPAction = ToCp1252(soapAction);
+        entry->InvokeOptions |= ioHasDefaultSOAPAction;
     }
 }
 
 void TInvokableClassRegistry::AddInvokeOption(const TIntfTypeInfo& info, TIntfInvokeOption option) {
     Lock lock(m_lock);
-    for (InvRegIntfEntry& entry : m_interfaces) {
-        if (entry.Info != &info) continue;
-        entry.InvokeOptions |= option;
-        return;
-    }
+    if (InvRegIntfEntry* entry = FindEntry(info)) entry->InvokeOptions |= option;
 }
 
 TInvokableClassRegistry::Target TInvokableClassRegistry::FindInvocationTarget(std::string_view path,
@@ -153,10 +177,7 @@ TInvokableClassRegistry::Target TInvokableClassRegistry::FindInvocationTarget(st
         return target;
     };
     if (!soapAction.empty()) {
-        std::string_view action = soapAction;
-        if (!action.empty() && action.front() == '"') action.remove_prefix(1);
-        if (!action.empty() && action.back() == '"') action.remove_suffix(1);
-        action = CutAtHash(action);
+        const std::string_view action = CutAtHash(UnquotedSoapAction(soapAction));
         for (const InvRegIntfEntry& entry : m_interfaces) {
             std::string_view key = (entry.InvokeOptions & ioHasDefaultSOAPAction) ? entry.SOAPAction : entry.Namespace;
             if (CutAtHash(key) == action) return found(entry);
@@ -173,23 +194,27 @@ TInvokableClassRegistry::Target TInvokableClassRegistry::FindInvocationTarget(st
 
 TInvokablePtr TInvokableClassRegistry::NewInvocationObject(const TClassInfo& classType) const {
     Lock lock(m_lock);
+    // Factories and constructors hand over objects whose construction has
+    // not ended yet.
+    auto adopt = [](TInvokableClass* made) {
+        if (made) made->EndConstruction();
+        return TInvokablePtr(made);
+    };
     TInvokablePtr object;
     bool madeByFactory = false;
     for (const InvRegClassEntry& c : m_classes) {
         if (c.ClassType != &classType || !c.Factory) continue;
-        object = TInvokablePtr(c.Factory());
+        object = adopt(c.Factory());
         madeByFactory = true;
     }
-    if (!madeByFactory && classType.Create && DescendsFromInvokable(classType))
-        object = TInvokablePtr(classType.Create());
+    if (!madeByFactory && classType.Create && DescendsFromInvokable(classType)) object = adopt(classType.Create());
     return object;
 }
 
 TIntfInvokeOptions TInvokableClassRegistry::InvokeOptionsOf(const TIntfTypeInfo& info) const {
     Lock lock(m_lock);
-    for (const InvRegIntfEntry& entry : m_interfaces)
-        if (entry.Info == &info) return entry.InvokeOptions;
-    return 0;
+    const InvRegIntfEntry* entry = FindEntry(info);
+    return entry ? entry->InvokeOptions : TIntfInvokeOptions{0};
 }
 
 std::string TInvokableClassRegistry::NamespaceOfGuid(const TGUID& guid) const {
@@ -214,63 +239,50 @@ TInvokableClassRegistry::Found TInvokableClassRegistry::InterfaceByName(std::str
 
 std::string TInvokableClassRegistry::SoapActionOf(const TIntfTypeInfo& info, std::string_view operationName) const {
     Lock lock(m_lock);
-    for (const InvRegIntfEntry& entry : m_interfaces) {
-        if (entry.Info != &info) continue;
-        if (entry.InvokeOptions & ioHasDefaultSOAPAction) {
-            std::string action = entry.SOAPAction;
-            static constexpr std::string_view kPlaceholder = "%operationName%";
-            std::size_t at = action.find(kPlaceholder);
-            if (!operationName.empty() && at != std::string::npos)
-                action.replace(at, kPlaceholder.size(), operationName);
-            return action;
-        }
-        return entry.Namespace + "#" + std::string(operationName);
-    }
-    return {};
+    const InvRegIntfEntry* entry = FindEntry(info);
+    if (!entry) return {};
+    if (!(entry->InvokeOptions & ioHasDefaultSOAPAction)) return entry->Namespace + "#" + std::string(operationName);
+    std::string action = entry->SOAPAction;
+    static constexpr std::string_view kPlaceholder = "%operationName%";
+    std::size_t at = action.find(kPlaceholder);
+    if (!operationName.empty() && at != std::string::npos) action.replace(at, kPlaceholder.size(), operationName);
+    return action;
 }
 
 std::string TInvokableClassRegistry::ExternalInterfaceName(const TIntfTypeInfo& info, std::string_view name) const {
     Lock lock(m_lock);
-    for (const InvRegIntfEntry& entry : m_interfaces)
-        if (entry.Info == &info && entry.Name == name && !entry.ExtName.empty()) return entry.ExtName;
+    const InvRegIntfEntry* entry = FindEntry(info);
+    if (entry && entry->Name == name && !entry->ExtName.empty()) return entry->ExtName;
     return std::string(name);
 }
 
 std::string TInvokableClassRegistry::ExternalOperationName(const TIntfTypeInfo& info,
                                                            std::string_view operationName) const {
     Lock lock(m_lock);
-    for (const InvRegIntfEntry& entry : m_interfaces) {
-        if (entry.Info != &info) continue;
-        const ExtNameMapItem* item = FindByName(entry.MethNameMap, operationName);
-        if (item && !item->ExtName.empty()) return item->ExtName;
-        break;
-    }
+    const InvRegIntfEntry* entry = FindEntry(info);
+    const ExtNameMapItem* item = entry ? FindByName(entry->MethNameMap, operationName) : nullptr;
+    if (item && !item->ExtName.empty()) return item->ExtName;
     return std::string(operationName);
 }
 
 std::string TInvokableClassRegistry::InternalOperationName(const TIntfTypeInfo& info,
                                                            std::string_view externalName) const {
     Lock lock(m_lock);
-    for (const InvRegIntfEntry& entry : m_interfaces) {
-        if (entry.Info != &info) continue;
-        for (const ExtNameMapItem& item : entry.MethNameMap)
+    if (const InvRegIntfEntry* entry = FindEntry(info))
+        for (const ExtNameMapItem& item : entry->MethNameMap)
             if (base::EqualsIgnoreCase(item.ExtName, externalName) && !item.Name.empty()) return item.Name;
-        break;
-    }
     return std::string(externalName);
 }
 
 std::string TInvokableClassRegistry::ExternalParameterName(const TIntfTypeInfo& info, std::string_view operationName,
                                                            std::string_view parameterName) const {
     Lock lock(m_lock);
-    for (const InvRegIntfEntry& entry : m_interfaces) {
-        if (entry.Info != &info) continue;
-        for (const ParamNameMapItem& meth : entry.ParamNameMap) {
-            if (!base::EqualsIgnoreCase(meth.MethName, operationName)) continue;
-            const ExtNameMapItem* item = FindByName(meth.Params, parameterName);
-            if (item && !item->ExtName.empty()) return item->ExtName;
-            break;
-        }
+    const InvRegIntfEntry* entry = FindEntry(info);
+    if (!entry) return std::string(parameterName);
+    for (const ParamNameMapItem& meth : entry->ParamNameMap) {
+        if (!base::EqualsIgnoreCase(meth.MethName, operationName)) continue;
+        const ExtNameMapItem* item = FindByName(meth.Params, parameterName);
+        if (item && !item->ExtName.empty()) return item->ExtName;
         break;
     }
     return std::string(parameterName);
@@ -293,12 +305,9 @@ bool TInvokableClassRegistry::HasClass(std::size_t index) const {
 
 bool TInvokableClassRegistry::GetIntfEntry(const TIntfTypeInfo& info, InvRegIntfEntry& entry) const {
     Lock lock(m_lock);
-    for (const InvRegIntfEntry& e : m_interfaces) {
-        if (e.Info != &info) continue;
-        entry = e;
-        return true;
-    }
-    return false;
+    const InvRegIntfEntry* found = FindEntry(info);
+    if (found) entry = *found;
+    return found != nullptr;
 }
 
 // --- Remotable-type registry -----------------------------------------------
@@ -311,22 +320,24 @@ void TRemotableTypeRegistry::RegisterXSInfo(const TTypeInfo& info, std::string_v
     m_entries.push_back({&info, std::string(uri), std::string(name), std::string(extName)});
 }
 
+const TRemRegEntry* TRemotableTypeRegistry::FindEntry(const TTypeInfo& info) const noexcept {
+    for (const TRemRegEntry& entry : m_entries)
+        if (entry.ClassType == &info) return &entry;
+    return nullptr;
+}
+
 bool TRemotableTypeRegistry::TypeInfoToXSD(const TTypeInfo& info, std::string& uri, std::string& name) const {
     Lock lock(m_lock);
-    for (const TRemRegEntry& entry : m_entries) {
-        if (entry.ClassType != &info) continue;
-        uri = entry.URI;
-        name = entry.Name;
-        return true;
-    }
-    return false;
+    const TRemRegEntry* entry = FindEntry(info);
+    if (!entry) return false;
+    uri = entry->URI;
+    name = entry->Name;
+    return true;
 }
 
 bool TRemotableTypeRegistry::IsRegistered(const TTypeInfo& info) const {
     Lock lock(m_lock);
-    for (const TRemRegEntry& entry : m_entries)
-        if (entry.ClassType == &info) return true;
-    return false;
+    return FindEntry(info) != nullptr;
 }
 
 std::vector<TRemRegEntry> TRemotableTypeRegistry::Entries() const {

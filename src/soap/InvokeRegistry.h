@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "soap/IntfInfo.h"
+#include "soap/Namespaces.h"
 
 namespace soap {
 
@@ -106,6 +107,8 @@ public:
         const TClassInfo* ClassType = nullptr;
         const TIntfTypeInfo* Info = nullptr;
     };
+    // By SOAPAction first (unquoted, cut at "#"), then by the path's last
+    // segment; an empty argument is not tried.
     Target FindInvocationTarget(std::string_view path, std::string_view soapAction) const;
     // A new object for the class (factory or constructor), or an empty pointer.
     TInvokablePtr NewInvocationObject(const TClassInfo& classType) const;
@@ -132,10 +135,21 @@ public:
     bool GetIntfEntry(const TIntfTypeInfo& info, InvRegIntfEntry& entry) const;
 
 private:
+    // The entry for a type description, or nullptr. The caller holds the lock.
+    const InvRegIntfEntry* FindEntry(const TIntfTypeInfo& info) const noexcept;
+    InvRegIntfEntry* FindEntry(const TIntfTypeInfo& info) noexcept;
+
     mutable std::recursive_mutex m_lock;
     std::vector<InvRegIntfEntry> m_interfaces;
     std::vector<InvRegClassEntry> m_classes;
 };
+
+// A SOAPAction header value without its quotes: one leading double quote,
+// then one trailing one, removed where present (a lone quote becomes empty).
+std::string_view UnquotedSoapAction(std::string_view soapAction) noexcept;
+// A SOAPAction that names no action: empty, or a pair of quotes around
+// nothing. The path then chooses the target.
+bool IsEmptySoapAction(std::string_view soapAction) noexcept;
 
 // One mapping of a type to its XML name.
 struct TRemRegEntry {
@@ -158,6 +172,9 @@ public:
     std::vector<TRemRegEntry> Entries() const;
 
 private:
+    // The first registration of a type, or nullptr. The caller holds the lock.
+    const TRemRegEntry* FindEntry(const TTypeInfo& info) const noexcept;
+
     mutable std::recursive_mutex m_lock;
     std::vector<TRemRegEntry> m_entries;
 };
@@ -166,15 +183,5 @@ private:
 // with the platform's built-in type mappings. They live until the process ends.
 TInvokableClassRegistry& InvRegistry();
 TRemotableTypeRegistry& RemTypeRegistry();
-
-// Namespaces.
-inline constexpr std::string_view kXMLSchemaNamespace = "http://www.w3.org/2001/XMLSchema";
-inline constexpr std::string_view kXMLSchema1999Namespace = "http://www.w3.org/1999/XMLSchema";
-inline constexpr std::string_view kXMLSchema2000Namespace = "http://www.w3.org/2000/10/XMLSchema";
-inline constexpr std::string_view kXMLSchemaInstanceNamespace = "http://www.w3.org/2001/XMLSchema-instance";
-inline constexpr std::string_view kSoapEnvelopeNamespace = "http://schemas.xmlsoap.org/soap/envelope/";
-inline constexpr std::string_view kSoapEncodingNamespace = "http://schemas.xmlsoap.org/soap/encoding/";
-// The namespace under which the platform registers its own types and IWSDLPublish.
-inline constexpr std::string_view kPlatformTypeNamespace = "http://hello-soap.example/soap/types";
 
 }  // namespace soap

@@ -10,8 +10,6 @@ namespace soap {
 
 namespace {
 
-constexpr std::string_view kXMLSchemaInstance1999Namespace = "http://www.w3.org/1999/XMLSchema-instance";
-constexpr std::string_view kXMLSchemaInstance2000Namespace = "http://www.w3.org/2000/10/XMLSchema-instance";
 constexpr std::string_view kEnvelopePrefix = "SOAP-ENV";
 
 [[noreturn]] void ThrowBadRequest() { throw ESOAPDomConvertError(base::Utf8ToCp1252("Requête SOAP incorrecte")); }

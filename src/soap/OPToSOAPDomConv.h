@@ -20,12 +20,12 @@ namespace soap {
 BASE_DECLARE_EXCEPTION(ESOAPDomConvertError, base::Exception);
 
 // A SOAP header object. No header class is registered in this program, so
-// the lists stay empty; they exist because the call road hands them over.
+// the header lists (THeaderList) stay empty; they exist because the call
+// road hands them over.
 class TSOAPHeader {
 public:
     virtual ~TSOAPHeader() = default;
 };
-using THeaderList = std::vector<std::unique_ptr<TSOAPHeader>>;
 
 // Request envelopes nested deeper than this are refused before the tree is
 // walked: no real message comes near it, and it keeps every walk of the
@@ -66,7 +66,6 @@ public:
     // carries its fault code, actor and a detail element; registers the
     // exception's class as a remotable type when it is not yet.
     void MakeFault(const base::Exception& e, base::ByteBuffer& response);
-    void ClearAttachments() noexcept {}
 
 private:
     TSOAPConvertOptions m_options;

@@ -46,28 +46,25 @@ private:
 // The binding of an HTTP request to a target: by SOAPAction or by path, each
 // lookup with the other argument left empty. The operation is never part of
 // the answer; the envelope names it.
-class THTTPSOAPToCppBind {
-public:
-    struct Binding {
-        bool Found = false;
-        const TClassInfo* ClassType = nullptr;
-        const TIntfTypeInfo* Info = nullptr;
-        std::string OperationName;
-    };
-    Binding BindToCppByAction(std::string_view soapAction) const { return From(InvRegistry().FindInvocationTarget({}, soapAction)); }
-    Binding BindToCppByPath(std::string_view path) const { return From(InvRegistry().FindInvocationTarget(path, {})); }
-
-private:
-    static Binding From(const TInvokableClassRegistry::Target& target) {
-        return {target.Found, target.ClassType, target.Info, {}};
-    }
+struct THTTPSOAPToCppBind {
+    using Target = TInvokableClassRegistry::Target;
+    static Target BindToCppByAction(std::string_view soapAction) { return InvRegistry().FindInvocationTarget({}, soapAction); }
+    static Target BindToCppByPath(std::string_view path) { return InvRegistry().FindInvocationTarget(path, {}); }
 };
 
 // Faults are written into an empty buffer: a response that failed half-way
 // must not leave its first half in front of the fault.
-void Restart(base::ByteBuffer& response) {
+void ClearBuffer(base::ByteBuffer& response) {
     response.Bytes().clear();
     response.SetPosition(0);
+}
+
+TInvokablePtr NewServingObject(const TClassInfo& classType, const TIntfMetaData& metaData) {
+    TInvokablePtr object = InvRegistry().NewInvocationObject(classType);
+    if (!object)
+        throw base::Exception(
+            base::Format(base::Utf8ToCp1252("Aucune classe recensée pour l'interface invoquable %s"), {metaData.Name}));
+    return object;
 }
 
 }  // namespace
@@ -90,106 +87,98 @@ void TSoapCppInvoker::SetConverterOptions(TSOAPConvertOptions options) noexcept 
     m_converter->SetOptions(options);
 }
 
-bool TSoapCppInvoker::Invoke(const TClassInfo& classType, const TIntfTypeInfo& info, std::string_view operationName,
-                             base::ByteBuffer& request, base::ByteBuffer& response,
-                             TWebServiceBindingType& bindingType) {
-    // No COM to initialise for this XML library.
+bool TSoapCppInvoker::Invoke(const TClassInfo& classType, const TIntfTypeInfo& info, base::ByteBuffer& request,
+                             base::ByteBuffer& response, TWebServiceBindingType& bindingType) {
     // A process may serve many calls: whatever way the previous one ended,
     // its headers are not this one's.
     m_headersIn.clear();
     m_headersOut.clear();
-    TIntfMetaData metaData;
     TInvContext context;
     SlotGuard<TInvContext> contextSlot(t_invContext, &context);
-    int methodIndex = -1;
-
-    // Reading the request: a failure here replaces the converter (its
-    // settings may be what made the request unreadable) and the fault is
-    // written with the class's defaults.
-    try {
-        metaData = GetIntfMetaData(info);
-        TSOAPConvertOptions options = m_converter->Options();
-        if (InvRegistry().InvokeOptionsOf(info) & ioDocument)
-            options |= soDocument;
-        else
-            options &= ~static_cast<TSOAPConvertOptions>(soDocument);
-        m_converter->SetOptions(options);
-
-        if (!operationName.empty()) {
-            for (std::size_t i = 0; i < metaData.Methods.size(); ++i)
-                if (base::EqualsIgnoreCase(metaData.Methods[i].Name, operationName)) methodIndex = static_cast<int>(i);
-        }
-        std::string_view envelope(request.Bytes());
-        envelope.remove_prefix(std::min(envelope.size(), static_cast<std::size_t>(request.Position())));
-        m_converter->MsgToInvContext(envelope, metaData, methodIndex, context, m_headersIn);
-        // An envelope without a Body, or with an empty one, names no
-        // operation: there is nothing to call, and it is answered like the
-        // other envelopes that cannot be read.
-        if (methodIndex < 0 || static_cast<std::size_t>(methodIndex) >= metaData.Methods.size())
-            throw ESOAPDomConvertError(base::Utf8ToCp1252("Requête SOAP incorrecte"));
-    } catch (const base::Exception& e) {
-        m_headersIn.clear();
-        m_converter = std::make_unique<TOPToSoapDomConvert>();
-        Restart(response);
-        m_converter->MakeFault(e, response);
-        m_converter->SetOptions(m_configuredOptions);
-        return true;
-    }
-
+    TIntfMetaData metaData;
+    bool requestRead = false;
     // Released when the invocation ends, after its answer is written.
     TInvokablePtr object;
     try {
-        object = InvRegistry().NewInvocationObject(classType);
-        if (!object)
-            throw base::Exception(
-                base::Format(base::Utf8ToCp1252("Aucune classe recensée pour l'interface invoquable %s"), {metaData.Name}));
-        {
-            auto* objectHeaders = static_cast<TSOAPHeaders*>(object->GetInterface(IID_ISOAPHeaders));
-            HeadersGuard objectGuard(objectHeaders, m_headersIn, m_headersOut);
-            HeadersGuard ownGuard(&m_soapHeaders, m_headersIn, m_headersOut);
-            SlotGuard<TSOAPHeaders> headersSlot(t_soapHeaders, &m_soapHeaders);
-
-            // No type of this system carries attachments, so no operation
-            // can make the answer a MIME package.
-            bindingType = btSoap;
-
-            const TIntfMethEntry& method = metaData.Methods[static_cast<std::size_t>(methodIndex)];
-            void* intf = object->GetInterface(metaData.IID);
-            if (!intf)
-                throw base::Exception(base::Format(base::Utf8ToCp1252("La classe %s n'implémente pas l'interface GUID %s"),
-                                                 {object->ClassType().ClassName, metaData.IID.ToString()}));
-            if (method.CC == ccReg || !method.Invoke)
-                throw base::Exception(
-                    base::Format(base::Utf8ToCp1252("Convention d'appel non prise en charge : %s"), {CallConvName(method.CC)}));
-            method.Invoke(intf, context);
-
-            m_converter->ClearAttachments();
-            m_headersIn.clear();
-        }
+        metaData = GetIntfMetaData(info);
+        const int methodIndex = ReadRequest(info, metaData, request, context);
+        requestRead = true;
+        object = NewServingObject(classType, metaData);
+        CallOperation(*object.get(), metaData, methodIndex, context, bindingType);
         m_converter->MakeResponse(metaData, methodIndex, m_headersOut, context, response);
         m_headersOut.clear();
         return false;
     } catch (const base::Exception& e) {
-        m_headersIn.clear();
-        m_headersOut.clear();
-        Restart(response);
-        m_converter->MakeFault(e, response);
-        return true;
+        WriteFault(e, requestRead, response);
     } catch (const std::bad_alloc&) {
-        m_headersIn.clear();
-        m_headersOut.clear();
-        Restart(response);
-        m_converter->MakeFault(base::OutOfMemory(), response);
-        return true;
-    } catch (const std::exception& e) {
         // The standard library's failures (memory, ranges) are failures of
-        // the call like any other.
-        m_headersIn.clear();
-        m_headersOut.clear();
-        Restart(response);
-        m_converter->MakeFault(base::Exception(e.what()), response);
-        return true;
+        // the call like any other; while the request is read they are not
+        // the request's fault, and go to the dispatcher.
+        if (!requestRead) throw;
+        WriteFault(base::OutOfMemory(), requestRead, response);
+    } catch (const std::exception& e) {
+        if (!requestRead) throw;
+        WriteFault(base::Exception(e.what()), requestRead, response);
     }
+    return true;
+}
+
+int TSoapCppInvoker::ReadRequest(const TIntfTypeInfo& info, const TIntfMetaData& metaData,
+                                 const base::ByteBuffer& request, TInvContext& context) {
+    TSOAPConvertOptions options = m_converter->Options();
+    if (InvRegistry().InvokeOptionsOf(info) & ioDocument)
+        options |= soDocument;
+    else
+        options &= ~static_cast<TSOAPConvertOptions>(soDocument);
+    m_converter->SetOptions(options);
+
+    int methodIndex = -1;
+    std::string_view envelope(request.Bytes());
+    envelope.remove_prefix(std::min(envelope.size(), static_cast<std::size_t>(request.Position())));
+    m_converter->MsgToInvContext(envelope, metaData, methodIndex, context, m_headersIn);
+    // An envelope without a Body, or with an empty one, names no operation:
+    // there is nothing to call, and it is answered like the other envelopes
+    // that cannot be read.
+    if (methodIndex < 0 || static_cast<std::size_t>(methodIndex) >= metaData.Methods.size())
+        throw ESOAPDomConvertError(base::Utf8ToCp1252("Requête SOAP incorrecte"));
+    return methodIndex;
+}
+
+void TSoapCppInvoker::CallOperation(TInvokableClass& object, const TIntfMetaData& metaData, int methodIndex,
+                                    TInvContext& context, TWebServiceBindingType& bindingType) {
+    auto* objectHeaders = static_cast<TSOAPHeaders*>(object.GetInterface(IID_ISOAPHeaders));
+    HeadersGuard objectGuard(objectHeaders, m_headersIn, m_headersOut);
+    HeadersGuard ownGuard(&m_soapHeaders, m_headersIn, m_headersOut);
+    SlotGuard<TSOAPHeaders> headersSlot(t_soapHeaders, &m_soapHeaders);
+
+    // No type of this system carries attachments, so no operation can make
+    // the answer a MIME package.
+    bindingType = btSoap;
+
+    const TIntfMethEntry& method = metaData.Methods[static_cast<std::size_t>(methodIndex)];
+    void* intf = object.GetInterface(metaData.IID);
+    if (!intf)
+        throw base::Exception(base::Format(base::Utf8ToCp1252("La classe %s n'implémente pas l'interface GUID %s"),
+                                           {object.ClassType().ClassName, metaData.IID.ToString()}));
+    if (method.CC == ccReg || !method.Invoke)
+        throw base::Exception(
+            base::Format(base::Utf8ToCp1252("Convention d'appel non prise en charge : %s"), {CallConvName(method.CC)}));
+    method.Invoke(intf, context);
+    m_headersIn.clear();
+}
+
+// The one exit of a failed invocation. A request that could not be read
+// replaces the converter (its settings may be what made the request
+// unreadable): the fault is written with the class's defaults, then the
+// configured options come back, so that the next request starts as it would
+// in a fresh process.
+void TSoapCppInvoker::WriteFault(const base::Exception& e, bool requestRead, base::ByteBuffer& response) {
+    m_headersIn.clear();
+    m_headersOut.clear();
+    if (!requestRead) m_converter = std::make_unique<TOPToSoapDomConvert>();
+    ClearBuffer(response);
+    m_converter->MakeFault(e, response);
+    if (!requestRead) m_converter->SetOptions(m_configuredOptions);
 }
 
 // --- THTTPSoapCppInvoker ---------------------------------------------------
@@ -201,10 +190,10 @@ THTTPSoapCppInvoker::~THTTPSoapCppInvoker() = default;
 bool THTTPSoapCppInvoker::DispatchSOAP(std::string_view pathInfo, std::string_view soapAction,
                                        base::ByteBuffer& request, base::ByteBuffer& response,
                                        TWebServiceBindingType& bindingType) {
-    const THTTPSOAPToCppBind bind;
-    const bool byPath = soapAction.empty() || soapAction == "\"\"";
+    const bool byPath = IsEmptySoapAction(soapAction);
     const std::string used = base::Utf8ToCp1252(byPath ? pathInfo : soapAction);
-    THTTPSOAPToCppBind::Binding target = byPath ? bind.BindToCppByPath(used) : bind.BindToCppByAction(used);
+    const THTTPSOAPToCppBind::Target target =
+        byPath ? THTTPSOAPToCppBind::BindToCppByPath(used) : THTTPSOAPToCppBind::BindToCppByAction(used);
     if (!target.Found) {
         if (byPath)
             throw base::Exception(base::Format(base::Utf8ToCp1252("Aucune interface recensée pour l'URL '%s'"), {used}));
@@ -217,7 +206,7 @@ bool THTTPSoapCppInvoker::DispatchSOAP(std::string_view pathInfo, std::string_vi
             base::Utf8ToCp1252("Aucune classe invoquable recensée pour implémenter l'interface %s de (action/chemin soap) %s"),
             {name, used}));
     }
-    return Invoke(*target.ClassType, *target.Info, target.OperationName, request, response, bindingType);
+    return Invoke(*target.ClassType, *target.Info, request, response, bindingType);
 }
 
 }  // namespace soap

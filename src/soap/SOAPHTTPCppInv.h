@@ -10,7 +10,7 @@
 #include "base/Stream.h"
 #include "soap/IntfInfo.h"
 #include "soap/OPConvert.h"
-#include "soap/SOAPHTTPDisp.h"
+#include "soap/IHTTPSoapDispatch.h"
 
 namespace soap {
 
@@ -32,17 +32,25 @@ public:
     TSOAPConvertOptions ConverterOptions() const noexcept;
     void SetConverterOptions(TSOAPConvertOptions options) noexcept;
 
-    // Calls `operationName` (empty: the operation the envelope names) of the
-    // interface `info` on a new object of `classType`, writing the response
-    // or a fault envelope into `response`. Answers true when it wrote a
-    // fault. Throws only when the fault itself cannot be written.
-    bool Invoke(const TClassInfo& classType, const TIntfTypeInfo& info, std::string_view operationName,
-                base::ByteBuffer& request, base::ByteBuffer& response, TWebServiceBindingType& bindingType);
+    // Calls the operation the envelope names, of the interface `info`, on a
+    // new object of `classType`, writing the response or a fault envelope
+    // into `response`. Answers true when it wrote a fault. Throws only when
+    // the fault itself cannot be written.
+    bool Invoke(const TClassInfo& classType, const TIntfTypeInfo& info, base::ByteBuffer& request,
+                base::ByteBuffer& response, TWebServiceBindingType& bindingType);
 
 protected:
     std::unique_ptr<TOPToSoapDomConvert> m_converter;
 
 private:
+    // The index of the operation the envelope names; its arguments go into
+    // `context`.
+    int ReadRequest(const TIntfTypeInfo& info, const TIntfMetaData& metaData, const base::ByteBuffer& request,
+                    TInvContext& context);
+    void CallOperation(TInvokableClass& object, const TIntfMetaData& metaData, int methodIndex, TInvContext& context,
+                       TWebServiceBindingType& bindingType);
+    void WriteFault(const base::Exception& e, bool requestRead, base::ByteBuffer& response);
+
     TSOAPConvertOptions m_configuredOptions;
     THeaderList m_headersIn;
     THeaderList m_headersOut;
@@ -59,7 +67,7 @@ public:
     // Throws base::Exception when there is no target or it has no class.
     bool DispatchSOAP(std::string_view pathInfo, std::string_view soapAction, base::ByteBuffer& request,
                       base::ByteBuffer& response, TWebServiceBindingType& bindingType) override;
-    TOPToSoapDomConvert* GetConverter() override { return m_converter.get(); }
+    TSoapDispatchOptions DispatchOptions() const noexcept override { return {true, ConverterOptions()}; }
 };
 
 // What code run by a call can reach: the call's invocation context and the

@@ -6,43 +6,36 @@
 
 #include "soap/OPToSOAPDomConv.h"
 #include "web/ContentTypes.h"
+#include "web/RequestBody.h"
 
 namespace soap {
 
 namespace {
 
-// The request body as a stream of its declared length: first the bytes the
-// request object already holds, then whatever more the client sends. Nothing
-// is allocated for the declared length itself, so a length that lies costs
-// nothing.
+// The request body as a stream whose size is the declared content length:
+// the bytes the request object already holds, then the rest from the
+// client. Nothing is taken for the declared length itself, so a length that
+// lies costs nothing.
 class TWebRequestStream {
 public:
     explicit TWebRequestStream(web::TWebRequest& request) : m_request(request) {
-        long long declared = request.ContentLength();
+        const long long declared = request.ContentLength();
         if (declared < 0) throw base::Exception(base::Utf8ToCp1252("Erreur d'écriture dans le flux"));
-        m_size = declared;
+        m_size = static_cast<std::size_t>(declared);
     }
 
-    // Puts the whole body into `out`: the bytes the request holds are taken
-    // over, not copied, so the body is never in memory twice.
-    void MoveTo(std::string& out) {
-        out = m_request.TakeContent();
-        if (static_cast<long long>(out.size()) > m_size) out.resize(static_cast<std::size_t>(m_size));
-        long long missing = m_size - static_cast<long long>(out.size());
-        char chunk[8192];
-        while (missing > 0) {
-            std::size_t want = static_cast<std::size_t>(std::min<long long>(missing, sizeof chunk));
-            std::size_t got = m_request.ReadClient(chunk, want);
-            if (got == 0) throw base::Exception(base::Utf8ToCp1252("Erreur de lecture du flux"));
-            got = std::min(got, want);
-            out.append(chunk, got);
-            missing -= static_cast<long long>(got);
-        }
+    // The whole body, handed over rather than copied: the request holds
+    // none of it afterwards, so the body is never in memory twice.
+    std::string TakeAll() {
+        std::string body = m_request.TakeContent();
+        if (!web::ReadRestOfBody(m_request, body, m_size))
+            throw base::Exception(base::Utf8ToCp1252("Erreur de lecture du flux"));
+        return body;
     }
 
 private:
     web::TWebRequest& m_request;
-    long long m_size = 0;
+    std::size_t m_size = 0;
 };
 
 // The value of parameter `name` in a content type ("a/b; name=value; ..."),
@@ -156,6 +149,60 @@ std::string_view MimeRootPart(std::string_view body, std::string_view contentTyp
     return first;
 }
 
+// Cuts a MIME package down to its root part, in place: no second copy of
+// the body.
+void KeepRootPart(std::string& package, std::string_view contentType) {
+    const std::string_view root = MimeRootPart(package, contentType);
+    if (root.empty()) {
+        package.clear();
+        return;
+    }
+    const std::size_t offset = static_cast<std::size_t>(root.data() - package.data()), length = root.size();
+    package.erase(offset + length);
+    package.erase(0, offset);
+}
+
+std::string ReplyContentType(TSOAPConvertOptions options) {
+    return std::string((options & soUTF8InHeader) ? web::kXmlContentType : std::string_view("text/xml"));
+}
+
+int FaultStatus(TSOAPConvertOptions options) noexcept { return (options & soReturnSuccessForFault) ? 200 : 500; }
+
+// The request's SOAPAction, under either name a server may give it.
+std::string SoapActionOf(const web::TWebRequest& request) {
+    std::string soapAction = request.GetFieldByName("SOAPAction");
+    if (soapAction.empty()) soapAction = request.GetFieldByName("HTTP_SOAPACTION");
+    return soapAction;
+}
+
+// One call through the invoker; its answer becomes the response.
+void CallInvoker(IHTTPSoapDispatch& invoker, const TSoapDispatchOptions& noted, web::TWebRequest& request,
+                 web::TWebResponse& response) {
+    const bool isMime = noted.HasConverter && request.ContentType().compare(0, 17, "multipart/related") == 0;
+    const std::string soapAction = SoapActionOf(request);
+    const std::string pathInfo = request.PathInfo();
+
+    auto envelope = std::make_unique<base::ByteBuffer>(TWebRequestStream(request).TakeAll());
+    TWebServiceBindingType bindingType = btSoap;
+    if (isMime) {
+        KeepRootPart(envelope->Bytes(), request.ContentType());
+        bindingType = btMime;
+    }
+    auto answer = std::make_unique<base::ByteBuffer>();
+
+    const bool fault = invoker.DispatchSOAP(base::Cp1252ToUtf8(pathInfo), base::Cp1252ToUtf8(soapAction), *envelope,
+                                            *answer, bindingType);
+
+    // No operation here returns attachments, so even a call that came as a
+    // MIME package is answered with a plain envelope.
+    answer->SetPosition(0);
+    // A fault is a failure on the wire, whoever wrote it: SOAP's HTTP
+    // binding answers every fault with 500.
+    if (fault) response.SetStatusCode(FaultStatus(noted.ConverterOptions));
+    response.SetContentType(ReplyContentType(noted.ConverterOptions));
+    response.SetContentStream(std::move(answer));
+}
+
 }  // namespace
 
 THTTPSoapDispatcher::THTTPSoapDispatcher(std::string name)
@@ -164,57 +211,12 @@ THTTPSoapDispatcher::THTTPSoapDispatcher(std::string name)
 THTTPSoapDispatcher::~THTTPSoapDispatcher() = default;
 
 bool THTTPSoapDispatcher::DispatchRequest(base::Object*, web::TWebRequest& Request, web::TWebResponse& Response) {
-    TSOAPConvertOptions options = 0;
-    auto contentType = [&options] {
-        return std::string((options & soUTF8InHeader) ? web::kXmlContentType : std::string_view("text/xml"));
-    };
-    auto failed = [&options](int status) {
-        return (options & soReturnSuccessForFault) ? 200 : status;
-    };
+    TSoapDispatchOptions noted;
     std::string failure;
     try {
         if (!m_dispatcher) throw base::Exception(base::Utf8ToCp1252("Aucun répartiteur n'a été défini"));
-
-        bool isMime = false;
-        if (TOPToSoapDomConvert* converter = m_dispatcher->GetConverter()) {
-            options = converter->Options();
-            isMime = Request.ContentType().compare(0, 17, "multipart/related") == 0;
-        }
-
-        std::string soapAction = Request.GetFieldByName("SOAPAction");
-        if (soapAction.empty()) soapAction = Request.GetFieldByName("HTTP_SOAPACTION");
-        const std::string pathInfo = Request.PathInfo();
-
-        auto envelope = std::make_unique<base::ByteBuffer>();
-        TWebRequestStream(Request).MoveTo(envelope->Bytes());
-        TWebServiceBindingType bindingType = btSoap;
-        if (isMime) {
-            // The root part is cut out in place: no second copy of the body.
-            std::string& bytes = envelope->Bytes();
-            std::string_view root = MimeRootPart(bytes, Request.ContentType());
-            if (root.empty()) {
-                bytes.clear();
-            } else {
-                std::size_t offset = static_cast<std::size_t>(root.data() - bytes.data()), length = root.size();
-                bytes.erase(offset + length);
-                bytes.erase(0, offset);
-            }
-            bindingType = btMime;
-        }
-        envelope->SetPosition(0);
-        auto answer = std::make_unique<base::ByteBuffer>();
-
-        bool fault = m_dispatcher->DispatchSOAP(base::Cp1252ToUtf8(pathInfo), base::Cp1252ToUtf8(soapAction), *envelope,
-                                                *answer, bindingType);
-
-        // No operation here returns attachments, so even a call that came as
-        // a MIME package is answered with a plain envelope.
-        answer->SetPosition(0);
-        // A fault is a failure on the wire, whoever wrote it: SOAP's HTTP
-        // binding answers every fault with 500.
-        if (fault) Response.SetStatusCode(failed(500));
-        Response.SetContentType(contentType());
-        Response.SetContentStream(std::move(answer));
+        noted = m_dispatcher->DispatchOptions();
+        CallInvoker(*m_dispatcher, noted, Request, Response);
         return true;
     } catch (const base::Exception& e) {
         failure = e.Message();
@@ -227,8 +229,8 @@ bool THTTPSoapDispatcher::DispatchRequest(base::Object*, web::TWebRequest& Reque
         // dispatcher decides what follows.
         return false;
     }
-    Response.SetStatusCode(failed(500));
-    Response.SetContentType(contentType());
+    Response.SetStatusCode(FaultStatus(noted.ConverterOptions));
+    Response.SetContentType(ReplyContentType(noted.ConverterOptions));
     Response.SetContentStream(nullptr);
     Response.SetContent(FixedTextFault(failure));
     return true;

@@ -10,6 +10,7 @@
 
 #include <cxxabi.h>
 
+#include "web/RequestBody.h"
 #include "web/RequestBodyLimit.h"
 
 namespace web {
@@ -51,17 +52,10 @@ TCGIRequest::TCGIRequest(TEnvironment environment, TReadFunction read)
     }
     // Within the limit, so the room can be taken at once (untouched pages
     // cost nothing) and the body is never moved while it grows.
+    // A body cut short is kept as it came: the handler that reads it
+    // compares it with the declared length and words the failure.
     m_content.reserve(static_cast<std::size_t>(declared));
-    unsigned long long missing = static_cast<unsigned long long>(declared);
-    // A small buffer: every fresh stack page costs the process a fault.
-    char buffer[8192];
-    while (missing > 0) {
-        std::size_t want = missing < sizeof buffer ? static_cast<std::size_t>(missing) : sizeof buffer;
-        std::size_t got = ReadClient(buffer, want);
-        if (got == 0) break;
-        m_content.append(buffer, got);
-        missing -= got;
-    }
+    ReadRestOfBody(*this, m_content, static_cast<std::size_t>(declared));
 }
 
 std::string TCGIRequest::Lookup(std::string_view name) const {

@@ -111,7 +111,7 @@ Result Invoke(soap::THTTPSoapCppInvoker& invoker, const soap::TClassInfo& classT
     base::ByteBuffer request(envelope);
     base::ByteBuffer response;
     soap::TWebServiceBindingType binding = soap::btMime;
-    bool fault = invoker.Invoke(classType, info, {}, request, response, binding);
+    bool fault = invoker.Invoke(classType, info, request, response, binding);
     return {fault, response.Bytes()};
 }
 

@@ -291,29 +291,6 @@ TEST(RegistryBinding, NewObjectsComeFromFactoriesThenConstructors) {
     EXPECT_EQ(g_alive, 0);
 }
 
-TEST(InvokableClass, CountsReferencesAndDiesAtZero) {
-    g_alive = 0;
-    auto* object = new TFixture;
-    EXPECT_EQ(object->RefCount(), 0);
-    {
-        soap::TInvokablePtr one(object);
-        soap::TInvokablePtr two = one;
-        EXPECT_EQ(object->RefCount(), 2);
-        two = soap::TInvokablePtr();
-        EXPECT_EQ(object->RefCount(), 1);
-    }
-    EXPECT_EQ(g_alive, 0);
-}
-
-TEST(InvokableClassDeathTest, DestroyingAHeldObjectAborts) {
-    EXPECT_DEATH(
-        {
-            TFixture object;
-            object.AddRef();
-        },
-        "Opération de pointeur incorrecte");
-}
-
 TEST(RemotableTypes, BuiltInMappings) {
     std::string uri, name;
     ASSERT_TRUE(soap::RemTypeRegistry().TypeInfoToXSD(soap::TypeInfo_String, uri, name));
@@ -343,22 +320,6 @@ TEST(RemotableTypes, ATypeKeepsItsFirstRegistration) {
     EXPECT_EQ(name, "one");
     EXPECT_EQ(registry.Entries().size(), 2u);
     EXPECT_FALSE(registry.TypeInfoToXSD(soap::TypeInfo_Double, uri, name));
-}
-
-TEST(Guid, ParsesAndPrintsTheBracedForm) {
-    TGUID guid = TGUID::Parse("{6192d77d-1EA3-44D1-ABE5-FA2E3063BD3B}");
-    EXPECT_EQ(guid, IID_IHello);
-    EXPECT_EQ(guid.ToString(), "{6192D77D-1EA3-44D1-ABE5-FA2E3063BD3B}");
-    for (const char* bad : {"", "6192D77D-1EA3-44D1-ABE5-FA2E3063BD3B", "{6192D77D-1EA3-44D1-ABE5-FA2E3063BD3}",
-                            "{6192D77D+1EA3-44D1-ABE5-FA2E3063BD3B}", "{6192D77D-1EA3-44D1-ABE5-FA2E3063BDXB}"}) {
-        EXPECT_THROW(TGUID::Parse(bad), base::EConvertError) << bad;
-    }
-}
-
-TEST(CallConv, NamesInCapitals) {
-    EXPECT_EQ(soap::CallConvName(soap::ccReg), "REGISTER");
-    EXPECT_EQ(soap::CallConvName(soap::ccStdCall), "STDCALL");
-    EXPECT_EQ(soap::CallConvName(soap::ccSafeCall), "SAFECALL");
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ public:
 // An invoker that records what it was handed and answers as told.
 class TFakeInvoker : public soap::IHTTPSoapDispatch {
 public:
-    explicit TFakeInvoker(TSOAPConvertOptions options) : m_converter(options) {}
+    explicit TFakeInvoker(TSOAPConvertOptions options) : m_options(options) {}
     std::function<bool(base::ByteBuffer& response)> Answer = [](base::ByteBuffer& response) {
         response.Write("<answer/>");
         return false;
@@ -80,10 +80,10 @@ public:
         Binding = bindingType;
         return Answer(response);
     }
-    soap::TOPToSoapDomConvert* GetConverter() override { return &m_converter; }
+    soap::TSoapDispatchOptions DispatchOptions() const noexcept override { return {true, m_options}; }
 
 private:
-    soap::TOPToSoapDomConvert m_converter;
+    TSOAPConvertOptions m_options;
 };
 
 struct Outcome {

@@ -1,0 +1,40 @@
+// The invoker role: what the SOAP dispatcher calls for one request.
+#pragma once
+
+#include <string_view>
+
+#include "base/Stream.h"
+#include "soap/OPConvert.h"
+
+namespace soap {
+
+// How a request or a response travels: a plain envelope, or a MIME package
+// with attachments.
+enum TWebServiceBindingType { btUnknown, btSoap, btHttp, btMime, btDIME };
+
+// What the dispatcher must know of the invoker before it reads the request.
+struct TSoapDispatchOptions {
+    // Only an invoker with an envelope converter takes MIME packages apart.
+    bool HasConverter = false;
+    // The converter's options: they decide the reply's content type and the
+    // status of a fault.
+    TSOAPConvertOptions ConverterOptions = 0;
+};
+
+class IHTTPSoapDispatch {
+public:
+    virtual ~IHTTPSoapDispatch() = default;
+    // `pathInfo` and `soapAction` are wide text (UTF-8); `request` holds the
+    // envelope from position 0. Writes the response envelope, or a fault
+    // envelope, into `response` and answers true when it wrote a fault (the
+    // dispatcher then sends it as a failure). Throws base::Exception when no
+    // envelope can be written at all (no target, no class, a fault that
+    // cannot be written); the dispatcher answers with the fixed-text fault.
+    virtual bool DispatchSOAP(std::string_view pathInfo, std::string_view soapAction,
+                              base::ByteBuffer& request, base::ByteBuffer& response,
+                              TWebServiceBindingType& bindingType) = 0;
+    // Read once per request, before the body.
+    virtual TSoapDispatchOptions DispatchOptions() const noexcept { return {}; }
+};
+
+}  // namespace soap
