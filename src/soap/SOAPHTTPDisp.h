@@ -6,7 +6,7 @@
 
 #include "base/Component.h"
 #include "base/Stream.h"
-#include "web/HTTPApp.h"
+#include "web/WebDispatch.h"
 
 namespace soap {
 

@@ -10,7 +10,9 @@
 
 #include <cxxabi.h>
 
+#include "base/Text.h"
 #include "web/RequestBodyLimit.h"
+#include "web/WebException.h"
 
 namespace web {
 

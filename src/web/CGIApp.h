@@ -11,7 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "web/HTTPApp.h"
+#include "web/WebRequest.h"
+#include "web/WebResponse.h"
 #include "web/WebModule.h"
 
 namespace web {
