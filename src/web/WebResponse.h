@@ -41,8 +41,8 @@ public:
     void SetContentType(std::string value) { SetStringVariable(rsContentType, std::move(value)); }
     std::string ReasonString() const { return GetStringVariable(rsReasonString); }
 
+    // Follows the content or the content stream (see below).
     long long ContentLength() const noexcept { return m_contentLength; }
-    void SetContentLength(long long length) noexcept { m_contentLength = length; }
 
     // Date fields 0..2 (1 expires, 2 last-modified) as seconds; -1 is unset.
     double GetDateVariable(int index) const;
