@@ -8,7 +8,7 @@
 
 #include "FuzzSupport.h"
 #include "web/CGIApp.h"
-#include "web/HTTPApp.h"
+#include "web/Mask.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "web/HTTPApp.h"
+#include "web/WebRequest.h"
 
 namespace publish {
 

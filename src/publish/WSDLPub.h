@@ -9,7 +9,7 @@
 #include "base/Stream.h"
 #include "publish/PublishingService.h"
 #include "publish/ScriptBaseURL.h"
-#include "web/HTTPApp.h"
+#include "web/WebDispatch.h"
 
 namespace publish {
 

@@ -4,22 +4,17 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "base/HexDigit.h"
+
 namespace soap {
 
 namespace {
-
-int HexDigit(char c) noexcept {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // Reads `count` hexadecimal digits at text[pos]; false on any other byte.
 bool ReadHex(std::string_view text, std::size_t pos, int count, std::uint32_t& value) noexcept {
     value = 0;
     for (int i = 0; i < count; ++i) {
-        int d = HexDigit(text[pos + static_cast<std::size_t>(i)]);
+        int d = base::HexDigitValue(text[pos + static_cast<std::size_t>(i)]);
         if (d < 0) return false;
         value = (value << 4) | static_cast<std::uint32_t>(d);
     }

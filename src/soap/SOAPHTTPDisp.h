@@ -5,8 +5,9 @@
 #include <string_view>
 
 #include "base/Component.h"
+#include "base/Stream.h"
 #include "soap/IHTTPSoapDispatch.h"
-#include "web/HTTPApp.h"
+#include "web/WebDispatch.h"
 
 namespace soap {
 

@@ -10,8 +10,10 @@
 
 #include <cxxabi.h>
 
+#include "base/Text.h"
 #include "web/RequestBody.h"
 #include "web/RequestBodyLimit.h"
+#include "web/WebException.h"
 
 namespace web {
 

@@ -11,7 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "web/HTTPApp.h"
+#include "web/WebRequest.h"
+#include "web/WebResponse.h"
 #include "web/WebModule.h"
 
 namespace web {
@@ -85,7 +86,8 @@ public:
     explicit TCGIApplication(std::function<Handles()> openHandles);
     ~TCGIApplication();
 
-    // Runs the start-up hook (COM on the original host: nothing here).
+    // The start-up step before the first request cycle. The XML parser and
+    // the registries need no setting up, so it has nothing to do.
     void Initialize();
     // Records the class; a second, different class raises Exception
     // "Un seul module de données par application".

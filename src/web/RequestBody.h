@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "web/HTTPApp.h"
+#include "web/WebRequest.h"
 
 namespace web {
 

@@ -1,5 +1,7 @@
 #include "web/RequestBodyLimit.h"
 
+#include "base/Text.h"
+
 namespace web {
 
 long long MaxRequestBody(const std::vector<std::pair<std::string, std::string>>& environment) {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "web/HTTPApp.h"
+#include "web/WebResponse.h"
 
 namespace web {
 

@@ -1,45 +1,9 @@
 #include "web/WebModule.h"
 
+#include "base/Text.h"
 #include "web/ContentTypes.h"
 
 namespace web {
-
-// ------------------------------------------------------------ action items
-
-void TWebActionItem::SetDefault(bool value) {
-    if (value)
-        for (auto& item : m_collection.m_items)
-            if (item.get() != this) item->m_default = false;
-    m_default = value;
-}
-
-void TWebActionItem::SetPathInfo(std::string_view pathInfo) { m_pathInfo = NormalizePathInfo(pathInfo); }
-
-const TMask& TWebActionItem::Mask() {
-    if (!m_mask || m_maskSource != m_pathInfo) {
-        m_mask = std::make_unique<TMask>(m_pathInfo);
-        m_maskSource = m_pathInfo;
-    }
-    return *m_mask;
-}
-
-bool TWebActionItem::Selects(TWebRequest& request) {
-    return m_enabled && MethodMatches(m_methodType, request.MethodType()) && Mask().Matches(request.PathInfo());
-}
-
-bool TWebActionItem::Dispatch(TWebRequest& request, TWebResponse& response) {
-    bool handled = false;
-    if (m_onAction) {
-        handled = true;
-        m_onAction(this, request, response, handled);
-    }
-    return handled;
-}
-
-TWebActionItem& TWebActionItems::Add() {
-    m_items.push_back(std::unique_ptr<TWebActionItem>(new TWebActionItem(*this)));
-    return *m_items.back();
-}
 
 // -------------------------------------------------------------- dispatcher
 

@@ -1,66 +1,17 @@
-// Action items, the web dispatcher and the web module that owns components.
+// The web dispatcher, which routes a request over action items and
+// auto-dispatching components, and the web module that owns components.
 #pragma once
 
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "web/HTTPApp.h"
+#include "web/WebActionItem.h"
+#include "web/WebDispatch.h"
 
 namespace web {
-
-class TWebActionItems;
-
-class TWebActionItem : public base::Object {
-public:
-    const std::string& Name() const noexcept { return m_name; }
-    void SetName(std::string name) { m_name = std::move(name); }
-    bool Default() const noexcept { return m_default; }
-    // Setting it True clears it on the collection's other items.
-    void SetDefault(bool value);
-    bool Enabled() const noexcept { return m_enabled; }
-    void SetEnabled(bool value) noexcept { m_enabled = value; }
-    TMethodType MethodType() const noexcept { return m_methodType; }
-    void SetMethodType(TMethodType value) noexcept { m_methodType = value; }
-    const std::string& PathInfo() const noexcept { return m_pathInfo; }
-    // Normalised on assignment (see NormalizePathInfo).
-    void SetPathInfo(std::string_view pathInfo);
-    const THTTPMethodEvent& OnAction() const noexcept { return m_onAction; }
-    void SetOnAction(THTTPMethodEvent handler) { m_onAction = std::move(handler); }
-
-    // Compiled on first use and again after PathInfo changes.
-    const TMask& Mask();
-    // Whether Enabled, MethodType and the path pattern select the request.
-    bool Selects(TWebRequest& request);
-    // Runs the item as a selected one: the answer starts not handled; with
-    // OnAction it becomes handled and the handler may clear it.
-    bool Dispatch(TWebRequest& request, TWebResponse& response);
-
-private:
-    friend class TWebActionItems;
-    explicit TWebActionItem(TWebActionItems& collection) : m_collection(collection) {}
-
-    TWebActionItems& m_collection;
-    std::string m_name;
-    bool m_default = false;
-    bool m_enabled = true;
-    TMethodType m_methodType = mtAny;
-    std::string m_pathInfo;
-    THTTPMethodEvent m_onAction;
-    std::unique_ptr<TMask> m_mask;
-    std::string m_maskSource;
-};
-
-class TWebActionItems {
-public:
-    TWebActionItem& Add();
-    std::size_t Count() const noexcept { return m_items.size(); }
-    TWebActionItem& operator[](std::size_t index) { return *m_items[index]; }
-
-private:
-    friend class TWebActionItem;
-    std::vector<std::unique_ptr<TWebActionItem>> m_items;
-};
 
 // Exception event: E is the exception; leave Handled True to absorb it.
 using TWebExceptionEvent = std::function<void(base::Object* Sender, const std::exception& E, bool& Handled)>;

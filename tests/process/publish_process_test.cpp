@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "publish/expected_stylesheet.h"
+#include "support/CgiOutput.h"
 #include "support/CgiProcess.h"
 #include "soap/InvokeRegistry.h"
 #include "xml/XMLDoc.h"
@@ -135,15 +136,8 @@ std::string Framed(const std::string& status, const std::string& contentType, co
     return out + "Content:\r\n\r\n" + body;
 }
 
-struct Answer {
-    std::string Head;
-    std::string Body;
-};
-Answer Split(const CgiResult& result) {
-    std::size_t end = result.Stdout.find("Content:\r\n\r\n");
-    if (end == std::string::npos) return {result.Stdout, {}};
-    return {result.Stdout.substr(0, end), result.Stdout.substr(end + 12)};
-}
+using Answer = testsupport::CgiOutput;
+Answer Split(const CgiResult& result) { return testsupport::SplitCgiOutput(result.Stdout); }
 
 CgiResult Get(const std::string& pathInfo, const Env& extra = {}, const std::string& program = HELLO_CGI_PATH) {
     CgiResult result = RunCgi(CgiEnv("GET", pathInfo, extra), {}, program);
@@ -301,7 +295,7 @@ TEST(InspectionDocument, TwoServicesWithLinksBackIntoTheProgram) {
         CgiResult result = Get(path, {{"QUERY_STRING", "intf=IHello&types=1"}});
         Answer answer = Split(result);
         EXPECT_EQ(answer.Head, "Status: 200 OK\r\nContent-Type: text/xml; charset=\"utf-8\"\r\nContent-Length: " +
-                                   std::to_string(answer.Body.size()) + "\r\n")
+                                   std::to_string(answer.Body.size()) + "\r\nContent:\r\n\r\n")
             << path;
         // Not indented, no encoding named.
         EXPECT_EQ(answer.Body.rfind("<?xml version=\"1.0\"?>", 0), 0u);
@@ -397,7 +391,7 @@ TEST(WsdlPaths, DocumentsCarryTheDefaultPortOfTheRequestedName) {
         CgiResult result = Get(c.Path);
         Answer answer = Split(result);
         EXPECT_EQ(answer.Head, "Status: 200 OK\r\nContent-Type: text/xml; charset=\"utf-8\"\r\nContent-Length: " +
-                                   std::to_string(answer.Body.size()) + "\r\n")
+                                   std::to_string(answer.Body.size()) + "\r\nContent:\r\n\r\n")
             << c.Path;
         ASSERT_GE(answer.Body.size(), 2u);
         EXPECT_EQ(answer.Body.substr(answer.Body.size() - 2), "\r\n");

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "support/CgiOutput.h"
 #include "support/CgiProcess.h"
 
 namespace {
@@ -281,9 +282,9 @@ TEST_P(Hostile, GetsAFaultAndNothingElse) {
                              "<SOAP-ENV:Body><SOAP-ENV:Fault><faultactor/><faultcode>SOAP-ENV:Server</faultcode>"
                              "<faultstring>";
     const std::string close = "</faultstring></SOAP-ENV:Fault>" + kClose;
-    const std::size_t headEnd = r.Stdout.find("\r\nContent:\r\n\r\n");
-    ASSERT_NE(headEnd, std::string::npos) << r.Stdout;
-    const std::string body = r.Stdout.substr(headEnd + 14);
+    const testsupport::CgiOutput output = testsupport::SplitCgiOutput(r.Stdout);
+    ASSERT_FALSE(output.Head.empty()) << r.Stdout;
+    const std::string& body = output.Body;
     EXPECT_EQ(r.Stdout, Http(k500, body));
     ASSERT_EQ(body.compare(0, open.size(), open), 0) << body;
     ASSERT_GE(body.size(), open.size() + close.size());
@@ -480,10 +481,10 @@ TEST(PublishingService, StringParameterIsReadByNameInAnyCase) {
         ExpectCleanExit(known);
         const std::string marked = Response(kPublishNs, "GetXSDForTypeSystem", "<return xsi:type=\"xsd:string\">@");
         const std::string start = marked.substr(0, marked.find('@'));
-        const std::size_t bodyAt = known.Stdout.find("\r\nContent:\r\n\r\n");
-        ASSERT_NE(bodyAt, std::string::npos);
-        const std::string body = known.Stdout.substr(bodyAt + 14);
-        EXPECT_EQ(known.Stdout.substr(0, bodyAt + 14), Http("200 OK", body).substr(0, bodyAt + 14));
+        const testsupport::CgiOutput output = testsupport::SplitCgiOutput(known.Stdout);
+        ASSERT_FALSE(output.Head.empty()) << known.Stdout;
+        const std::string& body = output.Body;
+        EXPECT_EQ(output.Head, Http("200 OK", body).substr(0, output.Head.size()));
         EXPECT_EQ(body.compare(0, start.size(), start), 0) << body;
         // The schema travels as escaped text inside "return".
         EXPECT_NE(body.find("&lt;xs:schema"), std::string::npos) << body;

@@ -1,5 +1,6 @@
 // The SOAP endpoint end to end: Hello.cgi run as a process with a CGI
 // environment and a body, its output compared byte for byte.
+#include "support/CgiOutput.h"
 #include "support/CgiProcess.h"
 
 #include <gtest/gtest.h>
@@ -167,7 +168,7 @@ TEST(SoapEndpoint, EmptyBodyIsAParseFaultFromTheConverter) {
     testsupport::CgiResult r = Post("/soap/IHello", "", "", {{"CONTENT_LENGTH", "0"}});
     const std::string head = "Status: 500 Internal Server Error\r\nContent-Type: text/xml; charset=\"utf-8\"\r\nContent-Length: ";
     ASSERT_EQ(r.Stdout.compare(0, head.size(), head), 0) << r.Stdout;
-    const std::string body = r.Stdout.substr(r.Stdout.find("\r\n\r\n") + 4);
+    const std::string body = testsupport::SplitCgiOutput(r.Stdout).Body;
     const std::string prefix =
         kEnvelopeStart + "<SOAP-ENV:Body><SOAP-ENV:Fault><faultactor/><faultcode>SOAP-ENV:Server</faultcode>";
     EXPECT_EQ(body.compare(0, prefix.size(), prefix), 0) << body;

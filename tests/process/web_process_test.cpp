@@ -5,26 +5,17 @@
 #include <filesystem>
 #include <string>
 
+#include "support/CgiOutput.h"
 #include "support/CgiProcess.h"
 
 namespace {
 
 using testsupport::CgiEnv;
+using testsupport::CgiOutput;
 using testsupport::CgiResult;
 using testsupport::Env;
 using testsupport::RunCgi;
-
-struct Split {
-    std::string header;  // up to and including "Content:\r\n\r\n"
-    std::string body;
-};
-
-Split SplitResponse(const std::string& out) {
-    static const std::string kEnd = "Content:\r\n\r\n";
-    std::size_t end = out.find(kEnd);
-    if (end == std::string::npos) return {"", out};
-    return {out.substr(0, end + kEnd.size()), out.substr(end + kEnd.size())};
-}
+using testsupport::SplitCgiOutput;
 
 std::string Describe(const CgiResult& r) {
     return "exit " + std::to_string(r.ExitCode) + " signal " + std::to_string(r.Signal) + "\nstdout:\n" + r.Stdout +
@@ -41,14 +32,14 @@ TEST(HelloCgi, GetRootIsFramedExactly) {
     const CgiResult& r = ServicePage();
     ASSERT_EQ(r.ExitCode, 0) << Describe(r);
     EXPECT_EQ(r.Stderr, "");
-    Split s = SplitResponse(r.Stdout);
-    ASSERT_FALSE(s.body.empty()) << Describe(r);
-    EXPECT_EQ(s.header, "Status: 200 OK\r\nContent-Type: text/html; charset=windows-1252\r\nContent-Length: " + std::to_string(s.body.size()) +
+    CgiOutput s = SplitCgiOutput(r.Stdout);
+    ASSERT_FALSE(s.Body.empty()) << Describe(r);
+    EXPECT_EQ(s.Head, "Status: 200 OK\r\nContent-Type: text/html; charset=windows-1252\r\nContent-Length: " + std::to_string(s.Body.size()) +
                             "\r\nContent:\r\n\r\n");
 }
 
 TEST(HelloCgi, EmptyOrAbsentProtocolGetsTheBodyAlone) {
-    std::string body = SplitResponse(ServicePage().Stdout).body;
+    std::string body = SplitCgiOutput(ServicePage().Stdout).Body;
     ASSERT_FALSE(body.empty());
     Env absent = CgiEnv("GET", "/", {{"SERVER_PROTOCOL", ""}});
     Env empty = absent;
@@ -124,10 +115,10 @@ TEST(HelloCgi, OtherRoutesReachTheirComponents) {
             EXPECT_EQ(r.Stdout, c.exact) << what;
             continue;
         }
-        Split s = SplitResponse(r.Stdout);
-        EXPECT_TRUE(s.header.rfind("Status: ", 0) == 0) << what << "\n" << r.Stdout;
-        EXPECT_NE(s.header.find(std::string("\r\n") + c.contentTypeLine), std::string::npos) << what << "\n" << r.Stdout;
-        EXPECT_NE(s.header.find("\r\nContent-Length: " + std::to_string(s.body.size()) + "\r\n"), std::string::npos)
+        CgiOutput s = SplitCgiOutput(r.Stdout);
+        EXPECT_TRUE(s.Head.rfind("Status: ", 0) == 0) << what << "\n" << r.Stdout;
+        EXPECT_NE(s.Head.find(std::string("\r\n") + c.contentTypeLine), std::string::npos) << what << "\n" << r.Stdout;
+        EXPECT_NE(s.Head.find("\r\nContent-Length: " + std::to_string(s.Body.size()) + "\r\n"), std::string::npos)
             << what << "\n" << r.Stdout;
     }
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "support/CgiOutput.h"
 #include "support/CgiProcess.h"
 #include "support/XmlTree.h"
 #include "xml/XMLDoc.h"
@@ -24,10 +25,7 @@ const std::string kB = "http://localhost/Hello.cgi";
 const std::string kTarget = "http://hello-soap.example/wsdl";
 const std::string kTypes = "http://hello-soap.example/soap/types";
 
-std::string Body(const CgiResult& result) {
-    std::size_t end = result.Stdout.find("Content:\r\n\r\n");
-    return end == std::string::npos ? std::string() : result.Stdout.substr(end + 12);
-}
+std::string Body(const CgiResult& result) { return testsupport::SplitCgiOutput(result.Stdout).Body; }
 
 std::string Root(const std::string& name, const std::string& target, const std::string& extra = {}) {
     std::string out = R"(<definitions xmlns="http://schemas.xmlsoap.org/wsdl/" xmlns:xs="http://www.w3.org/2001/XMLSchema" name=")" + name + "\"";

@@ -4,6 +4,9 @@
 
 #include <memory>
 
+#include "base/Text.h"
+#include "web/WebException.h"
+
 namespace {
 
 using namespace web;

@@ -4,32 +4,18 @@
 
 #include <memory>
 
+#include "support/FakeWeb.h"
+
 namespace {
 
 using namespace web;
 
-class FakeRequest : public TWebRequest {
-public:
-    FakeRequest(TMethodType methodType, std::string pathInfo) : m_pathInfo(std::move(pathInfo)) {
-        m_methodType = methodType;
-    }
-    std::string GetStringVariable(int index) const override { return index == rfPathInfo ? m_pathInfo : ""; }
-    std::string GetFieldByName(std::string_view) const override { return {}; }
-    std::size_t ReadClient(char*, std::size_t) override { return 0; }
+using testsupport::FakeResponse;
 
-private:
-    std::string m_pathInfo;
-};
-
-class FakeResponse : public TWebResponse {
-public:
-    using TWebResponse::TWebResponse;
-    void SendResponse() override {
-        ++Sends;
-        MarkSent();
-    }
-    int Sends = 0;
-};
+// A request that carries only a method type and a path info.
+testsupport::FakeRequest FakeRequestFor(TMethodType methodType, std::string pathInfo) {
+    return testsupport::FakeRequest({{rfPathInfo, std::move(pathInfo)}}, methodType);
+}
 
 // Everything that was offered the request, in order.
 using Trace = std::vector<std::string>;
@@ -95,7 +81,7 @@ struct TestModule {
 
     Trace Dispatch(TMethodType methodType, const std::string& pathInfo, bool* handled = nullptr) {
         trace.clear();
-        FakeRequest request(methodType, pathInfo);
+        testsupport::FakeRequest request = FakeRequestFor(methodType, pathInfo);
         FakeResponse response(request);
         bool answer = module.HandleRequest(request, response);
         if (handled) *handled = answer;
@@ -220,7 +206,7 @@ TEST(TWebModule, FirstPassChecksEnabledMethodAndPath) {
     };
     for (const Case& c : cases) {
         trace.clear();
-        FakeRequest request(c.method, c.pathInfo);
+        testsupport::FakeRequest request = FakeRequestFor(c.method, c.pathInfo);
         FakeResponse response(request);
         module.HandleRequest(request, response);
         EXPECT_EQ(trace, c.trace) << c.pathInfo;
@@ -272,7 +258,7 @@ TEST(TWebModule, OnExceptionCanAbsorbTheFailure) {
 
 TEST(TWebModule, AlreadySentResponseIsHandledWithoutDispatch) {
     TestModule m;
-    FakeRequest request(mtGet, "/");
+    testsupport::FakeRequest request = FakeRequestFor(mtGet, "/");
     FakeResponse response(request);
     response.SendResponse();
     m.trace.clear();
@@ -282,7 +268,7 @@ TEST(TWebModule, AlreadySentResponseIsHandledWithoutDispatch) {
 
 TEST(TWebModule, RecordsRequestOnlyWhileDispatching) {
     TWebModule module("M");
-    FakeRequest request(mtGet, "/");
+    testsupport::FakeRequest request = FakeRequestFor(mtGet, "/");
     FakeResponse response(request);
     TWebActionItem& item = module.Actions().Add();
     item.SetPathInfo("/");

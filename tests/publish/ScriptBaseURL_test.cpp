@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "fake_request.h"
+#include "support/FakeWeb.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ TEST(ScriptBaseURL, SchemeHostPortAndScript) {
         {"", "h", "/s.cgi", 0, "http://h:-1/s.cgi"},  // no port at all reads as -1
     };
     for (const Case& c : cases) {
-        publishtest::FakeRequest request(
+        testsupport::FakeRequest request(
             {{web::rfServerPort, c.Port}, {web::rfHost, c.Host}, {web::rfScriptName, c.Script}});
         EXPECT_EQ(publish::ScriptBaseURL(request, c.Options), c.Expected) << c.Port << " " << c.Host;
     }

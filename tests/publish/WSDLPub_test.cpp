@@ -6,7 +6,7 @@
 
 #include "HelloImpl.h"
 #include "HelloIntf.h"
-#include "fake_request.h"
+#include "support/FakeWeb.h"
 #include "soap/inquire_v1.h"
 #include "xml/XMLDoc.h"
 
@@ -51,9 +51,9 @@ TEST(TWSDLHTMLPublish, AnEmptyTargetNamespaceSettingGivesTheBuiltInOne) {
     publish::TWSDLHTMLPublish publisher("WSDLHTMLPublish1");
     EXPECT_EQ(publisher.WebDispatch().PathInfo(), "wsdl*");
     EXPECT_EQ(publisher.WebDispatch().MethodType(), web::mtAny);
-    publishtest::FakeRequest request({{web::rfPathInfo, "/wsdl/IHello"}, {web::rfServerPort, "80"},
+    testsupport::FakeRequest request({{web::rfPathInfo, "/wsdl/IHello"}, {web::rfServerPort, "80"},
                                       {web::rfHost, "h"}, {web::rfScriptName, "/s"}});
-    publishtest::FakeResponse response(request);
+    testsupport::FakeResponse response(request);
     EXPECT_TRUE(publisher.DispatchRequest(nullptr, request, response));
     EXPECT_EQ(response.ContentType(), "text/xml; charset=\"utf-8\"");
     auto document = xml::Document::Parse(response.Content());
