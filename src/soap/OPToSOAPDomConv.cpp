@@ -415,17 +415,7 @@ std::string FixedTextFault(std::string_view message) {
         "<?xml version=\"1.0\" encoding='UTF-8'?> <SOAP-ENV:Envelope "
         "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" ><SOAP-ENV:Body> <SOAP-ENV:Fault> "
         "<faultcode>SOAP-ENV:Server</faultcode><faultstring>";
-    // ">" is escaped too, for "]]>"; control characters XML does not allow
-    // (a SOAPAction may carry any byte) become "?", as the writer does.
-    for (char c : base::Cp1252ToUtf8(message)) {
-        switch (c) {
-            case '&': text += "&amp;"; break;
-            case '<': text += "&lt;"; break;
-            case '>': text += "&gt;"; break;
-            case '\t': case '\n': case '\r': text += c; break;
-            default: text += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
-        }
-    }
+    xml::AppendEscaped(text, base::Cp1252ToUtf8(message), xml::EscapeFor::Text);
     text += "</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>";
     return text;
 }
