@@ -41,10 +41,14 @@ web::TCGIApplication::Handles OpenStandardHandles() {
     if (fcntl(0, F_GETFD) < 0 || fcntl(1, F_GETFD) < 0)
         throw EInOutError(base::Utf8ToCp1252("Descripteur d'entrée ou de sortie standard non valide"));
     web::TCGIApplication::Handles handles;
+    std::size_t count = 0;
+    for (char** entry = environ; entry && *entry; ++entry) ++count;
+    handles.Environment.reserve(count);
     for (char** entry = environ; entry && *entry; ++entry) {
-        const char* eq = std::strchr(*entry, '=');
-        if (!eq) continue;
-        handles.Environment.emplace_back(std::string(*entry, static_cast<std::size_t>(eq - *entry)), std::string(eq + 1));
+        std::string_view variable(*entry);
+        std::size_t eq = variable.find('=');
+        if (eq == std::string_view::npos) continue;
+        handles.Environment.emplace_back(variable.substr(0, eq), variable.substr(eq + 1));
     }
     handles.Read = ReadStandardInput;
     handles.Write = WriteStandardOutput;

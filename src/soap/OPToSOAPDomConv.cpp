@@ -5,6 +5,7 @@
 
 #include "soap/InvokeRegistry.h"
 #include "xml/XMLDoc.h"
+#include "xml/XMLStreamWriter.h"
 
 namespace soap {
 
@@ -267,64 +268,79 @@ private:
     std::unordered_map<std::string, const xml::Node*> m_bodyIds;
 };
 
+// Answers are written straight to text: an envelope is known in order, and
+// a tree for it would only be built to be written once.
+
 // An element holding `text`; an empty text leaves it an empty element.
-xml::Node& AppendTextElement(xml::Node& parent, std::string_view name, const std::string& text) {
-    xml::Node& element = parent.AppendElement({}, name);
-    if (!text.empty()) element.AppendText(text);
-    return element;
+void WriteTextElement(xml::StreamWriter& writer, std::string_view name, const std::string& text) {
+    writer.StartElement({}, name);
+    if (!text.empty()) writer.AppendText(text);
+    writer.EndElement();
 }
 
-// The Envelope every written message starts with; answers its Body.
-xml::Node& NewEnvelope(xml::Document& document, TSOAPConvertOptions options) {
-    xml::Node& root = document.CreateDocumentElement(kSoapEnvelopeNamespace, "Envelope", kEnvelopePrefix);
-    root.DeclareNamespace("xsd", kXMLSchemaNamespace);
-    root.DeclareNamespace("xsi", kXMLSchemaInstanceNamespace);
-    if (!(options & soDocument)) root.DeclareNamespace("SOAP-ENC", kSoapEncodingNamespace);
-    return root.AppendElement(kSoapEnvelopeNamespace, "Body", kEnvelopePrefix);
+// The Envelope every written message starts with, and its Body, left open.
+void StartEnvelope(xml::StreamWriter& writer, TSOAPConvertOptions options) {
+    writer.StartElement(kSoapEnvelopeNamespace, "Envelope", kEnvelopePrefix);
+    writer.DeclareNamespace("xsd", kXMLSchemaNamespace);
+    writer.DeclareNamespace("xsi", kXMLSchemaInstanceNamespace);
+    if (!(options & soDocument)) writer.DeclareNamespace("SOAP-ENC", kSoapEncodingNamespace);
+    writer.StartElement(kSoapEnvelopeNamespace, "Body", kEnvelopePrefix);
 }
 
-// "prefix:name" for an XML name in `uri`, with the prefix bound where
-// `element` stands.
-std::string QName(xml::Node& element, std::string_view uri, std::string_view name) {
-    std::string prefix = element.PrefixFor(uri);
-    return prefix.empty() ? std::string(name) : prefix + ":" + std::string(name);
+// "prefix:name" for an XML name in `uri`, with the prefix bound where the
+// writer stands.
+std::string QName(xml::StreamWriter& writer, std::string_view uri, std::string_view name) {
+    std::string prefix = writer.PrefixFor(uri);
+    if (prefix.empty()) return std::string(name);
+    prefix += ':';
+    prefix += name;
+    return prefix;
 }
 
 // A type the registry does not know goes out as a string.
-std::string XmlTypeName(xml::Node& element, const TTypeInfo& type) {
+std::string XmlTypeName(xml::StreamWriter& writer, const TTypeInfo& type) {
     std::string uri, name;
-    if (!RemTypeRegistry().TypeInfoToXSD(type, uri, name)) {
-        uri = kXMLSchemaNamespace;
-        name = "string";
+    if (!RemTypeRegistry().TypeInfoToXSD(type, uri, name)) return QName(writer, kXMLSchemaNamespace, "string");
+    return QName(writer, uri, name);
+}
+
+// Wide strings are UTF-8 already; 8-bit ones go through the code page.
+void WriteResultText(xml::StreamWriter& writer, const std::string& text, const TTypeInfo& type) {
+    if (type.Kind == tkWString)
+        writer.AppendText(text);
+    else
+        writer.AppendText(base::Cp1252ToUtf8(text));
+}
+
+void WriteArrayResult(xml::StreamWriter& writer, const TTypeInfo& type, const TValue& value) {
+    static const std::vector<std::string> kNone;
+    const auto* items = std::get_if<std::vector<std::string>>(&value);
+    if (!items) items = &kNone;
+    const TTypeInfo& element = type.ElementType ? *type.ElementType : TypeInfo_WideString;
+    writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", QName(writer, kSoapEncodingNamespace, "Array"));
+    writer.SetAttribute(kSoapEncodingNamespace, "arrayType",
+                        XmlTypeName(writer, element) + "[" + std::to_string(static_cast<long long>(items->size())) + "]");
+    for (const std::string& item : *items) {
+        writer.StartElement({}, "item");
+        if (!item.empty()) WriteResultText(writer, item, element);
+        writer.EndElement();
     }
-    return QName(element, uri, name);
 }
 
-std::string ResultText(const std::string& text, const TTypeInfo& type) {
-    return type.Kind == tkWString ? text : base::Cp1252ToUtf8(text);
-}
-
-void WriteResult(xml::Node& parent, const TTypeInfo& type, const TValue& value, TSOAPConvertOptions options) {
-    xml::Node& ret = parent.AppendElement({}, "return");
+void WriteResult(xml::StreamWriter& writer, const TTypeInfo& type, const TValue& value, TSOAPConvertOptions options) {
+    writer.StartElement({}, "return");
     if (type.Kind == tkDynArray) {
-        static const std::vector<std::string> kNone;
-        const auto* items = std::get_if<std::vector<std::string>>(&value);
-        if (!items) items = &kNone;
-        const TTypeInfo& element = type.ElementType ? *type.ElementType : TypeInfo_WideString;
-        ret.SetAttribute(kXMLSchemaInstanceNamespace, "type", QName(ret, kSoapEncodingNamespace, "Array"));
-        ret.SetAttribute(kSoapEncodingNamespace, "arrayType",
-                         XmlTypeName(ret, element) + "[" + std::to_string(static_cast<long long>(items->size())) + "]");
-        for (const std::string& item : *items)
-            AppendTextElement(ret, "item", ResultText(item, element));
-        return;
+        WriteArrayResult(writer, type, value);
+    } else {
+        if (!(options & soSendUntyped))
+            writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", XmlTypeName(writer, type));
+        const auto* text = std::get_if<std::string>(&value);
+        if (text && !text->empty()) WriteResultText(writer, *text, type);
     }
-    if (!(options & soSendUntyped))
-        ret.SetAttribute(kXMLSchemaInstanceNamespace, "type", XmlTypeName(ret, type));
-    const auto* text = std::get_if<std::string>(&value);
-    if (text && !text->empty()) ret.AppendText(ResultText(*text, type));
+    writer.EndElement();
 }
 
-void Append(base::ByteBuffer& stream, const std::string& bytes) {
+void Append(base::ByteBuffer& stream, std::string_view bytes) {
     stream.SetPosition(stream.Size());
     stream.Write(bytes);
 }
@@ -375,10 +391,10 @@ void TOPToSoapDomConvert::MakeResponse(const TIntfMetaData& metaData, int method
     // Header objects would be written here; no class of this program makes any.
     (void)headersOut;
     const TIntfMethEntry& method = metaData.Methods.at(static_cast<std::size_t>(methodIndex));
-    xml::Document document;
-    xml::Node& body = NewEnvelope(document, m_options);
+    xml::StreamWriter writer;
+    StartEnvelope(writer, m_options);
     if (!(m_options & soDocument))
-        body.SetAttribute(kSoapEnvelopeNamespace, "encodingStyle", kSoapEncodingNamespace);
+        writer.SetAttribute(kSoapEnvelopeNamespace, "encodingStyle", kSoapEncodingNamespace);
 
     std::string name(method.Name);
     std::string ns;
@@ -386,28 +402,31 @@ void TOPToSoapDomConvert::MakeResponse(const TIntfMetaData& metaData, int method
         name = InvRegistry().ExternalOperationName(*metaData.Info, method.Name);
         ns = InvRegistry().NamespaceOfGuid(metaData.IID);
     }
-    xml::Node& wrapper = body.AppendElement(ns, name + "Response");
-    if (method.ResultInfo) WriteResult(wrapper, *method.ResultInfo, context.Result(), m_options);
-    Append(response, document.Write());
+    name += "Response";
+    writer.StartElement(ns, name);
+    if (method.ResultInfo) WriteResult(writer, *method.ResultInfo, context.Result(), m_options);
+    Append(response, writer.Finish());
 }
 
 void TOPToSoapDomConvert::MakeFault(const base::Exception& e, base::ByteBuffer& response) {
-    xml::Document document;
-    xml::Node& fault = NewEnvelope(document, m_options).AppendElement(kSoapEnvelopeNamespace, "Fault", kEnvelopePrefix);
+    xml::StreamWriter writer;
+    StartEnvelope(writer, m_options);
+    writer.StartElement(kSoapEnvelopeNamespace, "Fault", kEnvelopePrefix);
     const auto* remotable = dynamic_cast<const ERemotableException*>(&e);
 
-    AppendTextElement(fault, "faultactor", remotable ? base::Cp1252ToUtf8(remotable->FaultActor()) : std::string());
-    AppendTextElement(fault, "faultcode",
-                      std::string(kEnvelopePrefix) + ":" +
-                          (remotable ? base::Cp1252ToUtf8(remotable->FaultCode()) : std::string("Server")));
-    AppendTextElement(fault, "faultstring", base::Cp1252ToUtf8(e.Message()));
+    WriteTextElement(writer, "faultactor", remotable ? base::Cp1252ToUtf8(remotable->FaultActor()) : std::string());
+    WriteTextElement(writer, "faultcode",
+                     std::string(kEnvelopePrefix) + ":" +
+                         (remotable ? base::Cp1252ToUtf8(remotable->FaultCode()) : std::string("Server")));
+    WriteTextElement(writer, "faultstring", base::Cp1252ToUtf8(e.Message()));
     if (remotable) {
         std::string uri, name;
         FaultDetailName(*remotable, uri, name);
-        xml::Node& detail = fault.AppendElement({}, "detail").AppendElement(uri, name);
-        detail.SetAttribute(kXMLSchemaInstanceNamespace, "type", QName(detail, uri, name));
+        writer.StartElement({}, "detail");
+        writer.StartElement(uri, name);
+        writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", QName(writer, uri, name));
     }
-    Append(response, document.Write());
+    Append(response, writer.Finish());
 }
 
 std::string FixedTextFault(std::string_view message) {

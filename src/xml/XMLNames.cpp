@@ -1,5 +1,6 @@
 #include "xml/XMLNames.h"
 
+#include <array>
 #include <string>
 
 #include "xml/XMLWriter.h"
@@ -21,11 +22,17 @@ bool IsNameChar(char32_t c) noexcept {
            (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
 
-bool IsAsciiNameStart(char c) noexcept { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-
-bool IsAsciiNameChar(char c) noexcept {
-    return IsAsciiNameStart(c) || c == '-' || c == '.' || (c >= '0' && c <= '9');
-}
+// ASCII name characters, by table: every name written is checked.
+enum : unsigned char { kNameStart = 1, kNameChar = 2 };
+constexpr auto kAsciiName = [] {
+    std::array<unsigned char, 128> table{};
+    for (int c = 0; c < 128; ++c) {
+        bool start = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+        bool other = start || c == '-' || c == '.' || (c >= '0' && c <= '9');
+        table[c] = static_cast<unsigned char>((start ? kNameStart : 0) | (other ? kNameChar : 0));
+    }
+    return table;
+}();
 
 }  // namespace
 
@@ -44,9 +51,9 @@ bool IsNCName(std::string_view name) noexcept {
     if (name.empty()) return false;
     for (std::size_t i = 0; i < name.size();) {
         // Names are nearly always ASCII: those characters need no decoding.
-        const char ascii = name[i];
-        if (static_cast<unsigned char>(ascii) < 0x80) {
-            if (!(i == 0 ? IsAsciiNameStart(ascii) : IsAsciiNameChar(ascii))) return false;
+        const unsigned char ascii = static_cast<unsigned char>(name[i]);
+        if (ascii < 0x80) {
+            if (!(kAsciiName[ascii] & (i == 0 ? kNameStart : kNameChar))) return false;
             ++i;
             continue;
         }

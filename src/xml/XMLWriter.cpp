@@ -1,5 +1,6 @@
 #include "xml/XMLWriter.h"
 
+#include <array>
 #include <vector>
 
 #include "xml/XMLDoc.h"
@@ -25,9 +26,15 @@ const char* ReferenceFor(unsigned char b, EscapeFor where) noexcept {
     }
 }
 
-bool NeedsAttention(unsigned char b) noexcept {
-    return b < 0x20 || b >= 0x80 || b == '&' || b == '<' || b == '>' || b == '"';
-}
+// Bytes the escaper must look at; every other byte is copied as it stands.
+// A table, because the escaper sees every byte of every answer.
+constexpr auto kNeedsAttention = [] {
+    std::array<bool, 256> table{};
+    for (int b = 0; b < 256; ++b) table[b] = b < 0x20 || b >= 0x80 || b == '&' || b == '<' || b == '>' || b == '"';
+    return table;
+}();
+
+bool NeedsAttention(unsigned char b) noexcept { return kNeedsAttention[b]; }
 
 // Copies the character at text[i] that is not plain ASCII, or "?" for one
 // XML does not allow or a byte that is not UTF-8; answers its length.
