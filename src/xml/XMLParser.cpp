@@ -8,6 +8,7 @@
 #include <exception>
 #include <utility>
 
+#include "xml/ParserMemory.h"
 #include "xml/SourceLine.h"
 #include "xml/XMLDoc.h"
 #include "xml/XMLNames.h"
@@ -40,6 +41,27 @@ int XMLCALL UnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
     info->release = nullptr;
     return XML_STATUS_OK;
 }
+
+// The parser's memory functions take no context: the memory of the parse
+// under way on this thread is theirs.
+thread_local ParserMemory* tParserMemory = nullptr;
+
+void* AllocateForParser(std::size_t size) { return tParserMemory->Allocate(size); }
+void* ReallocateForParser(void* block, std::size_t size) { return tParserMemory->Reallocate(block, size); }
+void ReleaseForParser(void* block) { tParserMemory->Release(block); }
+
+// Makes `memory` the parser's for as long as it lives; declared before the
+// parser, so that it outlasts it.
+class ParserMemoryScope {
+public:
+    explicit ParserMemoryScope(ParserMemory& memory) : m_previous(tParserMemory) { tParserMemory = &memory; }
+    ~ParserMemoryScope() { tParserMemory = m_previous; }
+    ParserMemoryScope(const ParserMemoryScope&) = delete;
+    ParserMemoryScope& operator=(const ParserMemoryScope&) = delete;
+
+private:
+    ParserMemory* m_previous;
+};
 
 struct ParserDeleter {
     void operator()(XML_Parser parser) const noexcept { XML_ParserFree(parser); }
@@ -103,15 +125,11 @@ private:
     static void XMLCALL OnStartNamespace(void* data, const XML_Char* prefix, const XML_Char* uri) {
         TreeBuilder& b = Self(data);
         b.Guard([&] {
-            ++b.m_namespaceCount;
-            if (b.m_options.MaxNamespaceDeclarations != 0 && b.m_namespaceCount > b.m_options.MaxNamespaceDeclarations)
-                throw EDOMNamespaceLimitExceeded(
-                    base::Format(base::Utf8ToCp1252("Plus de %d déclarations d'espace de noms"),
-                                {std::to_string(static_cast<long long>(b.m_options.MaxNamespaceDeclarations))}));
-            if (prefix)
-                b.m_declarations.push_back({std::string(kXmlnsNamespace), "xmlns", prefix, uri ? uri : ""});
-            else
-                b.m_declarations.push_back({std::string(kXmlnsNamespace), "", "xmlns", uri ? uri : ""});
+            CheckBudget<EDOMNamespaceLimitExceeded>(++b.m_namespaceCount, b.m_options.MaxNamespaceDeclarations,
+                                                    "Plus de %d déclarations d'espace de noms");
+            // The parser keeps both strings while the element is open; its
+            // start is reported next.
+            b.m_declarations.push_back({prefix, uri ? uri : ""});
         });
     }
     static void XMLCALL OnStartDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int) {
@@ -149,43 +167,54 @@ private:
         }
     }
 
+    // Raises the error of a budget that `count` goes beyond.
+    template <typename Error>
+    static void CheckBudget(std::size_t count, std::size_t limit, std::string_view message) {
+        if (limit != 0 && count > limit)
+            throw Error(base::Format(base::Utf8ToCp1252(message), {std::to_string(static_cast<long long>(limit))}));
+    }
+
     void StartElement(const char* name, const char** atts) {
         FlushText();
-        ++m_depth;
-        if (m_options.MaxDepth != 0 && m_depth > m_options.MaxDepth)
-            throw EDOMDepthExceeded(base::Format(base::Utf8ToCp1252("Profondeur d'imbrication des éléments supérieure à %d"),
-                                                {std::to_string(static_cast<long long>(m_options.MaxDepth))}));
-        ++m_elementCount;
-        if (m_options.MaxElements != 0 && m_elementCount > m_options.MaxElements)
-            throw EDOMElementLimitExceeded(base::Format(base::Utf8ToCp1252("Plus de %d éléments"),
-                                                       {std::to_string(static_cast<long long>(m_options.MaxElements))}));
+        CheckBudget<EDOMDepthExceeded>(++m_depth, m_options.MaxDepth,
+                                       "Profondeur d'imbrication des éléments supérieure à %d");
+        CheckBudget<EDOMElementLimitExceeded>(++m_elementCount, m_options.MaxElements, "Plus de %d éléments");
         std::size_t count = 0;
         while (atts[count]) count += 2;
-        if (m_options.MaxAttributesPerElement != 0 && count / 2 > m_options.MaxAttributesPerElement)
-            throw EDOMElementAttributeLimitExceeded(
-                base::Format(base::Utf8ToCp1252("Plus de %d attributs sur un même élément"),
-                            {std::to_string(static_cast<long long>(m_options.MaxAttributesPerElement))}));
+        CheckBudget<EDOMElementAttributeLimitExceeded>(count / 2, m_options.MaxAttributesPerElement,
+                                                       "Plus de %d attributs sur un même élément");
         m_attributeCount += count / 2;
-        if (m_options.MaxAttributes != 0 && m_attributeCount > m_options.MaxAttributes)
-            throw EDOMAttributeLimitExceeded(base::Format(
-                base::Utf8ToCp1252("Plus de %d attributs"), {std::to_string(static_cast<long long>(m_options.MaxAttributes))}));
+        CheckBudget<EDOMAttributeLimitExceeded>(m_attributeCount, m_options.MaxAttributes, "Plus de %d attributs");
+
         std::unique_ptr<Node> element(new Node(m_document, NodeKind::Element, m_current));
         SplitName(name, element->m_namespaceURI, element->m_localName, element->m_prefix);
-        element->m_attributes.reserve(m_declarations.size() + count / 2);
-        for (Attribute& d : m_declarations) element->m_attributes.push_back(std::move(d));
-        m_declarations.clear();
-        for (std::size_t i = 0; i < count; i += 2) {
-            Attribute a;
-            SplitName(atts[i], a.NamespaceURI, a.LocalName, a.Prefix);
-            a.Value = atts[i + 1];
-            element->m_attributes.push_back(std::move(a));
-        }
+        AddAttributes(*element, atts, count);
         Node* raw = element.get();
         if (m_current)
             m_current->m_children.push_back(std::move(element));
         else
             m_document.m_root = std::move(element);
         m_current = raw;
+    }
+
+    // The namespace declarations reported for the element, then its other
+    // attributes, each made in its place.
+    void AddAttributes(Node& element, const char** atts, std::size_t count) {
+        std::vector<Attribute>& attributes = element.m_attributes;
+        attributes.reserve(m_declarations.size() + count / 2);
+        for (const auto& [prefix, uri] : m_declarations) {
+            Attribute& a = attributes.emplace_back();
+            a.NamespaceURI = kXmlnsNamespace;
+            a.Prefix = prefix ? "xmlns" : "";
+            a.LocalName = prefix ? prefix : "xmlns";
+            a.Value = uri;
+        }
+        m_declarations.clear();
+        for (std::size_t i = 0; i < count; i += 2) {
+            Attribute& a = attributes.emplace_back();
+            SplitName(atts[i], a.NamespaceURI, a.LocalName, a.Prefix);
+            a.Value = atts[i + 1];
+        }
     }
 
     void AppendLeaf(NodeKind kind, const char* target, const char* value) {
@@ -228,7 +257,7 @@ private:
     std::size_t m_depth = 0;
     std::size_t m_elementCount = 0, m_attributeCount = 0, m_namespaceCount = 0;
     std::string m_text;
-    std::vector<Attribute> m_declarations;
+    std::vector<std::pair<const char*, const char*>> m_declarations;  // prefix (null: default), URI
     std::string m_declaredEncoding;
     std::exception_ptr m_error;
 };
@@ -287,7 +316,11 @@ void TreeBuilder::ThrowParseError(std::string_view bytes) {
 
 std::unique_ptr<Document> Document::Parse(std::string_view bytes, const ParseOptions& options) {
     std::unique_ptr<Document> document(new Document());
-    std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreateNS(nullptr, kNameSeparator));
+    ParserMemory memory;
+    ParserMemoryScope scope(memory);
+    static const XML_Memory_Handling_Suite kSuite = {AllocateForParser, ReallocateForParser, ReleaseForParser};
+    static const XML_Char kSeparator[] = {kNameSeparator, '\0'};
+    std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreate_MM(nullptr, &kSuite, kSeparator));
     if (!parser) throw std::bad_alloc();
     TreeBuilder builder(*document, options, parser.get());
     builder.Run(bytes);
