@@ -74,6 +74,7 @@ TEST(ParserMemory, GrowingKeepsTheBytesWhereverTheBlockEndsUp) {
     Block fromNothing{static_cast<char*>(memory.Reallocate(nullptr, 8)), 8, 'w'};
     std::memset(fromNothing.data, 'w', 8);
     EXPECT_TRUE(Holds(fromNothing));
+    for (const Block& b : {first, second, third, fromNothing}) memory.Release(b.data);
 }
 
 }  // namespace
