@@ -4,7 +4,8 @@
 #   bench.sh [BUILD]          (default: build; needs BUILD/Hello.cgi)
 # Wall time with hyperfine, and again with bench/spawnloop.c, which alternates
 # the two programs without the shell hyperfine needs to feed a body (the
-# "spawn" column); instructions with valgrind --tool=callgrind.
+# "spawn" column); instructions with valgrind --tool=callgrind; peak resident
+# memory (the best of five runs) with bench/peakrss.c.
 # Not a test: it prints a table and leaves the judging to the reader.
 set -euo pipefail
 
@@ -19,6 +20,9 @@ for tool in hyperfine valgrind cc; do
 done
 cc -O2 -static -o "$minimal" "$root/bench/minimal.c"
 cc -O2 -o "$build/bench-spawnloop" "$root/bench/spawnloop.c"
+# Static, like the programs it measures: a child's peak counts the spawner's
+# own pages until its exec, and a static spawner has few.
+cc -O2 -static -o "$build/bench-peakrss-static" "$root/bench/peakrss.c"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -31,6 +35,17 @@ instructions() {
     env -i "$@" valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" \
         "$program" <"$input" >/dev/null 2>"$work/valgrind.log"
     awk '/Collected :/ { print $NF }' "$work/valgrind.log"
+}
+
+# peak_kib PROGRAM STDIN ENV...: the lowest peak resident set of five runs, in KiB.
+peak_kib() {
+    local program=$1 input=$2 best="" kib
+    shift 2
+    for _ in 1 2 3 4 5; do
+        kib=$(env -i "$@" "$build/bench-peakrss-static" "$input" "$program" | awk '{ print $1 }')
+        [[ -z $best || $kib -lt $best ]] && best=$kib
+    done
+    echo "$best"
 }
 
 # bench_case NAME METHOD PATH_INFO [BODY_FILE [SOAPACTION]]
@@ -68,7 +83,11 @@ bench_case() {
     local hello_ir minimal_ir
     hello_ir=$(instructions "$cgi" "$input" "${vars[@]}")
     minimal_ir=$(instructions "$minimal" "$input" "${vars[@]}")
-    rows+=("$(printf '%-18s %20s %20s %7s %7s %12s %10s' "$name" "$hello_ms" "$minimal_ms" "$ratio" "$spawn_ratio" "$hello_ir" "$minimal_ir")")
+    local hello_kib minimal_kib
+    hello_kib=$(peak_kib "$cgi" "$input" "${vars[@]}")
+    minimal_kib=$(peak_kib "$minimal" "$input" "${vars[@]}")
+    rows+=("$(printf '%-18s %20s %20s %7s %7s %12s %10s %9s %9s' "$name" "$hello_ms" "$minimal_ms" "$ratio" "$spawn_ratio" \
+        "$hello_ir" "$minimal_ir" "$hello_kib" "$minimal_kib")")
 }
 
 # One line per case.
@@ -77,5 +96,6 @@ bench_case "GET /wsdl/IHello" GET  /wsdl/IHello
 bench_case "SayHello"         POST /soap/IHello        bench/SayHello.xml '"urn:HelloIntf-IHello#SayHello"'
 bench_case "GetPortTypeList"  POST /soap/IWSDLPublish  bench/GetPortTypeList.xml '""'
 
-printf '%-18s %20s %20s %7s %7s %12s %10s\n' "case" "Hello.cgi ms" "minimal ms" "ratio" "spawn" "Hello instr" "min instr"
+printf '%-18s %20s %20s %7s %7s %12s %10s %9s %9s\n' "case" "Hello.cgi ms" "minimal ms" "ratio" "spawn" "Hello instr" \
+    "min instr" "Hello KiB" "min KiB"
 printf '%s\n' "${rows[@]}"

@@ -4,13 +4,13 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
+#include <cstdlib>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "FastCgiHost.h"
 #include "HelloImpl.h"
@@ -41,10 +41,14 @@ web::TCGIApplication::Handles OpenStandardHandles() {
     if (fcntl(0, F_GETFD) < 0 || fcntl(1, F_GETFD) < 0)
         throw EInOutError(base::Utf8ToCp1252("Descripteur d'entrée ou de sortie standard non valide"));
     web::TCGIApplication::Handles handles;
+    std::size_t count = 0;
+    for (char** entry = environ; entry && *entry; ++entry) ++count;
+    handles.Environment.reserve(count);
     for (char** entry = environ; entry && *entry; ++entry) {
-        const char* eq = std::strchr(*entry, '=');
-        if (!eq) continue;
-        handles.Environment.emplace_back(std::string(*entry, static_cast<std::size_t>(eq - *entry)), std::string(eq + 1));
+        std::string_view variable(*entry);
+        std::size_t eq = variable.find('=');
+        if (eq == std::string_view::npos) continue;
+        handles.Environment.emplace_back(variable.substr(0, eq), variable.substr(eq + 1));
     }
     handles.Read = ReadStandardInput;
     handles.Write = WriteStandardOutput;
@@ -64,10 +68,20 @@ int ReportAndFail(std::string_view className, std::string_view message) {
     std::string dot = !message.empty() && message.back() != '.' ? "." : "";
     std::string text = base::Format(base::Utf8ToCp1252("Exception %s dans le module %s dans %s.\r\n%s%s\r\n"),
                                    {className, module, "00000000", message, dot});
-    // The terminal reads UTF-8 where the original host used its OEM code page.
+    // Whoever reads standard error (the server's log, a terminal) reads UTF-8.
     std::string out = base::Cp1252ToUtf8(text) + "\r\n";
     (void)!write(2, out.data(), out.size());
     return 1;
+}
+
+// The answer is out once Run() returns: what is left to take apart is memory
+// the system takes back with the process, so the process ends here without
+// it. The sanitizer build returns and takes everything apart, for its leak
+// check.
+void EndServedProcess() {
+#if !defined(__SANITIZE_ADDRESS__)
+    std::_Exit(0);
+#endif
 }
 
 }  // namespace
@@ -81,20 +95,22 @@ int main(int argc, char** argv) {
         std::unique_ptr<FastCgiHost> fastCgi = FastCgiHost::ForThisStart(argc, argv, environ);
         std::function<web::TCGIApplication::Handles()> openHandles = OpenStandardHandles;
         if (fastCgi) openHandles = [&fastCgi] { return fastCgi->OpenRequestHandles(); };
-        // Start-up steps, in the order the units are linked.
-        auto application = std::make_unique<web::TCGIApplication>(std::move(openHandles));  // CGIApp
-        // ComObj: no COM on this host.
-        soap::InquireV1Startup();                       // inquire_v1: first use creates the registry
-        soap::InvRegistry();                            // InvokeRegistry
-        publish::RegisterPublisher(ExecutablePath());   // WSDLPub
-        // Unit1: nothing.
-        HelloIntfStartup();                             // HelloIntf
-        HelloImplStartup();                             // HelloImpl
+        // Start-up, in a fixed order: the application first, then the
+        // registries and what registers itself in them, each before its first
+        // user. The UDDI inquiry interface comes first and so creates the
+        // registries.
+        auto application = std::make_unique<web::TCGIApplication>(std::move(openHandles));
+        soap::InquireV1Startup();
+        soap::InvRegistry();
+        publish::RegisterPublisher(ExecutablePath());
+        HelloIntfStartup();
+        HelloImplStartup();
 
         application->Initialize();
         application->CreateForm(WebModule1Class());
         if (fastCgi) return fastCgi->Serve(*application);
         application->Run();
+        EndServedProcess();
     } catch (const base::Exception& e) {
         return ReportAndFail(e.ClassName(), e.Message());
     } catch (const std::bad_alloc&) {

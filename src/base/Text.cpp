@@ -5,8 +5,6 @@
 
 namespace base {
 
-
-
 namespace {
 
 // Windows-1252 bytes 0x80..0x9F; 0 marks the five unassigned ones, which
@@ -67,10 +65,27 @@ void AppendUtf8(std::string& out, char32_t c) {
     }
 }
 
+namespace {
+
+// The length of the ASCII run at the start of `text`: those bytes are the
+// same in both encodings, and most text is nothing else.
+std::size_t AsciiRun(std::string_view text, std::size_t from) noexcept {
+    std::size_t i = from;
+    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+    return i - from;
+}
+
+}  // namespace
+
 std::string Utf8ToCp1252(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
+        if (std::size_t run = AsciiRun(utf8, i)) {
+            out.append(utf8.data() + i, run);
+            i += run;
+            continue;
+        }
         char32_t c = 0;
         std::size_t length = DecodeUtf8(utf8, i, c);
         out += length ? Cp1252Of(c) : '?';
@@ -82,10 +97,15 @@ std::string Utf8ToCp1252(std::string_view utf8) {
 std::string Cp1252ToUtf8(std::string_view cp1252) {
     std::string out;
     out.reserve(cp1252.size() + cp1252.size() / 4);
-    for (char ch : cp1252) {
-        unsigned char b = static_cast<unsigned char>(ch);
+    for (std::size_t i = 0; i < cp1252.size();) {
+        if (std::size_t run = AsciiRun(cp1252, i)) {
+            out.append(cp1252.data() + i, run);
+            i += run;
+            continue;
+        }
+        unsigned char b = static_cast<unsigned char>(cp1252[i++]);
         char32_t c = b;
-        if (b >= 0x80 && b < 0xA0 && kHigh[b - 0x80] != 0) c = kHigh[b - 0x80];
+        if (b < 0xA0 && kHigh[b - 0x80] != 0) c = kHigh[b - 0x80];
         AppendUtf8(out, c);
     }
     return out;
@@ -141,10 +161,9 @@ constexpr char LowerAscii(char c) noexcept { return c >= 'A' && c <= 'Z' ? stati
 constexpr char UpperAscii(char c) noexcept { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 }  // namespace
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) noexcept {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+bool EqualsIgnoreCase(const char* a, const char* b, std::size_t size) noexcept {
+    for (std::size_t i = 0; i < size; ++i)
+        if (a[i] != b[i] && LowerAscii(a[i]) != LowerAscii(b[i])) return false;
     return true;
 }
 

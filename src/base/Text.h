@@ -36,8 +36,12 @@ std::string Format(std::string_view pattern, std::initializer_list<std::string_v
 // when the text is empty, not a number or out of range.
 bool ParseInt64(std::string_view text, long long& value);
 
-// ASCII letter case only, as names are compared.
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) noexcept;
+// ASCII letter case only, as names are compared. Texts of different
+// lengths are told apart without a call: most comparisons end there.
+bool EqualsIgnoreCase(const char* a, const char* b, std::size_t size) noexcept;
+inline bool EqualsIgnoreCase(std::string_view a, std::string_view b) noexcept {
+    return a.size() == b.size() && EqualsIgnoreCase(a.data(), b.data(), a.size());
+}
 bool StartsWithIgnoreCase(std::string_view prefix, std::string_view text) noexcept;
 std::string ToUpperAscii(std::string_view text);
 std::string ToLowerAscii(std::string_view text);

@@ -1,10 +1,9 @@
 #include "soap/OPToSOAPDomConv.h"
 
-#include <unordered_map>
-#include <unordered_set>
-
 #include "soap/InvokeRegistry.h"
-#include "xml/XMLDoc.h"
+#include "soap/RequestReader.h"
+#include "xml/XMLStreamWriter.h"
+#include "xml/XMLWriter.h"
 
 namespace soap {
 
@@ -12,317 +11,79 @@ namespace {
 
 constexpr std::string_view kEnvelopePrefix = "SOAP-ENV";
 
-[[noreturn]] void ThrowBadRequest() { throw ESOAPDomConvertError(base::Utf8ToCp1252("Requête SOAP incorrecte")); }
-
-// Parses the body as it came: the parser takes the encoding from a byte-order
-// mark or the declaration. A document type declaration has no place in a
-// SOAP message and is where entity expansion and external entities would
-// come in, so it is refused before anything in it is read.
-std::unique_ptr<xml::Document> ParseRequest(std::string_view request) {
-    xml::ParseOptions options;
-    options.ForbidDoctype = true;
-    options.MaxDepth = kMaxRequestDepth;
-    options.MaxElements = kMaxRequestElements;
-    options.MaxAttributes = kMaxRequestAttributes;
-    options.MaxAttributesPerElement = kMaxRequestAttributesPerElement;
-    options.MaxNamespaceDeclarations = kMaxRequestNamespaceDeclarations;
-    options.MaxMarkupBytes = kMaxRequestMarkupBytes;
-    auto refuse = [](std::string_view what, std::size_t limit) -> ESOAPDomConvertError {
-        return ESOAPDomConvertError(base::Format(base::Utf8ToCp1252("Requête SOAP incorrecte : plus de %d %s"),
-                                                {std::to_string(static_cast<long long>(limit)), base::Utf8ToCp1252(what)}));
-    };
-    try {
-        return xml::Document::Parse(request, options);
-    } catch (const xml::EDOMDoctypeForbidden&) {
-        throw ESOAPDomConvertError(base::Utf8ToCp1252(
-            "Requête SOAP incorrecte : un message SOAP ne doit pas contenir de déclaration de type de document"));
-    } catch (const xml::EDOMDepthExceeded&) {
-        throw ESOAPDomConvertError(
-            base::Format(base::Utf8ToCp1252("Requête SOAP incorrecte : plus de %d niveaux d'éléments imbriqués"),
-                        {std::to_string(static_cast<long long>(kMaxRequestDepth))}));
-    } catch (const xml::EDOMElementLimitExceeded&) {
-        throw refuse("éléments", kMaxRequestElements);
-    } catch (const xml::EDOMAttributeLimitExceeded&) {
-        throw refuse("attributs", kMaxRequestAttributes);
-    } catch (const xml::EDOMElementAttributeLimitExceeded&) {
-        throw refuse("attributs sur un même élément", kMaxRequestAttributesPerElement);
-    } catch (const xml::EDOMNamespaceLimitExceeded&) {
-        throw refuse("déclarations d'espace de noms", kMaxRequestNamespaceDeclarations);
-    } catch (const xml::EDOMMarkupLimitExceeded&) {
-        throw ESOAPDomConvertError(
-            base::Format(base::Utf8ToCp1252("Requête SOAP incorrecte : une balise de plus de %d octets"),
-                        {std::to_string(static_cast<long long>(kMaxRequestMarkupBytes))}));
-    }
-}
-
-// Only the SOAP 1.1 encoding is understood; an element that names another
-// (or a list of several) cannot be read.
-void TestEncodingStyle(const xml::Node& element) {
-    const xml::Attribute* style = element.FindAttribute(kSoapEnvelopeNamespace, "encodingStyle");
-    if (!style || style->Value == kSoapEncodingNamespace) return;
-    throw ESOAPDomConvertError(
-        base::Format(base::Utf8ToCp1252("EncodingStyle %s SOAP non pris en charge"), {base::Utf8ToCp1252(style->Value)}));
-}
-
-bool IsTrueFlag(std::string_view value) noexcept { return value == "1" || base::EqualsIgnoreCase(value, "true"); }
-
-class RequestReader {
-public:
-    RequestReader(const xml::Node& envelope, const TIntfMetaData& metaData, TSOAPConvertOptions options,
-                  int& methodIndex, TInvContext& context)
-        : m_envelope(envelope), m_metaData(metaData), m_options(options), m_methodIndex(methodIndex),
-          m_context(context) {}
-
-    void Read() {
-        bool bodySeen = false;
-        for (const auto& child : m_envelope.ChildNodes()) {
-            if (!child->IsElement()) continue;
-            if (child->LocalName() == "Header") {
-                ReadHeader(*child);
-            } else if (child->LocalName() == "Body") {
-                if (bodySeen)
-                    throw ESOAPDomConvertError(base::Utf8ToCp1252("Plusieurs éléments de corps ne sont pas pris en charge"));
-                bodySeen = true;
-                ReadBody(*child);
-            }
-        }
-    }
-
-private:
-    // No header class or handler is registered in this program, so every
-    // entry is unhandled: a mandatory one stops the call, the others are
-    // ignored.
-    void ReadHeader(const xml::Node& header) {
-        for (const auto& child : header.ChildNodes()) {
-            if (!child->IsElement()) continue;
-            const xml::Node* entry = child.get();
-            if (const xml::Attribute* href = entry->FindAttribute({}, "href"))
-                if (const xml::Node* target = FindById(href->Value)) entry = target;
-            const xml::Attribute* mustUnderstand = entry->FindAttribute(kSoapEnvelopeNamespace, "mustUnderstand");
-            if (mustUnderstand && IsTrueFlag(mustUnderstand->Value))
-                throw ERemotableException(
-                    base::Format(base::Utf8ToCp1252("L'en-tête soap %s n'a pu être géré car l'attribut 'mustUnderstand' est à True"),
-                                {base::Utf8ToCp1252(entry->LocalName())}),
-                    "MustUnderstand");
-        }
-    }
-
-    // The child of the Envelope whose "id" attribute, after "#", is `href`;
-    // the first one in document order.
-    const xml::Node* FindById(std::string_view href) { return FindChildById(m_envelope, m_ids, m_idsIndexed, href); }
-
-    // An element of the Body that an encoder wrote apart so that references
-    // can share it: it carries an "id", or is marked as no serialisation
-    // root. It is never the call.
-    static bool IsIndependent(const xml::Node& element) {
-        if (element.FindAttribute({}, "id")) return true;
-        const xml::Attribute* root = element.FindAttribute(kSoapEncodingNamespace, "root");
-        return root && (root->Value == "0" || base::EqualsIgnoreCase(root->Value, "false"));
-    }
-
-    // The first child element of the Body that is not an independent one;
-    // failing that, the first child element.
-    static const xml::Node* MethodElement(const xml::Node& body) {
-        for (const auto& child : body.ChildNodes())
-            if (child->IsElement() && !IsIndependent(*child)) return child.get();
-        return body.FirstChildElement();
-    }
-
-    // The element that holds the value of `element`: itself, or the Body
-    // element its "href" names (and so on, for a reference to a reference).
-    // A reference to nothing, or one that leads back, cannot be read.
-    const xml::Node& Resolve(const xml::Node& element) {
-        const xml::Node* current = &element;
-        std::unordered_set<const xml::Node*> visited;
-        while (const xml::Attribute* href = current->FindAttribute({}, "href")) {
-            visited.insert(current);
-            const xml::Node* target = FindInBody(href->Value);
-            if (!target)
-                throw ESOAPDomConvertError(base::Format(base::Utf8ToCp1252("Requête SOAP incorrecte : référence %s introuvable"),
-                                                       {base::Utf8ToCp1252(href->Value)}));
-            if (visited.count(target))
-                throw ESOAPDomConvertError(base::Format(base::Utf8ToCp1252("Requête SOAP incorrecte : référence %s circulaire"),
-                                                       {base::Utf8ToCp1252(href->Value)}));
-            current = target;
-        }
-        return *current;
-    }
-
-    // The child element of `parent` whose "id" attribute, after "#", is
-    // `href`; the first one in document order. The index is built on the
-    // first reference, so many references do not mean many scans.
-    static const xml::Node* FindChildById(const xml::Node& parent,
-                                          std::unordered_map<std::string, const xml::Node*>& index, bool& indexed,
-                                          std::string_view href) {
-        if (!indexed) {
-            indexed = true;
-            for (const auto& child : parent.ChildNodes()) {
-                if (!child->IsElement()) continue;
-                if (const xml::Attribute* id = child->FindAttribute({}, "id"))
-                    index.emplace("#" + id->Value, child.get());
-            }
-        }
-        auto found = index.find(std::string(href));
-        return found == index.end() ? nullptr : found->second;
-    }
-    const xml::Node* FindInBody(std::string_view href) {
-        return m_body ? FindChildById(*m_body, m_bodyIds, m_bodyIdsIndexed, href) : nullptr;
-    }
-
-    void ReadBody(const xml::Node& body) {
-        // The Envelope's style only matters once there is a Body to read.
-        TestEncodingStyle(m_envelope);
-        m_body = &body;
-        const xml::Node* method = MethodElement(body);
-        if (!method) return;  // names no method
-        TestEncodingStyle(*method);
-        const int index = LookupMethod(*method);
-        const TIntfMethEntry& entry = m_metaData.Methods[static_cast<std::size_t>(index)];
-        m_context.SetArgCount(entry.Params.size());
-        for (std::size_t i = 0; i < entry.Params.size(); ++i) {
-            const TIntfParamEntry& param = entry.Params[i];
-            if (param.Flags & pfOut) continue;
-            const std::string name = ParameterName(entry, param);
-            for (const auto& child : method->ChildNodes()) {
-                if (!child->IsElement() || !base::EqualsIgnoreCase(child->LocalName(), name)) continue;
-                TestEncodingStyle(*child);
-                m_context.Arg(i) = ReadValue(Resolve(*child), param.Info);
-                break;
-            }
-        }
-        m_methodIndex = index;
-    }
-
-    int LookupMethod(const xml::Node& method) const {
-        const std::string& sent = method.LocalName();
-        const std::string name = m_metaData.Info ? InvRegistry().InternalOperationName(*m_metaData.Info, sent) : sent;
-        const std::size_t childCount = method.ChildElementCount();
-        int exact = -1, exactCount = 0, named = -1, namedCount = 0;
-        for (std::size_t i = 0; i < m_metaData.Methods.size(); ++i) {
-            const TIntfMethEntry& candidate = m_metaData.Methods[i];
-            if (!base::EqualsIgnoreCase(candidate.Name, name)) continue;
-            named = static_cast<int>(i);
-            ++namedCount;
-            std::size_t outCount = 0;
-            for (const TIntfParamEntry& param : candidate.Params)
-                if (param.Flags & pfOut) ++outCount;
-            if (childCount + outCount == candidate.Params.size()) {
-                exact = static_cast<int>(i);
-                ++exactCount;
-            }
-        }
-        if (exactCount == 1) return exact;
-        if (exactCount == 0 && namedCount == 1) return named;
-        throw ESOAPDomConvertError(base::Format(base::Utf8ToCp1252("Aucune méthode nommée '%s' n'est supportée par l'interface '%s'"),
-                                               {base::Utf8ToCp1252(sent), m_metaData.Name}));
-    }
-
-    std::string ParameterName(const TIntfMethEntry& method, const TIntfParamEntry& param) const {
-        if (!m_metaData.Info) return std::string(param.Name);
-        return InvRegistry().ExternalParameterName(*m_metaData.Info, method.Name, param.Name);
-    }
-
-    // xsi:nil="true" marks an absent value. Older clients write it in the
-    // instance namespaces of the schema drafts; they are tried only when the
-    // options ask for every schema.
-    bool IsNil(const xml::Node& element) const {
-        const xml::Attribute* nil = element.FindAttribute(kXMLSchemaInstanceNamespace, "nil");
-        if (!nil && (m_options & soTryAllSchema)) {
-            for (std::string_view ns : {kXMLSchemaInstance1999Namespace, kXMLSchemaInstance2000Namespace})
-                if ((nil = element.FindAttribute(ns, "nil")) != nullptr) break;
-        }
-        return nil && IsTrueFlag(nil->Value);
-    }
-
-    // The XML layer's text is UTF-8: wide strings take it as it is, 8-bit
-    // strings through the code page; arrays take their children in order.
-    TValue ReadValue(const xml::Node& element, const TTypeInfo* type) {
-        if (type && type->Kind == tkDynArray) {
-            std::vector<std::string> items;
-            if (IsNil(element)) return items;
-            for (const auto& child : element.ChildNodes())
-                if (child->IsElement()) items.push_back(Scalar(Resolve(*child), type->ElementType));
-            return items;
-        }
-        return Scalar(element, type);
-    }
-
-    std::string Scalar(const xml::Node& element, const TTypeInfo* type) const {
-        if (IsNil(element)) return {};
-        if (type && type->Kind == tkWString) return element.Text();
-        return base::Utf8ToCp1252(element.Text());
-    }
-
-    const xml::Node& m_envelope;
-    const TIntfMetaData& m_metaData;
-    TSOAPConvertOptions m_options;
-    int& m_methodIndex;
-    TInvContext& m_context;
-    bool m_idsIndexed = false;
-    std::unordered_map<std::string, const xml::Node*> m_ids;
-    const xml::Node* m_body = nullptr;
-    bool m_bodyIdsIndexed = false;
-    std::unordered_map<std::string, const xml::Node*> m_bodyIds;
-};
+// Answers are written straight to text: an envelope is known in order, and
+// a tree for it would only be built to be written once.
 
 // An element holding `text`; an empty text leaves it an empty element.
-xml::Node& AppendTextElement(xml::Node& parent, std::string_view name, const std::string& text) {
-    xml::Node& element = parent.AppendElement({}, name);
-    if (!text.empty()) element.AppendText(text);
-    return element;
+void WriteTextElement(xml::StreamWriter& writer, std::string_view name, const std::string& text) {
+    writer.StartElement({}, name);
+    if (!text.empty()) writer.AppendText(text);
+    writer.EndElement();
 }
 
-// The Envelope every written message starts with; answers its Body.
-xml::Node& NewEnvelope(xml::Document& document, TSOAPConvertOptions options) {
-    xml::Node& root = document.CreateDocumentElement(kSoapEnvelopeNamespace, "Envelope", kEnvelopePrefix);
-    root.DeclareNamespace("xsd", kXMLSchemaNamespace);
-    root.DeclareNamespace("xsi", kXMLSchemaInstanceNamespace);
-    if (!(options & soDocument)) root.DeclareNamespace("SOAP-ENC", kSoapEncodingNamespace);
-    return root.AppendElement(kSoapEnvelopeNamespace, "Body", kEnvelopePrefix);
+// The Envelope every written message starts with, and its Body, left open.
+void StartEnvelope(xml::StreamWriter& writer, TSOAPConvertOptions options) {
+    writer.StartElement(kSoapEnvelopeNamespace, "Envelope", kEnvelopePrefix);
+    writer.DeclareNamespace("xsd", kXMLSchemaNamespace);
+    writer.DeclareNamespace("xsi", kXMLSchemaInstanceNamespace);
+    if (!(options & soDocument)) writer.DeclareNamespace("SOAP-ENC", kSoapEncodingNamespace);
+    writer.StartElement(kSoapEnvelopeNamespace, "Body", kEnvelopePrefix);
 }
 
-// "prefix:name" for an XML name in `uri`, with the prefix bound where
-// `element` stands.
-std::string QName(xml::Node& element, std::string_view uri, std::string_view name) {
-    std::string prefix = element.PrefixFor(uri);
-    return prefix.empty() ? std::string(name) : prefix + ":" + std::string(name);
+// "prefix:name" for an XML name in `uri`, with the prefix bound where the
+// writer stands.
+std::string QName(xml::StreamWriter& writer, std::string_view uri, std::string_view name) {
+    std::string prefix = writer.PrefixFor(uri);
+    if (prefix.empty()) return std::string(name);
+    prefix += ':';
+    prefix += name;
+    return prefix;
 }
 
 // A type the registry does not know goes out as a string.
-std::string XmlTypeName(xml::Node& element, const TTypeInfo& type) {
+std::string XmlTypeName(xml::StreamWriter& writer, const TTypeInfo& type) {
     std::string uri, name;
-    if (!RemTypeRegistry().TypeInfoToXSD(type, uri, name)) {
-        uri = kXMLSchemaNamespace;
-        name = "string";
+    if (!RemTypeRegistry().TypeInfoToXSD(type, uri, name)) return QName(writer, kXMLSchemaNamespace, "string");
+    return QName(writer, uri, name);
+}
+
+// Wide strings are UTF-8 already; 8-bit ones go through the code page.
+void WriteResultText(xml::StreamWriter& writer, const std::string& text, const TTypeInfo& type) {
+    if (type.Kind == tkWString)
+        writer.AppendText(text);
+    else
+        writer.AppendText(base::Cp1252ToUtf8(text));
+}
+
+void WriteArrayResult(xml::StreamWriter& writer, const TTypeInfo& type, const TValue& value) {
+    static const std::vector<std::string> kNone;
+    const auto* items = std::get_if<std::vector<std::string>>(&value);
+    if (!items) items = &kNone;
+    const TTypeInfo& element = type.ElementType ? *type.ElementType : TypeInfo_WideString;
+    writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", QName(writer, kSoapEncodingNamespace, "Array"));
+    writer.SetAttribute(kSoapEncodingNamespace, "arrayType",
+                        XmlTypeName(writer, element) + "[" + std::to_string(static_cast<long long>(items->size())) + "]");
+    for (const std::string& item : *items) {
+        writer.StartElement({}, "item");
+        if (!item.empty()) WriteResultText(writer, item, element);
+        writer.EndElement();
     }
-    return QName(element, uri, name);
 }
 
-std::string ResultText(const std::string& text, const TTypeInfo& type) {
-    return type.Kind == tkWString ? text : base::Cp1252ToUtf8(text);
-}
-
-void WriteResult(xml::Node& parent, const TTypeInfo& type, const TValue& value, TSOAPConvertOptions options) {
-    xml::Node& ret = parent.AppendElement({}, "return");
+void WriteResult(xml::StreamWriter& writer, const TTypeInfo& type, const TValue& value, TSOAPConvertOptions options) {
+    writer.StartElement({}, "return");
     if (type.Kind == tkDynArray) {
-        static const std::vector<std::string> kNone;
-        const auto* items = std::get_if<std::vector<std::string>>(&value);
-        if (!items) items = &kNone;
-        const TTypeInfo& element = type.ElementType ? *type.ElementType : TypeInfo_WideString;
-        ret.SetAttribute(kXMLSchemaInstanceNamespace, "type", QName(ret, kSoapEncodingNamespace, "Array"));
-        ret.SetAttribute(kSoapEncodingNamespace, "arrayType",
-                         XmlTypeName(ret, element) + "[" + std::to_string(static_cast<long long>(items->size())) + "]");
-        for (const std::string& item : *items)
-            AppendTextElement(ret, "item", ResultText(item, element));
-        return;
+        WriteArrayResult(writer, type, value);
+    } else {
+        if (!(options & soSendUntyped))
+            writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", XmlTypeName(writer, type));
+        const auto* text = std::get_if<std::string>(&value);
+        if (text && !text->empty()) WriteResultText(writer, *text, type);
     }
-    if (!(options & soSendUntyped))
-        ret.SetAttribute(kXMLSchemaInstanceNamespace, "type", XmlTypeName(ret, type));
-    const auto* text = std::get_if<std::string>(&value);
-    if (text && !text->empty()) ret.AppendText(ResultText(*text, type));
+    writer.EndElement();
 }
 
-void Append(base::ByteBuffer& stream, const std::string& bytes) {
+void Append(base::ByteBuffer& stream, std::string_view bytes) {
     stream.SetPosition(stream.Size());
     stream.Write(bytes);
 }
@@ -359,12 +120,7 @@ void TOPToSoapDomConvert::MsgToInvContext(std::string_view request, const TIntfM
                                           TInvContext& context, THeaderList& headersIn) {
     // No header class is registered, so no entry becomes a header object.
     (void)headersIn;
-    std::unique_ptr<xml::Document> document = ParseRequest(request);
-    const xml::Node* envelope = document->DocumentElement();
-    if (!envelope || envelope->LocalName() != "Envelope" || envelope->NamespaceURI() != kSoapEnvelopeNamespace ||
-        envelope->ChildNodes().empty())
-        ThrowBadRequest();
-    RequestReader(*envelope, metaData, m_options, methodIndex, context).Read();
+    ReadRequest(request, metaData, m_options, methodIndex, context);
 }
 
 void TOPToSoapDomConvert::MakeResponse(const TIntfMetaData& metaData, int methodIndex,
@@ -373,10 +129,10 @@ void TOPToSoapDomConvert::MakeResponse(const TIntfMetaData& metaData, int method
     // Header objects would be written here; no class of this program makes any.
     (void)headersOut;
     const TIntfMethEntry& method = metaData.Methods.at(static_cast<std::size_t>(methodIndex));
-    xml::Document document;
-    xml::Node& body = NewEnvelope(document, m_options);
+    xml::StreamWriter writer;
+    StartEnvelope(writer, m_options);
     if (!(m_options & soDocument))
-        body.SetAttribute(kSoapEnvelopeNamespace, "encodingStyle", kSoapEncodingNamespace);
+        writer.SetAttribute(kSoapEnvelopeNamespace, "encodingStyle", kSoapEncodingNamespace);
 
     std::string name(method.Name);
     std::string ns;
@@ -384,28 +140,31 @@ void TOPToSoapDomConvert::MakeResponse(const TIntfMetaData& metaData, int method
         name = InvRegistry().ExternalOperationName(*metaData.Info, method.Name);
         ns = InvRegistry().NamespaceOfGuid(metaData.IID);
     }
-    xml::Node& wrapper = body.AppendElement(ns, name + "Response");
-    if (method.ResultInfo) WriteResult(wrapper, *method.ResultInfo, context.Result(), m_options);
-    Append(response, document.Write());
+    name += "Response";
+    writer.StartElement(ns, name);
+    if (method.ResultInfo) WriteResult(writer, *method.ResultInfo, context.Result(), m_options);
+    Append(response, writer.Finish());
 }
 
 void TOPToSoapDomConvert::MakeFault(const base::Exception& e, base::ByteBuffer& response) {
-    xml::Document document;
-    xml::Node& fault = NewEnvelope(document, m_options).AppendElement(kSoapEnvelopeNamespace, "Fault", kEnvelopePrefix);
+    xml::StreamWriter writer;
+    StartEnvelope(writer, m_options);
+    writer.StartElement(kSoapEnvelopeNamespace, "Fault", kEnvelopePrefix);
     const auto* remotable = dynamic_cast<const ERemotableException*>(&e);
 
-    AppendTextElement(fault, "faultactor", remotable ? base::Cp1252ToUtf8(remotable->FaultActor()) : std::string());
-    AppendTextElement(fault, "faultcode",
-                      std::string(kEnvelopePrefix) + ":" +
-                          (remotable ? base::Cp1252ToUtf8(remotable->FaultCode()) : std::string("Server")));
-    AppendTextElement(fault, "faultstring", base::Cp1252ToUtf8(e.Message()));
+    WriteTextElement(writer, "faultactor", remotable ? base::Cp1252ToUtf8(remotable->FaultActor()) : std::string());
+    WriteTextElement(writer, "faultcode",
+                     std::string(kEnvelopePrefix) + ":" +
+                         (remotable ? base::Cp1252ToUtf8(remotable->FaultCode()) : std::string("Server")));
+    WriteTextElement(writer, "faultstring", base::Cp1252ToUtf8(e.Message()));
     if (remotable) {
         std::string uri, name;
         FaultDetailName(*remotable, uri, name);
-        xml::Node& detail = fault.AppendElement({}, "detail").AppendElement(uri, name);
-        detail.SetAttribute(kXMLSchemaInstanceNamespace, "type", QName(detail, uri, name));
+        writer.StartElement({}, "detail");
+        writer.StartElement(uri, name);
+        writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", QName(writer, uri, name));
     }
-    Append(response, document.Write());
+    Append(response, writer.Finish());
 }
 
 std::string FixedTextFault(std::string_view message) {
@@ -413,17 +172,7 @@ std::string FixedTextFault(std::string_view message) {
         "<?xml version=\"1.0\" encoding='UTF-8'?> <SOAP-ENV:Envelope "
         "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" ><SOAP-ENV:Body> <SOAP-ENV:Fault> "
         "<faultcode>SOAP-ENV:Server</faultcode><faultstring>";
-    // ">" is escaped too, for "]]>"; control characters XML does not allow
-    // (a SOAPAction may carry any byte) become "?", as the writer does.
-    for (char c : base::Cp1252ToUtf8(message)) {
-        switch (c) {
-            case '&': text += "&amp;"; break;
-            case '<': text += "&lt;"; break;
-            case '>': text += "&gt;"; break;
-            case '\t': case '\n': case '\r': text += c; break;
-            default: text += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
-        }
-    }
+    xml::AppendEscaped(text, base::Cp1252ToUtf8(message), xml::EscapeFor::Text);
     text += "</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>";
     return text;
 }

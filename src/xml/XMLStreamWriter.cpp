@@ -1,0 +1,208 @@
+#include "xml/XMLStreamWriter.h"
+
+#include <stdexcept>
+
+#include "xml/XMLDoc.h"
+#include "xml/XMLNames.h"
+#include "xml/XMLWriter.h"
+
+namespace xml {
+
+namespace {
+
+constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
+
+}  // namespace
+
+StreamWriter::StreamWriter(std::string_view generatedPrefixBase) : m_generatedPrefixBase(generatedPrefixBase) {
+    // Room for a whole envelope, so that a small document grows nothing.
+    m_out.reserve(1024);
+    m_names.reserve(512);
+    m_bindings.reserve(8);
+    m_open.reserve(8);
+    m_attributes.reserve(4);
+    AppendDeclaration(m_out, {});
+}
+
+StreamWriter::Span StreamWriter::Keep(std::string_view text) {
+    Span span{m_names.size(), text.size()};
+    m_names += text;
+    return span;
+}
+
+bool StreamWriter::Resolve(std::string_view prefix, std::size_t inScope, std::string_view& uri) const {
+    if (prefix == "xml") {
+        uri = kXmlNamespace;
+        return true;
+    }
+    // One declaration per prefix and element: the last one met is the
+    // innermost.
+    for (std::size_t i = inScope; i-- > 0;) {
+        if (DeclaredPrefix(i) == prefix) {
+            uri = DeclaredURI(i);
+            return !uri.empty();
+        }
+    }
+    return false;
+}
+
+// The innermost declaration bound to `uri` that no inner declaration of the
+// same prefix shadows; within one element, the first declared.
+bool StreamWriter::FindPrefix(std::string_view uri, bool allowDefault, std::size_t inScope,
+                              std::string& prefix) const {
+    if (uri.empty()) return false;
+    if (uri == kXmlNamespace) {
+        prefix = "xml";
+        return true;
+    }
+    std::size_t end = inScope;
+    for (std::size_t e = m_open.size(); e-- > 0 && end > 0;) {
+        std::size_t first = m_open[e].firstBinding < end ? m_open[e].firstBinding : end;
+        for (std::size_t i = first; i < end; ++i) {
+            std::string_view p = DeclaredPrefix(i);
+            if (DeclaredURI(i) != uri || (p.empty() && !allowDefault)) continue;
+            std::string_view bound;
+            if (Resolve(p, inScope, bound) && bound == uri) {
+                prefix = p;
+                return true;
+            }
+        }
+        end = first;
+    }
+    return false;
+}
+
+std::string StreamWriter::NextGeneratedPrefix() const {
+    for (unsigned n = 1;; ++n) {
+        std::string prefix = m_generatedPrefixBase + std::to_string(n);
+        // An undeclared prefix (xmlns:p="") still occupies the name.
+        bool declared = false;
+        for (std::size_t i = 0; i < m_bindings.size() && !declared; ++i) declared = DeclaredPrefix(i) == prefix;
+        if (!declared && prefix != "xml") return prefix;
+    }
+}
+
+// The prefix a new element takes in its parent's scope, and whether it is
+// to be declared on the element.
+std::string StreamWriter::ElementPrefix(std::string_view namespaceURI, std::string_view prefix, bool& declare) const {
+    const std::size_t parentScope = m_bindings.size();
+    std::string_view bound;
+    declare = false;
+    if (!prefix.empty()) {
+        declare = !Resolve(prefix, parentScope, bound) || bound != namespaceURI;
+        return std::string(prefix);
+    }
+    if (Resolve("", parentScope, bound) && bound == namespaceURI) return {};
+    std::string found;
+    if (FindPrefix(namespaceURI, false, parentScope, found)) return found;
+    declare = true;
+    return NextGeneratedPrefix();
+}
+
+void StreamWriter::StartElement(std::string_view namespaceURI, std::string_view localName, std::string_view prefix) {
+    CloseStartTag();
+    std::string elementPrefix;
+    bool declare = false;
+    // An element in no namespace undeclares a default one in scope.
+    std::string_view bound;
+    const bool undeclareDefault = namespaceURI.empty() && Resolve("", m_bindings.size(), bound);
+    if (!namespaceURI.empty()) elementPrefix = ElementPrefix(namespaceURI, prefix, declare);
+    CheckName(elementPrefix, localName);
+
+    Element element{m_names.size(), {}, m_bindings.size()};
+    element.qualifiedName.at = m_names.size();
+    if (!elementPrefix.empty()) {
+        m_names += elementPrefix;
+        m_names += ':';
+    }
+    m_names += localName;
+    element.qualifiedName.size = m_names.size() - element.qualifiedName.at;
+    m_open.push_back(element);
+    m_out += '<';
+    m_out += View(element.qualifiedName);
+    m_tagOpen = true;
+    if (undeclareDefault) DeclareNamespace("", "");
+    if (declare) DeclareNamespace(elementPrefix, namespaceURI);
+}
+
+void StreamWriter::RequireOpenTag() const {
+    if (!m_tagOpen) throw std::logic_error("xml::StreamWriter: the element's start tag is already written");
+}
+
+void StreamWriter::DeclareNamespace(std::string_view prefix, std::string_view namespaceURI) {
+    RequireOpenTag();
+    for (std::size_t i = m_open.back().firstBinding; i < m_bindings.size(); ++i) {
+        if (DeclaredPrefix(i) != prefix) continue;
+        if (DeclaredURI(i) == namespaceURI) return;
+        throw std::logic_error("xml::StreamWriter: a prefix declared twice on one element");
+    }
+    if (prefix.empty())
+        AppendAttribute(m_out, {}, "xmlns", namespaceURI);
+    else
+        AppendAttribute(m_out, "xmlns", prefix, namespaceURI);
+    Binding binding{Keep(prefix), Keep(namespaceURI)};
+    m_bindings.push_back(binding);
+}
+
+void StreamWriter::SetAttribute(std::string_view namespaceURI, std::string_view localName, std::string_view value) {
+    if (namespaceURI == kXmlnsNamespace) {
+        DeclareNamespace(localName == "xmlns" ? std::string_view{} : localName, value);
+        return;
+    }
+    RequireOpenTag();
+    for (const auto& [ns, local] : m_attributes)
+        if (View(local) == localName && View(ns) == namespaceURI)
+            throw std::logic_error("xml::StreamWriter: an attribute set twice on one element");
+    std::string prefix;
+    if (!namespaceURI.empty() && !FindPrefix(namespaceURI, false, m_bindings.size(), prefix)) {
+        prefix = NextGeneratedPrefix();
+        DeclareNamespace(prefix, namespaceURI);
+    }
+    AppendAttribute(m_out, prefix, localName, value);
+    std::pair<Span, Span> attribute{Keep(namespaceURI), Keep(localName)};
+    m_attributes.push_back(attribute);
+}
+
+std::string StreamWriter::PrefixFor(std::string_view namespaceURI) {
+    std::string prefix;
+    if (namespaceURI.empty() || FindPrefix(namespaceURI, true, m_bindings.size(), prefix)) return prefix;
+    prefix = NextGeneratedPrefix();
+    DeclareNamespace(prefix, namespaceURI);
+    return prefix;
+}
+
+void StreamWriter::CloseStartTag() {
+    if (!m_tagOpen) return;
+    m_out += '>';
+    m_tagOpen = false;
+    m_attributes.clear();
+}
+
+void StreamWriter::AppendText(std::string_view text) {
+    CloseStartTag();
+    AppendEscaped(m_out, text, EscapeFor::Text);
+}
+
+void StreamWriter::EndElement() {
+    if (m_open.empty()) throw std::logic_error("xml::StreamWriter: no element to end");
+    const Element& element = m_open.back();
+    if (m_tagOpen) {
+        m_out += "/>";
+        m_tagOpen = false;
+        m_attributes.clear();
+    } else {
+        m_out += "</";
+        m_out += View(element.qualifiedName);
+        m_out += '>';
+    }
+    m_bindings.resize(element.firstBinding);
+    m_names.resize(element.namesStart);
+    m_open.pop_back();
+}
+
+std::string StreamWriter::Finish() {
+    while (!m_open.empty()) EndElement();
+    return std::move(m_out);
+}
+
+}  // namespace xml

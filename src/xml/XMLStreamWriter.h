@@ -1,0 +1,75 @@
+// Writes a document straight to text, element by element, for a writer that
+// knows its document in order and needs no tree: names, namespace
+// declarations and generated prefixes follow the same rules as building the
+// tree (Node::AppendElement, DeclareNamespace, SetAttribute, PrefixFor) and
+// give the bytes Document::Write gives for that tree (compact form).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace xml {
+
+class StreamWriter {
+public:
+    // Starts with the declaration (no encoding named). Generated prefixes are
+    // `generatedPrefixBase` followed by 1, 2, ..., as the tree's.
+    explicit StreamWriter(std::string_view generatedPrefixBase = "NS");
+
+    // The prefix rules of Node::AppendElement (of CreateDocumentElement for
+    // the first element).
+    void StartElement(std::string_view namespaceURI, std::string_view localName, std::string_view prefix = {});
+    // These three act on the innermost element and only while nothing has
+    // been written inside it (std::logic_error otherwise); each declaration
+    // and each attribute once. Rules as the tree's.
+    void DeclareNamespace(std::string_view prefix, std::string_view namespaceURI);
+    void SetAttribute(std::string_view namespaceURI, std::string_view localName, std::string_view value);
+    std::string PrefixFor(std::string_view namespaceURI);
+    // Character data, escaped.
+    void AppendText(std::string_view text);
+    void EndElement();
+    // Ends the open elements and answers the text. A name that is not an XML
+    // name has already raised EDOMInvalidName where it was given.
+    std::string Finish();
+
+private:
+    // Text kept in m_names, by offset: the arena grows and moves.
+    struct Span {
+        std::size_t at, size;
+    };
+    struct Binding {
+        Span prefix, uri;
+    };
+    struct Element {
+        std::size_t namesStart;    // m_names size before the element
+        Span qualifiedName;        // for the end tag
+        std::size_t firstBinding;  // its declarations start here in m_bindings
+    };
+
+    Span Keep(std::string_view text);
+    std::string_view View(Span span) const noexcept { return {m_names.data() + span.at, span.size}; }
+    std::string_view DeclaredPrefix(std::size_t binding) const noexcept { return View(m_bindings[binding].prefix); }
+    std::string_view DeclaredURI(std::size_t binding) const noexcept { return View(m_bindings[binding].uri); }
+
+    // Scope lookups over the first `inScope` bindings (the new element's own
+    // declarations are not in its parent's scope).
+    bool Resolve(std::string_view prefix, std::size_t inScope, std::string_view& uri) const;
+    bool FindPrefix(std::string_view uri, bool allowDefault, std::size_t inScope, std::string& prefix) const;
+    std::string NextGeneratedPrefix() const;
+
+    std::string ElementPrefix(std::string_view namespaceURI, std::string_view prefix, bool& declare) const;
+    void RequireOpenTag() const;
+    void CloseStartTag();
+
+    std::string m_out;
+    std::string m_generatedPrefixBase;
+    std::string m_names;
+    std::vector<Binding> m_bindings;
+    std::vector<Element> m_open;
+    std::vector<std::pair<Span, Span>> m_attributes;  // of the open start tag: namespace, local name
+    bool m_tagOpen = false;
+};
+
+}  // namespace xml

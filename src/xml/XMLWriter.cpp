@@ -1,0 +1,223 @@
+#include "xml/XMLWriter.h"
+
+#include <array>
+#include <vector>
+
+#include "xml/XMLDoc.h"
+#include "xml/XMLNames.h"
+
+namespace xml {
+
+namespace {
+
+// The reference for an ASCII byte that needs one where it stands; null when
+// the byte goes out as it is.
+const char* ReferenceFor(unsigned char b, EscapeFor where) noexcept {
+    const bool attribute = where == EscapeFor::AttributeValue;
+    switch (b) {
+    case '&': return "&amp;";
+    case '<': return "&lt;";
+    case '>': return "&gt;";
+    case '\r': return "&#13;";
+    case '"': return attribute ? "&quot;" : nullptr;
+    case '\t': return attribute ? "&#9;" : nullptr;
+    case '\n': return attribute ? "&#10;" : nullptr;
+    default: return b < 0x20 ? "?" : nullptr;
+    }
+}
+
+// Bytes the escaper must look at; every other byte is copied as it stands.
+// A table, because the escaper sees every byte of every answer.
+constexpr auto kNeedsAttention = [] {
+    std::array<bool, 256> table{};
+    for (int b = 0; b < 256; ++b) table[b] = b < 0x20 || b >= 0x80 || b == '&' || b == '<' || b == '>' || b == '"';
+    return table;
+}();
+
+bool NeedsAttention(unsigned char b) noexcept { return kNeedsAttention[b]; }
+
+// Copies the character at text[i] that is not plain ASCII, or "?" for one
+// XML does not allow or a byte that is not UTF-8; answers its length.
+std::size_t AppendNonAscii(std::string& out, std::string_view text, std::size_t i) {
+    char32_t c = 0;
+    std::size_t length = base::DecodeUtf8(text, i, c);
+    if (length == 0) {
+        out += '?';
+        return 1;
+    }
+    if (IsXmlChar(c))
+        out.append(text.data() + i, length);
+    else
+        out += '?';
+    return length;
+}
+
+void AppendStartTag(std::string& out, const Node& element) {
+    CheckName(element.Prefix(), element.LocalName());
+    out += '<';
+    AppendQualifiedName(out, element.Prefix(), element.LocalName());
+    for (const Attribute& a : element.Attributes()) AppendAttribute(out, a.Prefix, a.LocalName, a.Value);
+}
+
+void AppendEndTag(std::string& out, const Node& element) {
+    out += "</";
+    AppendQualifiedName(out, element.Prefix(), element.LocalName());
+    out += '>';
+}
+
+void AppendLeaf(std::string& out, const Node& node) {
+    switch (node.Kind()) {
+    case NodeKind::Text:
+        AppendEscaped(out, node.Value(), EscapeFor::Text);
+        break;
+    case NodeKind::Comment:
+        out += "<!--";
+        out += node.Value();
+        out += "-->";
+        break;
+    case NodeKind::ProcessingInstruction:
+        CheckName({}, node.LocalName());
+        out += "<?";
+        out += node.LocalName();
+        if (!node.Value().empty()) {
+            out += ' ';
+            out += node.Value();
+        }
+        out += "?>";
+        break;
+    case NodeKind::Element:
+        break;
+    }
+}
+
+bool HasTextChild(const Node& element) {
+    for (const auto& child : element.ChildNodes())
+        if (child->Kind() == NodeKind::Text) return true;
+    return false;
+}
+
+void AppendIndent(std::string& out, std::size_t level) { out.append(level * 2, ' '); }
+
+// Writes a tree without recursion: a document may be as deep as its input.
+class TreeWriter {
+public:
+    TreeWriter(std::string& out, bool indent) : m_out(out), m_indent(indent) {}
+
+    void Write(const Node& root) {
+        Open(root, false);
+        while (!m_stack.empty()) {
+            Frame& frame = m_stack.back();
+            const auto& children = frame.element->ChildNodes();
+            if (frame.next < children.size())
+                WriteChild(*children[frame.next++], frame.inline_);  // may invalidate `frame`
+            else
+                Close();
+        }
+    }
+
+private:
+    struct Frame {
+        const Node* element;
+        std::size_t next;
+        bool inline_;  // children written without added whitespace
+    };
+
+    void Open(const Node& element, bool parentInline) {
+        if (m_indent && !parentInline) AppendIndent(m_out, m_stack.size());
+        AppendStartTag(m_out, element);
+        if (element.ChildNodes().empty()) {
+            m_out += "/>";
+            if (m_indent && !parentInline) m_out += '\n';
+            return;
+        }
+        m_out += '>';
+        bool inline_ = !m_indent || parentInline || HasTextChild(element);
+        if (!inline_) m_out += '\n';
+        m_stack.push_back({&element, 0, inline_});
+    }
+
+    void WriteChild(const Node& child, bool inline_) {
+        if (child.IsElement()) {
+            Open(child, inline_);
+            return;
+        }
+        if (!inline_) AppendIndent(m_out, m_stack.size());
+        AppendLeaf(m_out, child);
+        if (!inline_) m_out += '\n';
+    }
+
+    void Close() {
+        const Node* element = m_stack.back().element;
+        bool inline_ = m_stack.back().inline_;
+        m_stack.pop_back();
+        bool parentInline = !m_indent || (!m_stack.empty() && m_stack.back().inline_);
+        if (!inline_) AppendIndent(m_out, m_stack.size());
+        AppendEndTag(m_out, *element);
+        if (m_indent && !parentInline) m_out += '\n';
+    }
+
+    std::string& m_out;
+    bool m_indent;
+    std::vector<Frame> m_stack;
+};
+
+}  // namespace
+
+void AppendEscaped(std::string& out, std::string_view text, EscapeFor where) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        // Copy the longest run that needs no attention in one go.
+        std::size_t run = i;
+        while (run < text.size() && !NeedsAttention(static_cast<unsigned char>(text[run]))) ++run;
+        out.append(text.data() + i, run - i);
+        i = run;
+        if (i >= text.size()) break;
+        unsigned char b = static_cast<unsigned char>(text[i]);
+        if (b >= 0x80) {
+            i += AppendNonAscii(out, text, i);
+            continue;
+        }
+        if (const char* reference = ReferenceFor(b, where))
+            out += reference;
+        else
+            out += static_cast<char>(b);
+        ++i;
+    }
+}
+
+void AppendDeclaration(std::string& out, std::string_view encoding) {
+    out += "<?xml version=\"1.0\"";
+    if (!encoding.empty()) {
+        out += " encoding=\"";
+        AppendEscaped(out, encoding, EscapeFor::AttributeValue);
+        out += '"';
+    }
+    out += "?>\n";
+}
+
+void AppendQualifiedName(std::string& out, std::string_view prefix, std::string_view localName) {
+    if (!prefix.empty()) {
+        out += prefix;
+        out += ':';
+    }
+    out += localName;
+}
+
+void AppendAttribute(std::string& out, std::string_view prefix, std::string_view localName, std::string_view value) {
+    CheckName(prefix, localName);
+    out += ' ';
+    AppendQualifiedName(out, prefix, localName);
+    out += "=\"";
+    AppendEscaped(out, value, EscapeFor::AttributeValue);
+    out += '"';
+}
+
+std::string Document::Write(const WriteOptions& options) const {
+    std::string out;
+    out.reserve(512);
+    AppendDeclaration(out, options.Encoding);
+    if (m_root) TreeWriter(out, options.Indent).Write(*m_root);
+    return out;
+}
+
+}  // namespace xml

@@ -1,0 +1,199 @@
+#include "xml/XMLStreamWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "xml/XMLDoc.h"
+#include "TreeDump.h"
+
+namespace {
+
+using namespace xmltest;
+
+// The calls a document is built with, made once on a tree and once on the
+// stream writer: both must write the same bytes.
+class Builder {
+public:
+    virtual ~Builder() = default;
+    virtual void Start(std::string_view ns, std::string_view local, std::string_view prefix = {}) = 0;
+    virtual void Declare(std::string_view prefix, std::string_view ns) = 0;
+    virtual void Attribute(std::string_view ns, std::string_view local, std::string_view value) = 0;
+    virtual std::string PrefixFor(std::string_view ns) = 0;
+    virtual void Text(std::string_view text) = 0;
+    virtual void End() = 0;
+    virtual std::string Written() = 0;
+};
+
+class TreeBuilder : public Builder {
+public:
+    void Start(std::string_view ns, std::string_view local, std::string_view prefix) override {
+        m_open.push_back(m_open.empty() ? &m_document.CreateDocumentElement(ns, local, prefix)
+                                        : &m_open.back()->AppendElement(ns, local, prefix));
+    }
+    void Declare(std::string_view prefix, std::string_view ns) override { m_open.back()->DeclareNamespace(prefix, ns); }
+    void Attribute(std::string_view ns, std::string_view local, std::string_view value) override {
+        m_open.back()->SetAttribute(ns, local, value);
+    }
+    std::string PrefixFor(std::string_view ns) override { return m_open.back()->PrefixFor(ns); }
+    void Text(std::string_view text) override { m_open.back()->AppendText(text); }
+    void End() override { m_open.pop_back(); }
+    std::string Written() override { return m_document.Write(); }
+
+private:
+    xml::Document m_document{"NS"};
+    std::vector<xml::Node*> m_open;
+};
+
+class StreamBuilder : public Builder {
+public:
+    void Start(std::string_view ns, std::string_view local, std::string_view prefix) override {
+        m_writer.StartElement(ns, local, prefix);
+    }
+    void Declare(std::string_view prefix, std::string_view ns) override { m_writer.DeclareNamespace(prefix, ns); }
+    void Attribute(std::string_view ns, std::string_view local, std::string_view value) override {
+        m_writer.SetAttribute(ns, local, value);
+    }
+    std::string PrefixFor(std::string_view ns) override { return m_writer.PrefixFor(ns); }
+    void Text(std::string_view text) override { m_writer.AppendText(text); }
+    void End() override { m_writer.EndElement(); }
+    std::string Written() override { return m_writer.Finish(); }
+
+private:
+    xml::StreamWriter m_writer{"NS"};
+};
+
+struct SameBytesCase {
+    const char* name;
+    std::function<void(Builder&)> build;
+    std::string expected;  // after the declaration line
+};
+
+void PrintTo(const SameBytesCase& c, std::ostream* os) { *os << c.name; }
+
+class StreamWriterLikeTree : public testing::TestWithParam<SameBytesCase> {};
+
+TEST_P(StreamWriterLikeTree, WritesTheTreesBytes) {
+    TreeBuilder tree;
+    StreamBuilder stream;
+    GetParam().build(tree);
+    GetParam().build(stream);
+    const std::string written = stream.Written();
+    EXPECT_EQ(written, tree.Written());
+    EXPECT_EQ(written, "<?xml version=\"1.0\"?>\n" + GetParam().expected);
+}
+
+// An envelope as the converter writes it: fixed prefixes on the root, a
+// generated one for the call's namespace, a type prefix found in scope.
+void Envelope(Builder& b, std::string_view callNamespace, std::string_view typeNamespace) {
+    b.Start(kSoapEnv, "Envelope", "SOAP-ENV");
+    b.Declare("xsd", kXsd);
+    b.Declare("xsi", kXsi);
+    b.Declare("SOAP-ENC", kSoapEnc);
+    b.Start(kSoapEnv, "Body", "SOAP-ENV");
+    b.Attribute(kSoapEnv, "encodingStyle", kSoapEnc);
+    b.Start(callNamespace, "SayHelloResponse");
+    b.Start("", "return");
+    b.Attribute(kXsi, "type", b.PrefixFor(typeNamespace) + ":string");
+    b.Text("Hello <World> & \"all\"\r\n");
+}
+
+const std::string kEnvelopeStart =
+    "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+    "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+    "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\">"
+    "<SOAP-ENV:Body SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StreamWriterLikeTree,
+    testing::Values(
+        SameBytesCase{"Envelope", [](Builder& b) { Envelope(b, "urn:HelloIntf-IHello", kXsd); },
+                      kEnvelopeStart +
+                          "<NS1:SayHelloResponse xmlns:NS1=\"urn:HelloIntf-IHello\">"
+                          "<return xsi:type=\"xsd:string\">Hello &lt;World&gt; &amp; \"all\"&#13;\n</return>"
+                          "</NS1:SayHelloResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>"},
+        // The call's namespace is one the root binds; the type's is new and
+        // takes the next free generated prefix on the innermost element.
+        SameBytesCase{"PrefixesFoundAndGenerated", [](Builder& b) { Envelope(b, kSoapEnc, "urn:types"); },
+                      kEnvelopeStart +
+                          "<SOAP-ENC:SayHelloResponse>"
+                          "<return xmlns:NS1=\"urn:types\" xsi:type=\"NS1:string\">Hello &lt;World&gt; &amp; "
+                          "\"all\"&#13;\n</return></SOAP-ENC:SayHelloResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>"},
+        SameBytesCase{"DefaultNamespaceAndUndeclaring",
+                      [](Builder& b) {
+                          b.Start("", "root");
+                          b.Declare("", "urn:d");
+                          b.Start("urn:d", "inDefault");
+                          b.End();
+                          b.Start("", "inNone", "ignored");
+                          b.Start("urn:d", "again");
+                          b.End();
+                          b.End();
+                          b.Start("urn:d", "prefixed", "p");
+                          b.Attribute("urn:d", "a", "1");
+                          b.End();
+                      },
+                      "<root xmlns=\"urn:d\"><inDefault/><inNone xmlns=\"\"><NS1:again xmlns:NS1=\"urn:d\"/>"
+                      "</inNone><p:prefixed xmlns:p=\"urn:d\" p:a=\"1\"/></root>"},
+        SameBytesCase{"ShadowedPrefixIsNotReused",
+                      [](Builder& b) {
+                          b.Start("urn:a", "root", "NS1");
+                          b.Start("urn:b", "inner", "NS1");
+                          b.Start("urn:a", "deep");
+                          b.Attribute("urn:b", "x", "\t\"v\"");
+                          b.End();
+                          b.End();
+                          b.Start("urn:a", "sibling");
+                      },
+                      "<NS1:root xmlns:NS1=\"urn:a\"><NS1:inner xmlns:NS1=\"urn:b\">"
+                      "<NS2:deep xmlns:NS2=\"urn:a\" NS1:x=\"&#9;&quot;v&quot;\"/></NS1:inner><NS1:sibling/>"
+                      "</NS1:root>"},
+        SameBytesCase{"EmptyTextStillOpensTheElement",
+                      [](Builder& b) {
+                          b.Start("", "a");
+                          b.Text("");
+                          b.End();
+                      },
+                      "<a></a>"},
+        SameBytesCase{"XmlPrefixIsAlwaysBound",
+                      [](Builder& b) {
+                          b.Start("", "a");
+                          b.Attribute("http://www.w3.org/XML/1998/namespace", "lang", "fr");
+                          b.Attribute(xml::kXmlnsNamespace, "q", "urn:q");
+                      },
+                      "<a xml:lang=\"fr\" xmlns:q=\"urn:q\"/>"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StreamWriter, RefusesNamesThatAreNotXmlNames) {
+    for (std::string_view name : {"1a", "a b", "", "a<b"}) {
+        xml::StreamWriter element;
+        EXPECT_THROW(element.StartElement("", name), xml::EDOMInvalidName) << name;
+        xml::StreamWriter attribute;
+        attribute.StartElement("", "a");
+        EXPECT_THROW(attribute.SetAttribute("", name, "v"), xml::EDOMInvalidName) << name;
+    }
+}
+
+// What a stream cannot take back: it refuses rather than write malformed XML.
+TEST(StreamWriter, RefusesWhatItCanNoLongerWrite) {
+    xml::StreamWriter writer;
+    writer.StartElement("", "a");
+    writer.SetAttribute("", "x", "1");
+    EXPECT_THROW(writer.SetAttribute("", "x", "2"), std::logic_error);
+    writer.DeclareNamespace("p", "urn:p");
+    writer.DeclareNamespace("p", "urn:p");  // the same declaration again is no change
+    EXPECT_THROW(writer.DeclareNamespace("p", "urn:other"), std::logic_error);
+    writer.AppendText("t");
+    EXPECT_THROW(writer.SetAttribute("", "y", "1"), std::logic_error);
+    EXPECT_THROW(writer.PrefixFor("urn:new"), std::logic_error);
+    EXPECT_EQ(writer.PrefixFor("urn:p"), "p");
+    writer.EndElement();
+    EXPECT_THROW(writer.EndElement(), std::logic_error);
+    EXPECT_EQ(writer.Finish(), "<?xml version=\"1.0\"?>\n<a x=\"1\" xmlns:p=\"urn:p\">t</a>");
+}
+
+}  // namespace
