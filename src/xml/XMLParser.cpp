@@ -281,10 +281,13 @@ void TreeBuilder::Run(std::string_view bytes) {
     // slices are small enough that the parser never holds much more than
     // the bound in an unfinished piece of markup: between slices, what it
     // has taken but not yet reported is that piece.
-    const std::size_t slice = m_options.MaxMarkupBytes != 0 ? std::size_t{16} << 10 : std::size_t{1} << 30;
+    // An input no longer than the bound cannot hold a longer piece of
+    // markup: it goes in at once, as final, which spares the parser a pass
+    // over it to keep its position between slices.
+    const bool bounded = m_options.MaxMarkupBytes != 0 && bytes.size() > m_options.MaxMarkupBytes;
+    const std::size_t slice = bounded ? std::size_t{16} << 10 : std::size_t{1} << 30;
     std::size_t offset = 0;
     XML_Status status = XML_STATUS_OK;
-    const bool bounded = m_options.MaxMarkupBytes != 0;
     do {
         std::size_t length = bytes.size() - offset < slice ? bytes.size() - offset : slice;
         // With a bound, the end of input is told separately, so that the
