@@ -60,20 +60,26 @@ TCGIRequest::TCGIRequest(TEnvironment environment, TReadFunction read)
     ReadRestOfBody(*this, m_content, static_cast<std::size_t>(declared));
 }
 
-std::string TCGIRequest::Lookup(std::string_view name) const {
+// The first variable named `prefix` + `name` (case aside), or nullptr.
+const std::string* TCGIRequest::Lookup(std::string_view prefix, std::string_view name) const noexcept {
     for (const auto& [variable, value] : m_environment)
-        if (base::EqualsIgnoreCase(variable, name)) return value;
-    return {};
+        if (variable.size() == prefix.size() + name.size() &&
+            base::EqualsIgnoreCase(variable.data(), prefix.data(), prefix.size()) &&
+            base::EqualsIgnoreCase(variable.data() + prefix.size(), name.data(), name.size()))
+            return &value;
+    return nullptr;
 }
 
 std::string TCGIRequest::GetFieldByName(std::string_view name) const {
-    std::string value = Lookup(name);
-    if (!value.empty()) return value;
     constexpr std::string_view prefix = "HTTP_";
-    if (name.substr(0, prefix.size()) == prefix) return Lookup(name.substr(prefix.size()));
-    std::string prefixed(prefix);
-    prefixed += name;
-    return Lookup(prefixed);
+    const std::string* value = Lookup({}, name);
+    if (!value || value->empty()) {
+        if (name.substr(0, prefix.size()) == prefix)
+            value = Lookup({}, name.substr(prefix.size()));
+        else
+            value = Lookup(prefix, name);
+    }
+    return value ? *value : std::string();
 }
 
 std::string TCGIRequest::GetStringVariable(int index) const {
