@@ -130,7 +130,12 @@ void TCGIResponse::SendResponse() {
         std::string reason = ReasonString();
         std::string status = !reason.empty() && StatusCode() > 0 ? std::to_string(StatusCode()) + " " + reason : "200 OK";
 
+        // Room for the usual header block, so that it is built without regrowing.
         std::string headers;
+        headers.reserve(256);
+        headers += "Status: ";
+        headers += status;
+        headers += "\r\n";
         AddLine(headers, "Location", GetStringVariable(rsLocation));
         AddLine(headers, "Allow", GetStringVariable(rsAllow));
         AddLine(headers, "Derived-From", GetStringVariable(rsDerivedFrom));
@@ -153,7 +158,7 @@ void TCGIResponse::SendResponse() {
         if (!Content().empty() || ContentStream()) AddLine(headers, "Content-Length", std::to_string(ContentLength()));
         headers += "Content:\r\n\r\n";
 
-        m_write("Status: " + status + "\r\n" + headers);
+        m_write(headers);
     }
 
     if (std::unique_ptr<base::Stream> stream = TakeContentStream()) {
