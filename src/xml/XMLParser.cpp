@@ -75,7 +75,10 @@ struct ParserDeleter {
 class TreeBuilder {
 public:
     TreeBuilder(Document& document, const ParseOptions& options, XML_Parser parser)
-        : m_document(document), m_options(options), m_parser(parser) {}
+        : m_document(document), m_options(options), m_parser(parser) {
+        // An envelope declares its handful of namespaces on one element.
+        m_declarations.reserve(8);
+    }
 
     void Run(std::string_view bytes);
 
