@@ -133,9 +133,7 @@ void TCGIResponse::SendResponse() {
         // Room for the usual header block, so that it is built without regrowing.
         std::string headers;
         headers.reserve(256);
-        headers += "Status: ";
-        headers += status;
-        headers += "\r\n";
+        AddLine(headers, "Status", status);
         AddLine(headers, "Location", GetStringVariable(rsLocation));
         AddLine(headers, "Allow", GetStringVariable(rsAllow));
         AddLine(headers, "Derived-From", GetStringVariable(rsDerivedFrom));
