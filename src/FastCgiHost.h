@@ -13,7 +13,7 @@ public:
     // The host for this start, or nullptr for a plain CGI run. FastCGI when
     // standard input is a listening socket (how web servers and spawners
     // start a responder), or with "--fastcgi ADDRESS" (a Unix socket path or
-    // HOST:PORT) when no web server started the program as CGI: a CGI run
+    // a numeric IPv4 ADDRESS:PORT) when no web server started the program as CGI: a CGI run
     // can receive words of the query string as arguments, and those must
     // never pick a socket to bind. Costs a CGI run one system call.
     static std::unique_ptr<FastCgiHost> ForThisStart(int argc, char** argv, char** environment);

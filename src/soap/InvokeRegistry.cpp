@@ -53,23 +53,23 @@ std::string ToCp1252(std::string_view wide) {
     return std::string(wide);
 }
 
+// The platform's built-in mappings. A handful only: each costs every process
+// its start-up. The 8-bit string type comes first so that it is known as
+// "string" whatever else it is registered as.
+constexpr TRemotableTypeRegistry::StaticMapping kBuiltInMappings[] = {
+    {&TypeInfo_String, kXMLSchemaNamespace, "string"},
+    {&TypeInfo_String, kXMLSchemaNamespace, "normalizedString"},
+    {&TypeInfo_WideString, kXMLSchemaNamespace, "string"},
+    {&TypeInfo_Integer, kXMLSchemaNamespace, "int"},
+    {&TypeInfo_Int64, kXMLSchemaNamespace, "long"},
+    {&TypeInfo_Boolean, kXMLSchemaNamespace, "boolean"},
+    {&TypeInfo_Double, kXMLSchemaNamespace, "double"},
+    {&TypeInfo_TWideStringDynArray, kPlatformTypeNamespace, "TWideStringDynArray"},
+};
+
 struct Registries {
     TInvokableClassRegistry Invokable;
-    TRemotableTypeRegistry Remotable;
-
-    Registries() {
-        // The platform's built-in mappings. A handful only: each costs every
-        // process its start-up. The 8-bit string type comes first so that it
-        // is known as "string" whatever else it is registered as.
-        Remotable.RegisterXSInfo(TypeInfo_String, kXMLSchemaNamespace, "string");
-        Remotable.RegisterXSInfo(TypeInfo_String, kXMLSchemaNamespace, "normalizedString");
-        Remotable.RegisterXSInfo(TypeInfo_WideString, kXMLSchemaNamespace, "string");
-        Remotable.RegisterXSInfo(TypeInfo_Integer, kXMLSchemaNamespace, "int");
-        Remotable.RegisterXSInfo(TypeInfo_Int64, kXMLSchemaNamespace, "long");
-        Remotable.RegisterXSInfo(TypeInfo_Boolean, kXMLSchemaNamespace, "boolean");
-        Remotable.RegisterXSInfo(TypeInfo_Double, kXMLSchemaNamespace, "double");
-        Remotable.RegisterXSInfo(TypeInfo_TWideStringDynArray, kPlatformTypeNamespace, "TWideStringDynArray");
-    }
+    TRemotableTypeRegistry Remotable{kBuiltInMappings};
 };
 
 Registries& TheRegistries() {
@@ -320,29 +320,46 @@ void TRemotableTypeRegistry::RegisterXSInfo(const TTypeInfo& info, std::string_v
     m_entries.push_back({&info, std::string(uri), std::string(name), std::string(extName)});
 }
 
-const TRemRegEntry* TRemotableTypeRegistry::FindEntry(const TTypeInfo& info) const noexcept {
-    for (const TRemRegEntry& entry : m_entries)
-        if (entry.ClassType == &info) return &entry;
-    return nullptr;
+bool TRemotableTypeRegistry::FindEntry(const TTypeInfo& info, std::string_view& uri,
+                                       std::string_view& name) const noexcept {
+    for (const StaticMapping& mapping : m_builtIns) {
+        if (mapping.ClassType != &info) continue;
+        uri = mapping.URI;
+        name = mapping.Name;
+        return true;
+    }
+    for (const TRemRegEntry& entry : m_entries) {
+        if (entry.ClassType != &info) continue;
+        uri = entry.URI;
+        name = entry.Name;
+        return true;
+    }
+    return false;
 }
 
 bool TRemotableTypeRegistry::TypeInfoToXSD(const TTypeInfo& info, std::string& uri, std::string& name) const {
     Lock lock(m_lock);
-    const TRemRegEntry* entry = FindEntry(info);
-    if (!entry) return false;
-    uri = entry->URI;
-    name = entry->Name;
+    std::string_view foundURI, foundName;
+    if (!FindEntry(info, foundURI, foundName)) return false;
+    uri = foundURI;
+    name = foundName;
     return true;
 }
 
 bool TRemotableTypeRegistry::IsRegistered(const TTypeInfo& info) const {
     Lock lock(m_lock);
-    return FindEntry(info) != nullptr;
+    std::string_view uri, name;
+    return FindEntry(info, uri, name);
 }
 
 std::vector<TRemRegEntry> TRemotableTypeRegistry::Entries() const {
     Lock lock(m_lock);
-    return m_entries;
+    std::vector<TRemRegEntry> entries;
+    entries.reserve(m_builtIns.size() + m_entries.size());
+    for (const StaticMapping& mapping : m_builtIns)
+        entries.push_back({mapping.ClassType, std::string(mapping.URI), std::string(mapping.Name), {}});
+    entries.insert(entries.end(), m_entries.begin(), m_entries.end());
+    return entries;
 }
 
 TInvokableClassRegistry& InvRegistry() { return TheRegistries().Invokable; }

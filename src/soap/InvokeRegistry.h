@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -161,7 +162,17 @@ struct TRemRegEntry {
 
 class TRemotableTypeRegistry {
 public:
+    // A mapping the registry starts with: static data, consulted in place.
+    struct StaticMapping {
+        const TTypeInfo* ClassType;
+        std::string_view URI;
+        std::string_view Name;
+    };
+
     TRemotableTypeRegistry();
+    // Starts with `builtIns` (which outlive the registry), ahead of anything
+    // registered later.
+    explicit TRemotableTypeRegistry(std::span<const StaticMapping> builtIns) noexcept : m_builtIns(builtIns) {}
     // Adds a mapping; a type registered again keeps answering with its first.
     void RegisterXSInfo(const TTypeInfo& info, std::string_view uri, std::string_view name,
                         std::string_view extName = {});
@@ -172,10 +183,12 @@ public:
     std::vector<TRemRegEntry> Entries() const;
 
 private:
-    // The first registration of a type, or nullptr. The caller holds the lock.
-    const TRemRegEntry* FindEntry(const TTypeInfo& info) const noexcept;
+    // The first registration of a type; false when it has none. The caller
+    // holds the lock.
+    bool FindEntry(const TTypeInfo& info, std::string_view& uri, std::string_view& name) const noexcept;
 
     mutable std::recursive_mutex m_lock;
+    std::span<const StaticMapping> m_builtIns;
     std::vector<TRemRegEntry> m_entries;
 };
 

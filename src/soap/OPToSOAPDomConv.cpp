@@ -83,9 +83,15 @@ void WriteResult(xml::StreamWriter& writer, const TTypeInfo& type, const TValue&
     writer.EndElement();
 }
 
-void Append(base::ByteBuffer& stream, std::string_view bytes) {
+// An empty buffer takes the written text over instead of copying it.
+void Append(base::ByteBuffer& stream, std::string&& text) {
+    if (stream.Size() == 0) {
+        stream.Bytes() = std::move(text);
+    } else {
+        stream.SetPosition(stream.Size());
+        stream.Write(text);
+    }
     stream.SetPosition(stream.Size());
-    stream.Write(bytes);
 }
 
 // The XML name under which an exception class is known as a remotable type;

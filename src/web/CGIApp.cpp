@@ -60,20 +60,26 @@ TCGIRequest::TCGIRequest(TEnvironment environment, TReadFunction read)
     ReadRestOfBody(*this, m_content, static_cast<std::size_t>(declared));
 }
 
-std::string TCGIRequest::Lookup(std::string_view name) const {
+// The first variable named `prefix` + `name` (case aside), or nullptr.
+const std::string* TCGIRequest::Lookup(std::string_view prefix, std::string_view name) const noexcept {
     for (const auto& [variable, value] : m_environment)
-        if (base::EqualsIgnoreCase(variable, name)) return value;
-    return {};
+        if (variable.size() == prefix.size() + name.size() &&
+            base::EqualsIgnoreCase(variable.data(), prefix.data(), prefix.size()) &&
+            base::EqualsIgnoreCase(variable.data() + prefix.size(), name.data(), name.size()))
+            return &value;
+    return nullptr;
 }
 
 std::string TCGIRequest::GetFieldByName(std::string_view name) const {
-    std::string value = Lookup(name);
-    if (!value.empty()) return value;
     constexpr std::string_view prefix = "HTTP_";
-    if (name.substr(0, prefix.size()) == prefix) return Lookup(name.substr(prefix.size()));
-    std::string prefixed(prefix);
-    prefixed += name;
-    return Lookup(prefixed);
+    const std::string* value = Lookup({}, name);
+    if (!value || value->empty()) {
+        if (name.substr(0, prefix.size()) == prefix)
+            value = Lookup({}, name.substr(prefix.size()));
+        else
+            value = Lookup(prefix, name);
+    }
+    return value ? *value : std::string();
 }
 
 std::string TCGIRequest::GetStringVariable(int index) const {
@@ -124,7 +130,10 @@ void TCGIResponse::SendResponse() {
         std::string reason = ReasonString();
         std::string status = !reason.empty() && StatusCode() > 0 ? std::to_string(StatusCode()) + " " + reason : "200 OK";
 
+        // Room for the usual header block, so that it is built without regrowing.
         std::string headers;
+        headers.reserve(256);
+        AddLine(headers, "Status", status);
         AddLine(headers, "Location", GetStringVariable(rsLocation));
         AddLine(headers, "Allow", GetStringVariable(rsAllow));
         AddLine(headers, "Derived-From", GetStringVariable(rsDerivedFrom));
@@ -147,7 +156,7 @@ void TCGIResponse::SendResponse() {
         if (!Content().empty() || ContentStream()) AddLine(headers, "Content-Length", std::to_string(ContentLength()));
         headers += "Content:\r\n\r\n";
 
-        m_write("Status: " + status + "\r\n" + headers);
+        m_write(headers);
     }
 
     if (std::unique_ptr<base::Stream> stream = TakeContentStream()) {

@@ -44,7 +44,7 @@ public:
     std::size_t ReadClient(char* buffer, std::size_t count) override;
 
 private:
-    std::string Lookup(std::string_view name) const;
+    const std::string* Lookup(std::string_view prefix, std::string_view name) const noexcept;
 
     TEnvironment m_environment;
     TReadFunction m_read;

@@ -109,9 +109,9 @@ TWebModule::~TWebModule() {
     while (!m_components.empty()) m_components.pop_back();
 }
 
-void TWebModule::InsertOwned(std::unique_ptr<base::TComponent> component) {
+void TWebModule::InsertOwned(std::unique_ptr<base::TComponent> component, IWebDispatch* dispatch) {
     component->SetOwner(this);
-    if (auto* dispatch = dynamic_cast<IWebDispatch*>(component.get())) AddDispatchComponent(*dispatch);
+    if (dispatch) AddDispatchComponent(*dispatch);
     m_components.push_back(std::move(component));
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "web/WebActionItem.h"
@@ -20,7 +21,7 @@ using TWebExceptionEvent = std::function<void(base::Object* Sender, const std::e
 // default action.
 class TCustomWebDispatcher : public base::TComponent {
 public:
-    explicit TCustomWebDispatcher(std::string name) : base::TComponent(std::move(name)) {}
+    explicit TCustomWebDispatcher(std::string name) : base::TComponent(std::move(name)) { m_dispatchList.reserve(8); }
 
     TWebActionItems& Actions() noexcept { return m_actions; }
     // The auto-dispatching components, in insertion order; not owned.
@@ -60,7 +61,10 @@ private:
 // order of insertion, after which the module itself goes.
 class TWebModule : public TCustomWebDispatcher {
 public:
-    explicit TWebModule(std::string name) : TCustomWebDispatcher(std::move(name)) {}
+    explicit TWebModule(std::string name) : TCustomWebDispatcher(std::move(name)) {
+        // Room for a module's few components, so that inserting them moves none.
+        m_components.reserve(8);
+    }
     ~TWebModule() override;
 
     // Takes ownership, sets the owner, and adds the component to the
@@ -68,7 +72,14 @@ public:
     template <class T>
     T& InsertComponent(std::unique_ptr<T> component) {
         T& ref = *component;
-        InsertOwned(std::unique_ptr<base::TComponent>(component.release()));
+        // A type that has the role says so when compiled; a run-time cast
+        // is left for components passed as a base type.
+        IWebDispatch* dispatch = nullptr;
+        if constexpr (std::is_base_of_v<IWebDispatch, T>)
+            dispatch = &ref;
+        else
+            dispatch = dynamic_cast<IWebDispatch*>(&ref);
+        InsertOwned(std::unique_ptr<base::TComponent>(component.release()), dispatch);
         return ref;
     }
     const std::vector<std::unique_ptr<base::TComponent>>& Components() const noexcept {
@@ -76,7 +87,7 @@ public:
     }
 
 private:
-    void InsertOwned(std::unique_ptr<base::TComponent> component);
+    void InsertOwned(std::unique_ptr<base::TComponent> component, IWebDispatch* dispatch);
     std::vector<std::unique_ptr<base::TComponent>> m_components;
 };
 

@@ -75,7 +75,10 @@ struct ParserDeleter {
 class TreeBuilder {
 public:
     TreeBuilder(Document& document, const ParseOptions& options, XML_Parser parser)
-        : m_document(document), m_options(options), m_parser(parser) {}
+        : m_document(document), m_options(options), m_parser(parser) {
+        // An envelope declares its handful of namespaces on one element.
+        m_declarations.reserve(8);
+    }
 
     void Run(std::string_view bytes);
 
@@ -147,24 +150,16 @@ private:
         });
     }
 
-    // Splits "uri\1local\1prefix" (or "uri\1local", or "local").
-    static void SplitName(const char* name, std::string& uri, std::string& local, std::string& prefix) {
-        const char* first = std::strchr(name, kNameSeparator);
-        if (!first) {
-            uri.clear();
-            local = name;
-            prefix.clear();
-            return;
-        }
-        uri.assign(name, first);
-        const char* second = std::strchr(first + 1, kNameSeparator);
-        if (!second) {
-            local = first + 1;
-            prefix.clear();
-        } else {
-            local.assign(first + 1, second);
-            prefix = second + 1;
-        }
+    // The parts of "uri\1local\1prefix" (or "uri\1local", or "local").
+    struct NameParts {
+        std::string_view uri, local, prefix;
+    };
+    static NameParts SplitName(std::string_view name) {
+        const std::size_t first = name.find(kNameSeparator);
+        if (first == std::string_view::npos) return {{}, name, {}};
+        const std::size_t second = name.find(kNameSeparator, first + 1);
+        if (second == std::string_view::npos) return {name.substr(0, first), name.substr(first + 1), {}};
+        return {name.substr(0, first), name.substr(first + 1, second - first - 1), name.substr(second + 1)};
     }
 
     // Raises the error of a budget that `count` goes beyond.
@@ -187,7 +182,11 @@ private:
         CheckBudget<EDOMAttributeLimitExceeded>(m_attributeCount, m_options.MaxAttributes, "Plus de %d attributs");
 
         std::unique_ptr<Node> element(new Node(m_document, NodeKind::Element, m_current));
-        SplitName(name, element->m_namespaceURI, element->m_localName, element->m_prefix);
+        // Strings made from the parts rather than assigned into: cheaper.
+        const NameParts parts = SplitName(name);
+        element->m_namespaceURI = std::string(parts.uri);
+        element->m_localName = std::string(parts.local);
+        element->m_prefix = std::string(parts.prefix);
         AddAttributes(*element, atts, count);
         Node* raw = element.get();
         if (m_current)
@@ -202,18 +201,16 @@ private:
     void AddAttributes(Node& element, const char** atts, std::size_t count) {
         std::vector<Attribute>& attributes = element.m_attributes;
         attributes.reserve(m_declarations.size() + count / 2);
-        for (const auto& [prefix, uri] : m_declarations) {
-            Attribute& a = attributes.emplace_back();
-            a.NamespaceURI = kXmlnsNamespace;
-            a.Prefix = prefix ? "xmlns" : "";
-            a.LocalName = prefix ? prefix : "xmlns";
-            a.Value = uri;
-        }
+        // Each text is made in place: assigning into an empty string costs
+        // more than making it.
+        for (const auto& [prefix, uri] : m_declarations)
+            attributes.push_back(Attribute{std::string(kXmlnsNamespace), prefix ? "xmlns" : "",
+                                           prefix ? prefix : "xmlns", uri});
         m_declarations.clear();
         for (std::size_t i = 0; i < count; i += 2) {
-            Attribute& a = attributes.emplace_back();
-            SplitName(atts[i], a.NamespaceURI, a.LocalName, a.Prefix);
-            a.Value = atts[i + 1];
+            const NameParts parts = SplitName(atts[i]);
+            attributes.push_back(Attribute{std::string(parts.uri), std::string(parts.prefix),
+                                           std::string(parts.local), atts[i + 1]});
         }
     }
 
@@ -281,10 +278,13 @@ void TreeBuilder::Run(std::string_view bytes) {
     // slices are small enough that the parser never holds much more than
     // the bound in an unfinished piece of markup: between slices, what it
     // has taken but not yet reported is that piece.
-    const std::size_t slice = m_options.MaxMarkupBytes != 0 ? std::size_t{16} << 10 : std::size_t{1} << 30;
+    // An input no longer than the bound cannot hold a longer piece of
+    // markup: it goes in at once, as final, which spares the parser a pass
+    // over it to keep its position between slices.
+    const bool bounded = m_options.MaxMarkupBytes != 0 && bytes.size() > m_options.MaxMarkupBytes;
+    const std::size_t slice = bounded ? std::size_t{16} << 10 : std::size_t{1} << 30;
     std::size_t offset = 0;
     XML_Status status = XML_STATUS_OK;
-    const bool bounded = m_options.MaxMarkupBytes != 0;
     do {
         std::size_t length = bytes.size() - offset < slice ? bytes.size() - offset : slice;
         // With a bound, the end of input is told separately, so that the

@@ -259,4 +259,16 @@ TEST(FastCgiResponder, TheFlagMeansNothingToAProgramStartedAsCgi) {
     EXPECT_FALSE(std::filesystem::exists(socket));
 }
 
+// Listening addresses are numeric: a host name is refused at once, with a
+// word on standard error, instead of being looked up.
+TEST(FastCgiResponder, AHostNameAsListeningAddressIsRefused) {
+    testsupport::ProgramCopy copy;
+    testsupport::PipeBehaviour pipes;
+    pipes.Arguments = {"--fastcgi", "localhost:1"};
+    CgiResult r = RunCgi({}, {}, pipes, copy.Program(), 5.0);
+    EXPECT_FALSE(r.TimedOut);
+    EXPECT_NE(r.ExitCode, 0);
+    EXPECT_NE(r.Stderr.find("localhost"), std::string::npos) << r.Stderr;
+}
+
 }  // namespace
