@@ -2,6 +2,15 @@
 
 #include <cstring>
 
+#ifdef HELLO_PARSER_MEMORY_POISONED
+#include <sanitizer/asan_interface.h>
+#define HELLO_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
+#define HELLO_UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION(address, size)
+#else
+#define HELLO_POISON(address, size) ((void)(address), (void)(size))
+#define HELLO_UNPOISON(address, size) ((void)(address), (void)(size))
+#endif
+
 namespace xml {
 
 namespace {
@@ -21,15 +30,27 @@ std::size_t Rounded(std::size_t size) noexcept {
 
 }  // namespace
 
-// The sanitizer build takes every block from the heap, so that the
-// sanitizer sees each one.
-#if defined(__SANITIZE_ADDRESS__)
-ParserMemory::ParserMemory() : m_piece(nullptr) {}
-#else
-ParserMemory::ParserMemory() : m_piece(static_cast<char*>(std::malloc(kPieceSize))) {}
-#endif
+ParserMemory::ParserMemory() : m_piece(static_cast<char*>(std::malloc(kPieceSize))) {
+    if (m_piece) HELLO_POISON(m_piece, kPieceSize);
+}
 
-ParserMemory::~ParserMemory() { std::free(m_piece); }
+ParserMemory::~ParserMemory() {
+    if (m_piece) HELLO_UNPOISON(m_piece, kPieceSize);
+    std::free(m_piece);
+}
+
+#ifdef HELLO_PARSER_MEMORY_POISONED
+void ParserMemory::Release(void* block) noexcept {
+    if (!block) return;
+    if (!InPiece(block)) {
+        std::free(block);
+        return;
+    }
+    // A block of the piece is never handed out again: under the sanitizer,
+    // a use after release is caught.
+    HELLO_POISON(static_cast<char*>(block) - kHeader, kHeader + SizeOf(block));
+}
+#endif
 
 std::size_t& ParserMemory::SizeOf(void* block) const noexcept {
     return *reinterpret_cast<std::size_t*>(static_cast<char*>(block) - kHeader);
@@ -40,6 +61,7 @@ void* ParserMemory::Allocate(std::size_t size) {
     if (!m_piece || size > kLargestFromPiece || m_used + room > kPieceSize) return std::malloc(size);
     char* block = m_piece + m_used + kHeader;
     m_used += room;
+    HELLO_UNPOISON(block - kHeader, kHeader + size);
     SizeOf(block) = size;
     m_last = block;
     return block;
@@ -53,12 +75,15 @@ void* ParserMemory::Reallocate(void* block, std::size_t size) {
         const std::size_t start = static_cast<std::size_t>(static_cast<char*>(block) - m_piece);
         if (start + Rounded(size) <= kPieceSize) {
             m_used = start + Rounded(size);
+            HELLO_POISON(block, old);
+            HELLO_UNPOISON(block, size);
             old = size;
             return block;
         }
     }
     void* moved = Allocate(size);
     if (moved) std::memcpy(moved, block, old < size ? old : size);
+    Release(block);
     return moved;
 }
 

@@ -9,6 +9,16 @@
 #include <cstdlib>
 #include <functional>
 
+// Under AddressSanitizer the piece is poisoned except for the blocks in use,
+// so that a parser read or write outside its block is caught as on the heap.
+#if defined(__SANITIZE_ADDRESS__)
+#define HELLO_PARSER_MEMORY_POISONED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HELLO_PARSER_MEMORY_POISONED 1
+#endif
+#endif
+
 namespace xml {
 
 class ParserMemory {
@@ -21,11 +31,15 @@ public:
     // As malloc, realloc and free, for blocks of this memory only.
     void* Allocate(std::size_t size);
     void* Reallocate(void* block, std::size_t size);
-    // The parser frees every block one by one as it ends, null included:
-    // this is inline so that those in the piece cost next to nothing.
+    // The parser frees every block one by one as it ends, null included;
+    // those in the piece cost next to nothing (and are never reused).
+#ifdef HELLO_PARSER_MEMORY_POISONED
+    void Release(void* block) noexcept;
+#else
     void Release(void* block) noexcept {
         if (block && !InPiece(block)) std::free(block);
     }
+#endif
 
     // Enough for the parser's tables and pools on a message of a few kilobytes.
     static constexpr std::size_t kPieceSize = 16 << 10;

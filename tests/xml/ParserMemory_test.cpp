@@ -77,4 +77,18 @@ TEST(ParserMemory, GrowingKeepsTheBytesWhereverTheBlockEndsUp) {
     for (const Block& b : {first, second, third, fromNothing}) memory.Release(b.data);
 }
 
+#ifdef HELLO_PARSER_MEMORY_POISONED
+// Under the sanitizer the piece is no blind spot: a write past a block, or
+// into a block already given back, is caught as it would be on the heap.
+TEST(ParserMemoryDeathTest, OverrunsAndLateWritesAreCaughtUnderTheSanitizer) {
+    xml::ParserMemory memory;
+    volatile char* block = static_cast<char*>(memory.Allocate(24));
+    block[23] = 'x';
+    EXPECT_DEATH(block[24] = 'x', "use-after-poison");
+    volatile char* released = static_cast<char*>(memory.Allocate(8));
+    memory.Release(const_cast<char*>(released));
+    EXPECT_DEATH(released[0] = 'x', "use-after-poison");
+}
+#endif
+
 }  // namespace
