@@ -1,6 +1,7 @@
 #include "web/RequestBodyLimit.h"
 
 #include "base/Text.h"
+#include "web/ContentTypes.h"
 
 namespace web {
 
@@ -16,12 +17,12 @@ long long MaxRequestBody(const std::vector<std::pair<std::string, std::string>>&
 
 void RefuseRequestBody(TWebResponse& response, long long declared, long long limit) {
     response.SetStatusCode(413);
-    response.SetContentType("text/html; charset=windows-1252");
+    response.SetContentType(std::string(kHtmlContentType));
     response.SetContentStream(nullptr);
     response.SetContent(base::Format(
         base::Utf8ToCp1252("<html><head><title>Requête trop volumineuse (413)</title></head><body>"
-                  "<h1>Requête trop volumineuse (413)</h1>"
-                  "<P>Le corps de la requête (%s octets) dépasse la limite de %s octets.</P></body></html>"),
+                           "<h1>Requête trop volumineuse (413)</h1>"
+                           "<P>Le corps de la requête (%s octets) dépasse la limite de %s octets.</P></body></html>"),
         {base::HtmlEscape(std::to_string(declared)), base::HtmlEscape(std::to_string(limit))}));
 }
 
