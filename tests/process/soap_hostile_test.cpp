@@ -232,6 +232,9 @@ const HostileCase kHostileCases[] = {
      Http(k500, FixedFault("Aucune interface recensée pour l'URL '/soap/&lt;a&gt;&amp;\"b\"'c'"))},
     {"SoapActionWithControlCharacters", kSayHello, {{"HTTP_SOAPACTION", "urn:\x01\x1B]]>"}},
      Http(k500, FixedFault("Aucune interface recensée pour l'action soap 'urn:??]]&gt;'"))},
+    // A line break keeps its CR through a client's XML parser.
+    {"SoapActionWithLineBreak", kSayHello, {{"HTTP_SOAPACTION", "urn:a\r\nb"}},
+     Http(k500, FixedFault("Aucune interface recensée pour l'action soap 'urn:a&#13;\nb'"))},
     {"DeclaredLengthFarLarger", kSayHello, {{"CONTENT_LENGTH", "1048576"}},
      Http(k500, FixedFault("Erreur de lecture du flux"))},
     // Budgets: each at its bound is read, one more is refused.

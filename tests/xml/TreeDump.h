@@ -7,8 +7,17 @@
 #include <string_view>
 
 #include "xml/XMLDoc.h"
+#include "xml/XMLParser.h"
+#include "xml/XMLWriter.h"
 
 namespace xmltest {
+
+// The tree's names, for every xml test that says `using namespace xmltest`.
+using xml::Document;
+using xml::Node;
+using xml::NodeKind;
+using xml::ParseOptions;
+using xml::WriteOptions;
 
 inline constexpr const char* kSoapEnv = "http://schemas.xmlsoap.org/soap/envelope/";
 inline constexpr const char* kSoapEnc = "http://schemas.xmlsoap.org/soap/encoding/";

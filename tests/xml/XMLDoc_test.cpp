@@ -8,11 +8,6 @@
 
 namespace {
 
-using xml::Document;
-using xml::Node;
-using xml::NodeKind;
-using xml::ParseOptions;
-using xml::WriteOptions;
 using namespace xmltest;
 
 // Builds the reply envelope the way the converter does.

@@ -11,11 +11,6 @@
 
 namespace {
 
-using xml::Document;
-using xml::Node;
-using xml::NodeKind;
-using xml::ParseOptions;
-using xml::WriteOptions;
 using namespace xmltest;
 
 struct EscapeCase {
