@@ -51,8 +51,9 @@ done
 if ((EUID == 0)); then
     echo "install-deps.sh: installing ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update
-    apt-get install -y "${missing[@]}" </dev/null
+    # Another install may hold dpkg's lock: wait for it rather than fail.
+    apt-get -o DPkg::Lock::Timeout=600 update
+    apt-get -o DPkg::Lock::Timeout=600 install -y "${missing[@]}" </dev/null
 else
     echo "Missing packages. Run:" >&2
     echo "  sudo apt-get install ${missing[*]}" >&2
