@@ -14,10 +14,9 @@
 #include "base/Text.h"
 #include "soap/IntfInfo.h"
 #include "soap/OPConvert.h"
+#include "soap/SOAPDomConvertError.h"
 
 namespace soap {
-
-BASE_DECLARE_EXCEPTION(ESOAPDomConvertError, base::Exception);
 
 // A SOAP header object. No header class is registered in this program, so
 // the header lists (THeaderList) stay empty; they exist because the call

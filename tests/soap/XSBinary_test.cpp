@@ -1,0 +1,68 @@
+#include "soap/XSBinary.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "soap/SOAPDomConvertError.h"
+
+namespace {
+
+std::string EveryByte() {
+    std::string bytes;
+    for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+    return bytes;
+}
+
+TEST(XSBase64Test, EveryByteValueAndEveryPaddingRoundTrips) {
+    const std::string all = EveryByte();
+    for (std::size_t length = 0; length <= all.size(); ++length) {
+        const std::string bytes = all.substr(all.size() - length);
+        EXPECT_EQ(soap::ParseXSBase64(soap::FormatXSBase64(bytes)), bytes) << length;
+    }
+}
+
+TEST(XSBase64Test, KnownTexts) {
+    struct Case {
+        const char* bytes;
+        const char* text;
+    } cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"}, {"\xFF\xFE", "//4="}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(soap::FormatXSBase64(c.bytes), c.text);
+        EXPECT_EQ(soap::ParseXSBase64(c.text), c.bytes);
+    }
+    EXPECT_EQ(soap::ParseXSBase64(" Zm9v\r\nYmFy \n"), "foobar");
+    EXPECT_EQ(soap::ParseXSBase64(std::string("AA==")), std::string(1, '\0'));
+}
+
+TEST(XSBase64Test, RefusesWhatIsNotBase64) {
+    for (const char* text : {"Z", "Zg", "Zg=", "Zm9", "Zg==Zg==", "Z===", "=Zg=", "Zh==", "Zm9=", "Zm-v", "Zm9v_",
+                             "Zg=a", "Z\xC3\xA9v"}) {
+        try {
+            soap::ParseXSBase64(text);
+            ADD_FAILURE() << "read: " << text;
+        } catch (const soap::ESOAPDomConvertError& e) {
+            EXPECT_NE(e.Message().find("xsd:base64Binary"), std::string::npos) << text;
+        }
+    }
+}
+
+TEST(XSHexBinaryTest, EveryByteValueRoundTripsInCapitals) {
+    const std::string all = EveryByte();
+    const std::string text = soap::FormatXSHexBinary(all);
+    EXPECT_EQ(text.substr(0, 8), "00010203");
+    EXPECT_EQ(text.substr(text.size() - 4), "FEFF");
+    EXPECT_EQ(soap::ParseXSHexBinary(text), all);
+    EXPECT_EQ(soap::ParseXSHexBinary("deadBEEF"), "\xDE\xAD\xBE\xEF");
+    EXPECT_EQ(soap::ParseXSHexBinary(""), "");
+    for (const char* text : {"0", "ABC", "0G", "0x00", "00 11"}) {
+        try {
+            soap::ParseXSHexBinary(text);
+            ADD_FAILURE() << "read: " << text;
+        } catch (const soap::ESOAPDomConvertError& e) {
+            EXPECT_NE(e.Message().find("xsd:hexBinary"), std::string::npos) << text;
+        }
+    }
+}
+
+}  // namespace
