@@ -75,14 +75,13 @@ bool HasNamespace(const std::vector<soap::TRemRegEntry>& entries, std::string_vi
     return std::any_of(entries.begin(), entries.end(), [&](const auto& entry) { return entry.URI == uri; });
 }
 
-// The wsdl:arrayType of an array type as a schema of its own namespace
-// names it; an element type the registry does not know is xs:anyType.
-std::string ArrayTypeIn(xml::Node& schema, const soap::TTypeInfo& array) {
-    std::string elementURI, elementName = "anyType";
-    std::string elementPrefix = "xs";
-    if (array.ElementType && soap::RemTypeRegistry().TypeInfoToXSD(*array.ElementType, elementURI, elementName))
-        elementPrefix = schema.PrefixFor(elementURI);
-    return (elementPrefix.empty() ? elementName : elementPrefix + ":" + elementName) + "[]";
+// The qualified name of a type where `schema` stands; a type the registry
+// does not know has none.
+std::string TypeNameIn(xml::Node& schema, const soap::TTypeInfo& type) {
+    std::string uri, name;
+    if (!soap::RemTypeRegistry().TypeInfoToXSD(type, uri, name)) return {};
+    const std::string prefix = schema.PrefixFor(uri);
+    return prefix.empty() ? name : prefix + ":" + name;
 }
 
 // The structured types of `typeSystem`, each once; simple types map onto
@@ -107,7 +106,8 @@ void WriteTypeSystem(xml::Node& schema, const std::vector<soap::TRemRegEntry>& e
         if (entry.URI != typeSystem || !info) continue;
         if (std::find(written.begin(), written.end(), info) != written.end()) continue;
         written.push_back(info);
-        AppendStructuredType(schema, *info, entry.Name, IsArrayType(*info) ? ArrayTypeIn(schema, *info) : "");
+        const TypeNamer namer = [&schema](const soap::TTypeInfo& type) { return TypeNameIn(schema, type); };
+        AppendStructuredType(schema, *info, entry.Name, IsArrayType(*info) ? ArrayTypeText(*info, namer) : "", namer);
     }
 }
 

@@ -12,8 +12,18 @@ bool IsXMLSchemaNamespace(std::string_view uri) noexcept {
            uri == soap::kXMLSchema2000Namespace;
 }
 
+std::string ArrayTypeText(const soap::TTypeInfo& array, const TypeNamer& typeName) {
+    const soap::TTypeInfo* item = soap::ArrayItemType(array);
+    std::string text = item ? typeName(*item) : std::string();
+    if (text.empty()) text = "xs:anyType";
+    text += '[';
+    for (std::size_t rank = soap::ArrayRank(array); rank > 1; --rank) text += ',';
+    text += ']';
+    return text;
+}
+
 bool AppendStructuredType(xml::Node& schema, const soap::TTypeInfo& type, std::string_view name,
-                          std::string_view arrayType) {
+                          std::string_view arrayType, const TypeNamer& memberTypeName) {
     constexpr std::string_view xs = soap::kXMLSchemaNamespace;
     if (IsArrayType(type)) {
         xml::Node& complexType = schema.AppendElement(xs, "complexType", "xs");
@@ -28,7 +38,14 @@ bool AppendStructuredType(xml::Node& schema, const soap::TTypeInfo& type, std::s
     } else if (type.Kind == soap::tkClass) {
         xml::Node& complexType = schema.AppendElement(xs, "complexType", "xs");
         complexType.SetAttribute({}, "name", name);
-        complexType.AppendElement(xs, "sequence", "xs");
+        xml::Node& sequence = complexType.AppendElement(xs, "sequence", "xs");
+        if (memberTypeName) {
+            for (const soap::TMemberInfo& member : type.Members) {
+                xml::Node& element = sequence.AppendElement(xs, "element", "xs");
+                element.SetAttribute({}, "name", member.Name);
+                element.SetAttribute({}, "type", memberTypeName(*member.Type));
+            }
+        }
     } else if (type.Kind == soap::tkEnumeration) {
         xml::Node& simpleType = schema.AppendElement(xs, "simpleType", "xs");
         simpleType.SetAttribute({}, "name", name);

@@ -2,6 +2,8 @@
 // document and the publishing service's schema documents.
 #pragma once
 
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "soap/IntfInfo.h"
@@ -18,14 +20,24 @@ inline bool IsArrayType(const soap::TTypeInfo& type) noexcept {
     return type.Kind == soap::tkDynArray || type.Kind == soap::tkArray;
 }
 
+// The qualified name, where it is written, of a type a definition refers to.
+using TypeNamer = std::function<std::string(const soap::TTypeInfo&)>;
+
 // Appends to `schema` (an "xs" element) the definition named `name` of a
 // structured type: an array as a SOAP-encoded array whose wsdl:arrayType is
 // `arrayType` (the element type's qualified name and its dimensions, such
-// as "xs:string[]"), a class as an empty sequence and an enumeration as a
-// string, since the type records carry neither properties nor members.
-// Answers false, writing nothing, for any other kind of type. The schema
-// must have the SOAP encoding's namespace bound to "soapenc" and imported.
+// as "xs:string[]"), a class as a sequence of its published properties
+// (each element's type named by `memberTypeName`; empty when the record
+// lists none), and an enumeration as a string, since the type records carry
+// no members. Answers false, writing nothing, for any other kind of type.
+// The schema must have the SOAP encoding's namespace bound to "soapenc" and
+// imported.
 bool AppendStructuredType(xml::Node& schema, const soap::TTypeInfo& type, std::string_view name,
-                          std::string_view arrayType);
+                          std::string_view arrayType, const TypeNamer& memberTypeName = {});
+
+// The wsdl:arrayType text of an array type: its item type's qualified name
+// (by `typeName`; xs:anyType for an item type it has no name for) and one
+// "," per further dimension between "[" and "]".
+std::string ArrayTypeText(const soap::TTypeInfo& array, const TypeNamer& typeName);
 
 }  // namespace publish

@@ -126,7 +126,15 @@ void Generator::Collect(const soap::TTypeInfo& type) {
     for (const CollectedType& known : m_types)
         if (known.Type == &type) return;
     m_types.push_back({&type, std::move(uri), std::move(name)});
-    if (IsArrayType(type) && type.ElementType && IsStructured(*type.ElementType)) Collect(*type.ElementType);
+    // An array brings the type of its items (not the rows of its further
+    // dimensions), a class the types of its properties.
+    if (IsArrayType(type)) {
+        const soap::TTypeInfo* item = soap::ArrayItemType(type);
+        if (item && IsStructured(*item)) Collect(*item);
+    }
+    if (type.Kind == soap::tkClass)
+        for (const soap::TMemberInfo& member : type.Members)
+            if (member.Type) Collect(*member.Type);
 }
 
 void Generator::WriteTypes() {
@@ -162,20 +170,9 @@ void Generator::WriteTypes() {
 }
 
 void Generator::WriteTypeDefinition(xml::Node& schema, const CollectedType& type) {
-    std::string arrayType;
-    if (IsArrayType(*type.Type)) {
-        // Nested arrays that have no registration of their own are further
-        // dimensions of this one.
-        const soap::TTypeInfo* element = type.Type->ElementType;
-        std::string dimensions = "[";
-        while (element && IsArrayType(*element) && !soap::RemTypeRegistry().IsRegistered(*element)) {
-            dimensions += ",";
-            element = element->ElementType;
-        }
-        dimensions += "]";
-        arrayType = (element ? TypeQName(*element) : std::string("xs:anyType")) + dimensions;
-    }
-    if (AppendStructuredType(schema, *type.Type, type.Name, arrayType)) return;
+    const TypeNamer namer = [this](const soap::TTypeInfo& named) { return TypeQName(named); };
+    const std::string arrayType = IsArrayType(*type.Type) ? ArrayTypeText(*type.Type, namer) : std::string();
+    if (AppendStructuredType(schema, *type.Type, type.Name, arrayType, namer)) return;
 
     // A scalar registered under a namespace of its own.
     constexpr std::string_view xs = soap::kXMLSchemaNamespace;
@@ -218,8 +215,22 @@ void Generator::WritePortType() {
     xml::Node& portType = m_root.AppendElement(soap::kWSDLNamespace, "portType");
     portType.SetAttribute("", "name", m_externalName);
     for (std::size_t i = 0; i < m_info.Methods.size(); ++i) {
+        const soap::TIntfMethEntry& method = m_info.Methods[i];
         xml::Node& operation = portType.AppendElement(soap::kWSDLNamespace, "operation");
-        operation.SetAttribute("", "name", MethodName(m_info.Methods[i]));
+        operation.SetAttribute("", "name", MethodName(method));
+        // Generators learn which parts are out parameters from the order of
+        // all of them; an operation with in parameters only needs none.
+        bool hasOut = false;
+        for (const soap::TIntfParamEntry& param : method.Params) hasOut = hasOut || (param.Flags & (soap::pfVar | soap::pfOut));
+        if (hasOut) {
+            std::string order;
+            for (const soap::TIntfParamEntry& param : method.Params) {
+                if (!param.Info) continue;
+                if (!order.empty()) order += ' ';
+                order += ParamName(method, param);
+            }
+            operation.SetAttribute("", "parameterOrder", order);
+        }
         operation.AppendElement(soap::kWSDLNamespace, "input").SetAttribute("", "message", Qualified(MessageName(i, "Request")));
         operation.AppendElement(soap::kWSDLNamespace, "output").SetAttribute("", "message", Qualified(MessageName(i, "Response")));
     }

@@ -69,10 +69,15 @@ std::string TGUID::ToString() const {
 const TTypeInfo TypeInfo_String{"String", tkLString};
 const TTypeInfo TypeInfo_WideString{"WideString", tkWString};
 const TTypeInfo TypeInfo_TWideStringDynArray{"TWideStringDynArray", tkDynArray, &TypeInfo_WideString};
-const TTypeInfo TypeInfo_Integer{"Integer", tkInteger};
+const TTypeInfo TypeInfo_Integer{"Integer", tkInteger, nullptr, {}, {}, TLexicalForm::Int};
 const TTypeInfo TypeInfo_Int64{"Int64", tkInt64};
-const TTypeInfo TypeInfo_Boolean{"Boolean", tkEnumeration};
-const TTypeInfo TypeInfo_Double{"Double", tkFloat};
+const TTypeInfo TypeInfo_Boolean{"Boolean", tkEnumeration, nullptr, {}, {}, TLexicalForm::Boolean};
+const TTypeInfo TypeInfo_Double{"Double", tkFloat, nullptr, {}, {}, TLexicalForm::Double};
+const TTypeInfo TypeInfo_Single{"Single", tkFloat, nullptr, {}, {}, TLexicalForm::Float};
+const TTypeInfo TypeInfo_TXSDecimal{"TXSDecimal", tkLString, nullptr, {}, {}, TLexicalForm::Decimal};
+const TTypeInfo TypeInfo_TXSDateTime{"TXSDateTime", tkRecord, nullptr, {}, {}, TLexicalForm::DateTime};
+const TTypeInfo TypeInfo_TBase64Binary{"TBase64Binary", tkLString, nullptr, {}, {}, TLexicalForm::Base64};
+const TTypeInfo TypeInfo_THexBinary{"THexBinary", tkLString, nullptr, {}, {}, TLexicalForm::HexBinary};
 
 std::string_view CallConvName(TCallConv callConv) noexcept {
     switch (callConv) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,15 +39,33 @@ enum TTypeKind {
     tkInterface, tkInt64, tkDynArray,
 };
 
+struct TTypeInfo;
+
+// A published property of a class: its name on the wire and its type.
+struct TMemberInfo {
+    std::string_view Name;
+    const TTypeInfo* Type = nullptr;
+};
+
+// How the text of a scalar reads and writes: as it stands, or through the
+// codec of its XML Schema type, which refuses a text that does not fit.
+enum class TLexicalForm : std::uint8_t { Text, Int, Float, Double, Boolean, Decimal, DateTime, Base64, HexBinary };
+
 // A run-time type record. Records are static objects; their address
 // identifies them for the life of the process.
 struct TTypeInfo {
     std::string_view Name;
     TTypeKind Kind;
-    // Dynamic arrays: the element type.
+    // Dynamic arrays: the element type. An array type whose element type is
+    // an array without a registration of its own is one array of several
+    // dimensions (an array of arrays of strings: xsd:string[,]).
     const TTypeInfo* ElementType = nullptr;
     // Classes: the unit that declares the class.
     std::string_view UnitName = {};
+    // Classes: the published properties, in order.
+    std::span<const TMemberInfo> Members = {};
+    // Scalars: how their text reads.
+    TLexicalForm Form = TLexicalForm::Text;
 };
 
 // The platform's own types.
@@ -57,10 +76,30 @@ extern const TTypeInfo TypeInfo_Integer;      // 32-bit integer (tkInteger)
 extern const TTypeInfo TypeInfo_Int64;        // 64-bit integer (tkInt64)
 extern const TTypeInfo TypeInfo_Boolean;      // (tkEnumeration)
 extern const TTypeInfo TypeInfo_Double;       // (tkFloat)
+// The XML Schema types that have no platform type of their own; none is
+// registered as a remotable type until RegisterXSValueTypes() runs.
+extern const TTypeInfo TypeInfo_Single;        // float (tkFloat)
+extern const TTypeInfo TypeInfo_TXSDecimal;    // decimal, as text
+extern const TTypeInfo TypeInfo_TXSDateTime;   // dateTime
+extern const TTypeInfo TypeInfo_TBase64Binary; // bytes, as base64Binary
+extern const TTypeInfo TypeInfo_THexBinary;    // bytes, as hexBinary
 
+struct TCompoundValue;
 // A value in an invocation context. 8-bit strings hold 8-bit text, wide
-// strings UTF-8, arrays of wide strings a vector of UTF-8 texts.
-using TValue = std::variant<std::monostate, std::string, std::vector<std::string>>;
+// strings UTF-8, arrays of wide strings a vector of UTF-8 texts; a scalar of
+// another lexical form holds its canonical text (its codec has read it).
+// Objects and the other arrays are compound values; std::monostate is a
+// value that is absent or nil.
+using TValue = std::variant<std::monostate, std::string, std::vector<std::string>, TCompoundValue>;
+
+// An object (its members' values in the class's property order, no
+// dimensions) or an array (its items in row order, one size per dimension,
+// whose product is the number of items).
+struct TCompoundValue {
+    std::vector<TValue> Items;
+    std::vector<std::size_t> Dimensions;
+    bool operator==(const TCompoundValue&) const = default;
+};
 
 // Arguments and result of one call.
 class TInvContext {

@@ -362,6 +362,38 @@ std::vector<TRemRegEntry> TRemotableTypeRegistry::Entries() const {
     return entries;
 }
 
+void RegisterXSValueTypes() {
+    TRemotableTypeRegistry& registry = RemTypeRegistry();
+    if (registry.IsRegistered(TypeInfo_Single)) return;
+    registry.RegisterXSInfo(TypeInfo_Single, kXMLSchemaNamespace, "float");
+    registry.RegisterXSInfo(TypeInfo_TXSDecimal, kXMLSchemaNamespace, "decimal");
+    registry.RegisterXSInfo(TypeInfo_TXSDateTime, kXMLSchemaNamespace, "dateTime");
+    registry.RegisterXSInfo(TypeInfo_TBase64Binary, kXMLSchemaNamespace, "base64Binary");
+    registry.RegisterXSInfo(TypeInfo_THexBinary, kXMLSchemaNamespace, "hexBinary");
+}
+
+namespace {
+
+bool IsArrayKind(const TTypeInfo& type) noexcept { return type.Kind == tkDynArray || type.Kind == tkArray; }
+
+}  // namespace
+
+std::size_t ArrayRank(const TTypeInfo& type) {
+    if (!IsArrayKind(type)) return 0;
+    std::size_t rank = 1;
+    for (const TTypeInfo* element = type.ElementType;
+         element && IsArrayKind(*element) && !RemTypeRegistry().IsRegistered(*element); element = element->ElementType)
+        ++rank;
+    return rank;
+}
+
+const TTypeInfo* ArrayItemType(const TTypeInfo& type) {
+    if (!IsArrayKind(type)) return nullptr;
+    const TTypeInfo* element = type.ElementType;
+    while (element && IsArrayKind(*element) && !RemTypeRegistry().IsRegistered(*element)) element = element->ElementType;
+    return element;
+}
+
 TInvokableClassRegistry& InvRegistry() { return TheRegistries().Invokable; }
 TRemotableTypeRegistry& RemTypeRegistry() { return TheRegistries().Remotable; }
 

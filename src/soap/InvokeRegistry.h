@@ -192,6 +192,17 @@ private:
     std::vector<TRemRegEntry> m_entries;
 };
 
+// Registers the XML Schema types that have no platform type of their own
+// (float, decimal, dateTime, base64Binary, hexBinary: TypeInfo_Single and
+// the others). A program whose contracts use them calls it at start-up; the
+// others keep their types table as it is.
+void RegisterXSValueTypes();
+
+// The number of dimensions of an array type (see TTypeInfo::ElementType),
+// and the type of its items; 0 and nullptr for a type that is no array.
+std::size_t ArrayRank(const TTypeInfo& type);
+const TTypeInfo* ArrayItemType(const TTypeInfo& type);
+
 // The registries, created together on the first call of either accessor,
 // with the platform's built-in type mappings. They live until the process ends.
 TInvokableClassRegistry& InvRegistry();

@@ -70,18 +70,151 @@ void WriteArrayResult(xml::StreamWriter& writer, const TTypeInfo& type, const TV
     }
 }
 
-void WriteResult(xml::StreamWriter& writer, const TTypeInfo& type, const TValue& value, TSOAPConvertOptions options) {
-    writer.StartElement({}, "return");
-    if (type.Kind == tkDynArray) {
-        WriteArrayResult(writer, type, value);
-    } else {
-        if (!(options & soSendUntyped))
-            writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", XmlTypeName(writer, type));
-        const auto* text = std::get_if<std::string>(&value);
-        if (text && !text->empty()) WriteResultText(writer, *text, type);
+// The parts of a response: var and out parameters in order, then the
+// result. Objects go out as multi-reference values when the options say so:
+// each written once, with an "id", where the options put them (after the
+// parts inside the response element, or after it in the Body), referred to
+// by "href"; ids count from 1 in every response.
+class PartWriter {
+public:
+    PartWriter(xml::StreamWriter& writer, TSOAPConvertOptions options) : m_writer(writer), m_options(options) {}
+
+    void WritePart(std::string_view name, const TTypeInfo& type, const TValue& value) {
+        m_writer.StartElement({}, name);
+        if (type.Kind == tkDynArray && IsStringArrayValue(type, value)) {
+            WriteArrayResult(m_writer, type, value);
+        } else if (type.Kind == tkDynArray || type.Kind == tkClass || type.Form != TLexicalForm::Text) {
+            WriteTyped(type, value, true);
+        } else {
+            if (!(m_options & soSendUntyped))
+                m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", XmlTypeName(m_writer, type));
+            const auto* text = std::get_if<std::string>(&value);
+            if (text && !text->empty()) WriteResultText(m_writer, *text, type);
+        }
+        m_writer.EndElement();
     }
-    writer.EndElement();
-}
+
+    // An array of strings in the context's own form for them; one never set
+    // is an empty array.
+    static bool IsStringArrayValue(const TTypeInfo& type, const TValue& value) {
+        if (std::holds_alternative<std::vector<std::string>>(value)) return true;
+        const TTypeInfo* item = ArrayItemType(type);
+        return std::holds_alternative<std::monostate>(value) && ArrayRank(type) == 1 && item &&
+               item->Form == TLexicalForm::Text && item->Kind != tkClass && item->Kind != tkDynArray;
+    }
+
+    bool HasMultiRefs() const noexcept { return m_next < m_pending.size(); }
+
+    // The objects referred to so far, and those they refer to in turn.
+    void WriteMultiRefs() {
+        for (; m_next < m_pending.size(); ++m_next) {
+            // Copied out: writing one may queue more and move the list.
+            const Pending pending = m_pending[m_next];
+            std::string uri, name;
+            XmlName(*pending.Type, uri, name);
+            m_writer.StartElement(uri, name);
+            m_writer.SetAttribute({}, "id", std::to_string(static_cast<long long>(m_next + 1)));
+            m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", QName(m_writer, uri, name));
+            WriteMembers(*pending.Type, *pending.Value);
+            m_writer.EndElement();
+        }
+    }
+
+private:
+    struct Pending {
+        const TTypeInfo* Type;
+        const TValue* Value;
+    };
+
+    static void XmlName(const TTypeInfo& type, std::string& uri, std::string& name) {
+        if (RemTypeRegistry().TypeInfoToXSD(type, uri, name)) return;
+        uri = "urn:" + std::string(type.UnitName.empty() ? type.Name : type.UnitName);
+        name = std::string(type.Name);
+    }
+    std::string TypeQName(const TTypeInfo& type) {
+        std::string uri, name;
+        XmlName(type, uri, name);
+        return QName(m_writer, uri, name);
+    }
+
+    // The attributes and content of the open element for a value; `typed`
+    // writes its xsi:type (array items go without, their array names it).
+    void WriteTyped(const TTypeInfo& type, const TValue& value, bool typed) {
+        if (std::holds_alternative<std::monostate>(value)) {
+            m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "nil", "true");
+            return;
+        }
+        if (type.Kind == tkClass) {
+            if (m_options & soSendMultiRefObj) {
+                m_writer.SetAttribute({}, "href", "#" + std::to_string(static_cast<long long>(m_pending.size() + 1)));
+                m_pending.push_back({&type, &value});
+                return;
+            }
+            if (typed) m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", TypeQName(type));
+            WriteMembers(type, value);
+            return;
+        }
+        if (type.Kind == tkDynArray) {
+            WriteArray(type, value);
+            return;
+        }
+        if (typed && !(m_options & soSendUntyped))
+            m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", XmlTypeName(m_writer, type));
+        if (const auto* text = std::get_if<std::string>(&value); text && !text->empty())
+            WriteResultText(m_writer, *text, type);
+    }
+
+    void WriteMembers(const TTypeInfo& type, const TValue& value) {
+        static const TValue kAbsent;
+        const auto* object = std::get_if<TCompoundValue>(&value);
+        for (std::size_t i = 0; i < type.Members.size(); ++i) {
+            const TMemberInfo& member = type.Members[i];
+            m_writer.StartElement({}, member.Name);
+            WriteTyped(*member.Type, object && i < object->Items.size() ? object->Items[i] : kAbsent, true);
+            m_writer.EndElement();
+        }
+    }
+
+    void WriteArray(const TTypeInfo& type, const TValue& value) {
+        static const std::vector<std::string> kNoStrings;
+        const TTypeInfo* itemType = ArrayItemType(type);
+        const auto* compound = std::get_if<TCompoundValue>(&value);
+        const auto* strings = std::get_if<std::vector<std::string>>(&value);
+        if (!strings && !compound) strings = &kNoStrings;
+        std::string sizes;
+        if (compound) {
+            for (std::size_t size : compound->Dimensions) {
+                if (!sizes.empty()) sizes += ',';
+                sizes += std::to_string(static_cast<unsigned long long>(size));
+            }
+        } else {
+            sizes = std::to_string(static_cast<unsigned long long>(strings->size()));
+        }
+        m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", QName(m_writer, kSoapEncodingNamespace, "Array"));
+        m_writer.SetAttribute(kSoapEncodingNamespace, "arrayType",
+                              (itemType ? TypeQName(*itemType) : QName(m_writer, kXMLSchemaNamespace, "anyType")) + "[" +
+                                  sizes + "]");
+        if (strings) {
+            for (const std::string& item : *strings) {
+                m_writer.StartElement({}, "item");
+                if (!item.empty()) WriteResultText(m_writer, item, itemType ? *itemType : TypeInfo_WideString);
+                m_writer.EndElement();
+            }
+            return;
+        }
+        for (const TValue& item : compound->Items) {
+            m_writer.StartElement({}, "item");
+            if (itemType) WriteTyped(*itemType, item, false);
+            else if (const auto* text = std::get_if<std::string>(&item)) m_writer.AppendText(*text);
+            m_writer.EndElement();
+        }
+    }
+
+    xml::StreamWriter& m_writer;
+    TSOAPConvertOptions m_options;
+    std::vector<Pending> m_pending;
+    std::size_t m_next = 0;
+};
 
 // An empty buffer takes the written text over instead of copying it.
 void Append(base::ByteBuffer& stream, std::string&& text) {
@@ -148,7 +281,21 @@ void TOPToSoapDomConvert::MakeResponse(const TIntfMetaData& metaData, int method
     }
     name += "Response";
     writer.StartElement(ns, name);
-    if (method.ResultInfo) WriteResult(writer, *method.ResultInfo, context.Result(), m_options);
+    PartWriter parts(writer, m_options);
+    for (std::size_t i = 0; i < method.Params.size(); ++i) {
+        const TIntfParamEntry& param = method.Params[i];
+        if (!(param.Flags & (pfVar | pfOut)) || !param.Info) continue;
+        static const TValue kAbsent;
+        const std::string paramName =
+            metaData.Info ? InvRegistry().ExternalParameterName(*metaData.Info, method.Name, param.Name)
+                          : std::string(param.Name);
+        parts.WritePart(paramName, *param.Info, i < context.ArgCount() ? context.Arg(i) : kAbsent);
+    }
+    if (method.ResultInfo) parts.WritePart("return", *method.ResultInfo, context.Result());
+    if (parts.HasMultiRefs()) {
+        if (m_options & soRootRefNodesToBody) writer.EndElement();
+        parts.WriteMultiRefs();
+    }
     Append(response, writer.Finish());
 }
 

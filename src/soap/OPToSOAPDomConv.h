@@ -37,6 +37,11 @@ inline constexpr std::size_t kMaxRequestAttributes = 10000;
 inline constexpr std::size_t kMaxRequestAttributesPerElement = 100;
 inline constexpr std::size_t kMaxRequestNamespaceDeclarations = 10000;
 inline constexpr std::size_t kMaxRequestMarkupBytes = 64 << 10;
+// Typed values read from one request, references followed (a value shared
+// by many references counts once for each), and how deep objects and arrays
+// may nest: references can make a small envelope mean a huge value.
+inline constexpr std::size_t kMaxRequestValues = 100000;
+inline constexpr std::size_t kMaxValueDepth = 100;
 
 class TOPToSoapDomConvert {
 public:

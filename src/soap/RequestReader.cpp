@@ -1,11 +1,15 @@
 #include "soap/RequestReader.h"
 
+#include <algorithm>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "soap/InvokeRegistry.h"
 #include "soap/OPToSOAPDomConv.h"
+#include "soap/XSBinary.h"
+#include "soap/XSDateTime.h"
+#include "soap/XSNumbers.h"
 #include "xml/XMLDoc.h"
 
 namespace soap {
@@ -237,15 +241,19 @@ private:
     }
 
     // The XML layer's text is UTF-8: wide strings take it as it is, 8-bit
-    // strings through the code page; arrays take their children in order.
+    // strings through the code page; arrays of strings take their children
+    // in order. Other scalars, objects and other arrays are read as typed
+    // values (ReadTyped).
     TValue ReadValue(const xml::Node& element, const TTypeInfo* type) {
-        if (type && type->Kind == tkDynArray) {
+        if (type && IsStringArray(*type)) {
             std::vector<std::string> items;
             if (IsNil(element)) return items;
             for (const auto& child : element.ChildNodes())
                 if (child->IsElement()) items.push_back(Scalar(Resolve(*child), type->ElementType));
             return items;
         }
+        if (type && (type->Kind == tkDynArray || type->Kind == tkClass || type->Form != TLexicalForm::Text))
+            return ReadTyped(element, *type, 0);
         return Scalar(element, type);
     }
 
@@ -253,6 +261,144 @@ private:
         if (IsNil(element)) return {};
         if (type && type->Kind == tkWString) return element.Text();
         return base::Utf8ToCp1252(element.Text());
+    }
+
+    // Arrays of one dimension whose items are strings keep the context's
+    // own form for them.
+    static bool IsStringArray(const TTypeInfo& type) {
+        const TTypeInfo* item = type.ElementType;
+        return type.Kind == tkDynArray && item && item->Form == TLexicalForm::Text &&
+               (item->Kind == tkWString || item->Kind == tkLString || item->Kind == tkString);
+    }
+
+    // A value of any type, its references followed; nil (or absent, for a
+    // member) is std::monostate. `depth` counts the objects and arrays
+    // around it.
+    TValue ReadTyped(const xml::Node& element, const TTypeInfo& type, std::size_t depth) {
+        if (++m_valuesRead > kMaxRequestValues)
+            throw ESOAPDomConvertError(base::Format(base::Utf8ToCp1252("Requête SOAP incorrecte : plus de %d valeurs"),
+                                                   {std::to_string(static_cast<long long>(kMaxRequestValues))}));
+        if (depth > kMaxValueDepth)
+            throw ESOAPDomConvertError(base::Format(base::Utf8ToCp1252("Requête SOAP incorrecte : plus de %d valeurs imbriquées"),
+                                                   {std::to_string(static_cast<long long>(kMaxValueDepth))}));
+        if (IsNil(element)) return {};
+        if (type.Kind == tkDynArray || type.Kind == tkClass) {
+            // An element that holds itself, through references, has no value.
+            if (!m_reading.insert(&element).second)
+                throw ESOAPDomConvertError(base::Utf8ToCp1252("Requête SOAP incorrecte : valeur qui se contient elle-même"));
+            TValue value = type.Kind == tkClass ? ReadObject(element, type, depth) : ReadArray(element, type, depth);
+            m_reading.erase(&element);
+            return value;
+        }
+        if (type.Form == TLexicalForm::Text)
+            return type.Kind == tkWString ? element.Text() : base::Utf8ToCp1252(element.Text());
+        return CanonicalText(element.Text(), type.Form);
+    }
+
+    TValue ReadObject(const xml::Node& element, const TTypeInfo& type, std::size_t depth) {
+        TCompoundValue object;
+        object.Items.reserve(type.Members.size());
+        for (const TMemberInfo& member : type.Members) {
+            TValue value;
+            for (const auto& child : element.ChildNodes()) {
+                if (!child->IsElement() || !base::EqualsIgnoreCase(child->LocalName(), member.Name)) continue;
+                value = ReadTyped(Resolve(*child), *member.Type, depth + 1);
+                break;
+            }
+            object.Items.push_back(std::move(value));
+        }
+        return object;
+    }
+
+    // The sizes an arrayType attribute declares ("xsd:string[2,3]": 2 and 3;
+    // "xsd:string[]": none); the last bracket pair counts ("xsd:int[][2]"
+    // is two arrays of int arrays).
+    static std::vector<std::size_t> DeclaredSizes(const xml::Node& element) {
+        std::vector<std::size_t> sizes;
+        const xml::Attribute* arrayType = element.FindAttribute(kSoapEncodingNamespace, "arrayType");
+        if (!arrayType) return sizes;
+        const std::string& text = arrayType->Value;
+        const std::size_t open = text.rfind('[');
+        if (open == std::string::npos || text.back() != ']') BadArrayType(text);
+        std::string_view inside(text.data() + open + 1, text.size() - open - 2);
+        if (inside.empty()) return sizes;
+        while (true) {
+            const std::size_t comma = inside.find(',');
+            long long size = 0;
+            if (!base::ParseInt64(base::Trim(inside.substr(0, comma)), size) || size < 0) BadArrayType(text);
+            sizes.push_back(static_cast<std::size_t>(size));
+            if (comma == std::string_view::npos) break;
+            inside.remove_prefix(comma + 1);
+        }
+        return sizes;
+    }
+    [[noreturn]] static void BadArrayType(const std::string& text) {
+        throw ESOAPDomConvertError(base::Format(base::Utf8ToCp1252("Requête SOAP incorrecte : arrayType '%s' incorrect"),
+                                               {base::Utf8ToCp1252(text)}));
+    }
+    [[noreturn]] static void SizeMismatch() {
+        throw ESOAPDomConvertError(base::Utf8ToCp1252(
+            "Requête SOAP incorrecte : le nombre d'éléments du tableau ne correspond pas à sa taille déclarée"));
+    }
+
+    // Items in row order. An array of several dimensions comes as one array
+    // whose arrayType gives every size, or as an array of arrays of equal
+    // length.
+    TValue ReadArray(const xml::Node& element, const TTypeInfo& type, std::size_t depth) {
+        const std::size_t rank = ArrayRank(type);
+        const TTypeInfo* itemType = ArrayItemType(type);
+        std::vector<const xml::Node*> items;
+        for (const auto& child : element.ChildNodes())
+            if (child->IsElement()) items.push_back(child.get());
+        const std::vector<std::size_t> declared = DeclaredSizes(element);
+        TCompoundValue array;
+        if (rank > 1 && declared.size() <= 1) {
+            // Rows, each an array of its own.
+            if (!declared.empty() && declared[0] != items.size()) SizeMismatch();
+            const TTypeInfo* rowType = type.ElementType;
+            array.Dimensions = {items.size()};
+            for (const xml::Node* item : items) {
+                TValue row = ReadTyped(Resolve(*item), *rowType, depth + 1);
+                TCompoundValue rowValue;
+                if (auto* compound = std::get_if<TCompoundValue>(&row)) rowValue = std::move(*compound);
+                else rowValue.Dimensions.assign(rank - 1, 0);
+                if (array.Dimensions.size() == 1) array.Dimensions.insert(array.Dimensions.end(), rowValue.Dimensions.begin(), rowValue.Dimensions.end());
+                else if (!std::equal(array.Dimensions.begin() + 1, array.Dimensions.end(), rowValue.Dimensions.begin(), rowValue.Dimensions.end())) SizeMismatch();
+                for (TValue& value : rowValue.Items) array.Items.push_back(std::move(value));
+            }
+            if (array.Dimensions.size() == 1) array.Dimensions.resize(rank, 0);
+            return array;
+        }
+        if (!declared.empty()) {
+            if (declared.size() != rank) SizeMismatch();
+            std::size_t product = 1;
+            for (std::size_t size : declared)
+                if (__builtin_mul_overflow(product, size, &product)) SizeMismatch();
+            if (product != items.size()) SizeMismatch();
+            array.Dimensions = declared;
+        } else {
+            array.Dimensions = {items.size()};
+        }
+        array.Items.reserve(items.size());
+        for (const xml::Node* item : items)
+            array.Items.push_back(itemType ? ReadTyped(Resolve(*item), *itemType, depth + 1) : TValue(Resolve(*item).Text()));
+        return array;
+    }
+
+    // The canonical text of a scalar, or the codec's fault.
+    static std::string CanonicalText(const std::string& text, TLexicalForm form) {
+        switch (form) {
+            case TLexicalForm::Text: return text;
+            case TLexicalForm::Int: return FormatXSInt(ParseXSInt(text));
+            case TLexicalForm::Float: return FormatXSFloat(ParseXSFloat(text));
+            case TLexicalForm::Double: return FormatXSDouble(ParseXSDouble(text));
+            case TLexicalForm::Boolean: return std::string(FormatXSBoolean(ParseXSBoolean(text)));
+            case TLexicalForm::Decimal: return ParseXSDecimal(text);
+            case TLexicalForm::DateTime: return FormatXSDateTime(ParseXSDateTime(text));
+            case TLexicalForm::Base64: return FormatXSBase64(ParseXSBase64(text));
+            case TLexicalForm::HexBinary: return FormatXSHexBinary(ParseXSHexBinary(text));
+        }
+        return text;
     }
 
     const xml::Node& m_envelope;
@@ -265,6 +411,9 @@ private:
     const xml::Node* m_body = nullptr;
     bool m_bodyIdsIndexed = false;
     std::unordered_map<std::string, const xml::Node*> m_bodyIds;
+    // Objects and arrays being read, for references that lead back.
+    std::unordered_set<const xml::Node*> m_reading;
+    std::size_t m_valuesRead = 0;
 };
 
 }  // namespace

@@ -223,7 +223,7 @@ TEST_F(WebServExpTest, MessagesFollowParameterPassingAndPosition) {
   <message name="Third2Response"><part name="return" type="xs:string"/></message>
   <portType name="IEdges">
     <operation name="Nothing"><input message="tns:Nothing0Request"/><output message="tns:Nothing0Response"/></operation>
-    <operation name="Mixed"><input message="tns:Mixed1Request"/><output message="tns:Mixed1Response"/></operation>
+    <operation name="Mixed" parameterOrder="InOut Plain Result2"><input message="tns:Mixed1Request"/><output message="tns:Mixed1Response"/></operation>
     <operation name="Third"><input message="tns:Third2Request"/><output message="tns:Third2Response"/></operation>
   </portType>
   <binding name="IEdgesbinding" type="tns:IEdges">

@@ -5,6 +5,7 @@
 #include <string>
 #include <variant>
 
+#include "base/Text.h"
 #include "soap/InvokeRegistry.h"
 #include "xml/XMLDoc.h"
 
@@ -465,5 +466,232 @@ TEST_P(FixedTextFaultText, IsOneFixedRunAroundTheMessage) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FixedTextFaultText, ::testing::ValuesIn(kFixedCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+
+// --- Typed values: objects, arrays of every rank, the XML Schema scalars --
+
+namespace typed {
+
+extern const soap::TTypeInfo TypeInfo_TPoint;
+extern const soap::TTypeInfo TypeInfo_TPath;
+const soap::TTypeInfo TypeInfo_TPointArray{"TPointArray", soap::tkDynArray, &TypeInfo_TPoint, "TypedIntf"};
+const soap::TTypeInfo TypeInfo_TRow{"TRow", soap::tkDynArray, &soap::TypeInfo_WideString, "TypedIntf"};
+const soap::TTypeInfo TypeInfo_TGrid{"TGrid", soap::tkDynArray, &TypeInfo_TRow, "TypedIntf"};
+const soap::TMemberInfo kPointMembers[] = {{"X", &soap::TypeInfo_Integer}, {"Label", &soap::TypeInfo_WideString}};
+const soap::TTypeInfo TypeInfo_TPoint{"TPoint", soap::tkClass, nullptr, "TypedIntf", kPointMembers};
+const soap::TMemberInfo kPathMembers[] = {{"Start", &TypeInfo_TPoint}, {"Points", &TypeInfo_TPointArray}};
+const soap::TTypeInfo TypeInfo_TPath{"TPath", soap::tkClass, nullptr, "TypedIntf", kPathMembers};
+
+const soap::TIntfTypeInfo TypeInfo_ITyped{
+    "ITyped",
+    "TypedIntf",
+    {0x22222222, 0x3333, 0x4444, {0, 1, 2, 3, 4, 5, 6, 7}},
+    nullptr,
+    {
+        /*0*/ {"Path", 0, soap::ccStdCall, {{"In", 0, &TypeInfo_TPath}}, &TypeInfo_TPath, nullptr},
+        /*1*/ {"Grid", 1, soap::ccStdCall, {{"In", 0, &TypeInfo_TGrid}}, &TypeInfo_TGrid, nullptr},
+        /*2*/ {"Scalars", 2, soap::ccStdCall,
+               {{"F", 0, &soap::TypeInfo_Single}, {"D", 0, &soap::TypeInfo_TXSDateTime},
+                {"B", 0, &soap::TypeInfo_TBase64Binary}, {"Flag", soap::pfOut, &soap::TypeInfo_Boolean}},
+               &soap::TypeInfo_TXSDecimal, nullptr},
+    },
+};
+
+const soap::TIntfMetaData& TypedMetaData() {
+    static const soap::TIntfMetaData metaData = [] {
+        soap::RegisterXSValueTypes();
+        soap::RemTypeRegistry().RegisterXSInfo(TypeInfo_TPoint, "urn:typed", "TPoint");
+        soap::RemTypeRegistry().RegisterXSInfo(TypeInfo_TPath, "urn:typed", "TPath");
+        soap::RemTypeRegistry().RegisterXSInfo(TypeInfo_TPointArray, "urn:typed", "TPointArray");
+        soap::RemTypeRegistry().RegisterXSInfo(TypeInfo_TGrid, "urn:typed", "TGrid");
+        soap::InvRegistry().AddInterfaceEntry(TypeInfo_ITyped, "urn:typed-service");
+        return soap::GetIntfMetaData(TypeInfo_ITyped);
+    }();
+    return metaData;
+}
+
+soap::TValue Point(const char* x, const char* label) {
+    return soap::TCompoundValue{{std::string(x), std::string(label)}, {}};
+}
+soap::TValue Array(std::vector<soap::TValue> items, std::vector<std::size_t> dimensions) {
+    return soap::TCompoundValue{std::move(items), std::move(dimensions)};
+}
+
+struct TypedReadCase {
+    const char* Name;
+    std::string Body;  // Body content
+    soap::TValue Arg0;
+    const char* Message;  // UTF-8; empty: read without a fault
+};
+
+const std::string kXsi = " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"";
+const std::string kEnc = " xmlns:enc=\"" + kEncNs + "\"";
+
+const TypedReadCase kTypedReadCases[] = {
+    {"InlineObject", "<Path><In><Start><X>1</X><Label>a</Label></Start><Points/></In></Path>",
+     soap::TCompoundValue{{Point("1", "a"), Array({}, {0})}, {}}, ""},
+    {"SharedAndNestedReferences",
+     "<Path><In href=\"#p\"/></Path><t:TPath id=\"p\" xmlns:t=\"urn:typed\"><Start href=\"#a\"/>"
+     "<Points><item href=\"#a\"/><item href=\"#b\"/><item href=\"#a\"/></Points></t:TPath>"
+     "<t:TPoint id=\"a\" xmlns:t=\"urn:typed\"><X> 7 </X><Label>x</Label></t:TPoint>"
+     "<t:TPoint id=\"b\" xmlns:t=\"urn:typed\"><label>y</label><x>-8</x></t:TPoint>",
+     soap::TCompoundValue{{Point("7", "x"), Array({Point("7", "x"), Point("-8", "y"), Point("7", "x")}, {3})}, {}}, ""},
+    {"NilMembersAndMissingOnes",
+     "<Path" + kXsi + "><In><Start><X xsi:nil=\"true\"/></Start><Points xsi:nil=\"1\"/></In></Path>",
+     soap::TCompoundValue{{soap::TCompoundValue{{soap::TValue{}, soap::TValue{}}, {}}, soap::TValue{}}, {}}, ""},
+    {"NilObject", "<Path" + kXsi + "><In xsi:nil=\"true\"/></Path>", soap::TValue{}, ""},
+    {"ArrayWithoutSize",
+     "<Path" + kEnc + "><In><Points enc:arrayType=\"t:TPoint[]\"><p><X>1</X></p></Points></In></Path>",
+     soap::TCompoundValue{{soap::TValue{}, Array({soap::TCompoundValue{{std::string("1"), soap::TValue{}}, {}}}, {1})}, {}},
+     ""},
+    {"ArraySizeDisagrees",
+     "<Path" + kEnc + "><In><Points enc:arrayType=\"t:TPoint[2]\"><p><X>1</X></p></Points></In></Path>", {},
+     "Requête SOAP incorrecte : le nombre d'éléments du tableau ne correspond pas à sa taille déclarée"},
+    {"BadArrayType", "<Path" + kEnc + "><In><Points enc:arrayType=\"t:TPoint[x]\"/></In></Path>", {},
+     "Requête SOAP incorrecte : arrayType 't:TPoint[x]' incorrect"},
+    {"TwoDimensionsInOne",
+     "<Grid" + kEnc + "><In enc:arrayType=\"xsd:string[2,3]\"><i>a</i><i>b</i><i>c</i><i>d</i><i>e</i><i/></In></Grid>",
+     Array({std::string("a"), std::string("b"), std::string("c"), std::string("d"), std::string("e"), std::string()},
+           {2, 3}),
+     ""},
+    {"TwoDimensionsAsRows",
+     "<Grid><In><r><i>a</i><i>b</i></r><r><i>c</i><i>d</i></r></In></Grid>",
+     Array({std::string("a"), std::string("b"), std::string("c"), std::string("d")}, {2, 2}), ""},
+    {"RaggedRows", "<Grid><In><r><i>a</i><i>b</i></r><r><i>c</i></r></In></Grid>", {},
+     "Requête SOAP incorrecte : le nombre d'éléments du tableau ne correspond pas à sa taille déclarée"},
+    {"HugeDeclaredSize", "<Grid" + kEnc + "><In enc:arrayType=\"xsd:string[4294967296,4294967296]\"><i/></In></Grid>",
+     {}, "Requête SOAP incorrecte : le nombre d'éléments du tableau ne correspond pas à sa taille déclarée"},
+    {"EmptyTwoDimensions", "<Grid" + kEnc + "><In enc:arrayType=\"xsd:string[0,0]\"/></Grid>", Array({}, {0, 0}), ""},
+    {"IntOutOfRange", "<Path><In><Start><X>2147483648</X></Start></In></Path>", {},
+     "Requête SOAP incorrecte : '2147483648' n'est pas une valeur xsd:int correcte"},
+    {"SelfContainingObject", "<Path><In href=\"#p\"/></Path><t:TPath id=\"p\" xmlns:t=\"urn:typed\"><Start/>"
+     "<Points><item href=\"#p\"/></Points></t:TPath>", {},
+     "Requête SOAP incorrecte : valeur qui se contient elle-même"},
+    {"ReferenceToNothing", "<Path><In href=\"#nowhere\"/></Path>", {},
+     "Requête SOAP incorrecte : référence #nowhere introuvable"},
+};
+
+class TypedReading : public ::testing::TestWithParam<TypedReadCase> {};
+
+TEST_P(TypedReading, FillsTheContextOrRaisesTheConverterFault) {
+    const TypedReadCase& c = GetParam();
+    soap::TOPToSoapDomConvert converter(soap::soSendMultiRefObj | soap::soTryAllSchema);
+    soap::THeaderList headers;
+    TInvContext context;
+    int methodIndex = -1;
+    std::string message;
+    try {
+        converter.MsgToInvContext(Env(Body(c.Body)), TypedMetaData(), methodIndex, context, headers);
+    } catch (const soap::ESOAPDomConvertError& e) {
+        message = base::Cp1252ToUtf8(e.Message());
+    }
+    EXPECT_EQ(message, c.Message);
+    if (!*c.Message) EXPECT_TRUE(context.Arg(0) == c.Arg0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TypedReading, ::testing::ValuesIn(kTypedReadCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(TypedReading, ScalarsAreReadThroughTheirCodecs) {
+    soap::TOPToSoapDomConvert converter;
+    soap::THeaderList headers;
+    TInvContext context;
+    int methodIndex = -1;
+    converter.MsgToInvContext(Env(Body("<Scalars><F>+1.50e0</F><D>2001-02-03T04:05:06.10+00:00</D><B>Zm9v\nYmFy</B>"
+                                       "</Scalars>")),
+                              TypedMetaData(), methodIndex, context, headers);
+    EXPECT_EQ(methodIndex, 2);
+    EXPECT_EQ(std::get<std::string>(context.Arg(0)), "1.5");
+    EXPECT_EQ(std::get<std::string>(context.Arg(1)), "2001-02-03T04:05:06.1Z");
+    EXPECT_EQ(std::get<std::string>(context.Arg(2)), "Zm9vYmFy");
+    for (const char* bad : {"<F>1e39</F>", "<F></F>", "<D>2001-02-29T00:00:00Z</D>", "<B>Zm9</B>"}) {
+        TInvContext other;
+        EXPECT_THROW(converter.MsgToInvContext(Env(Body(std::string("<Scalars>") + bad + "</Scalars>")),
+                                               TypedMetaData(), methodIndex, other, headers),
+                     soap::ESOAPDomConvertError)
+            << bad;
+    }
+}
+
+TEST(TypedReading, ReferencesCannotMultiplyAValueWithoutBound) {
+    // 400 rows that are all the same row of 400 items: 160,000 values from
+    // 800 elements.
+    std::string body = "<Grid><In>";
+    for (int i = 0; i < 400; ++i) body += "<r href=\"#row\"/>";
+    body += "</In></Grid><r id=\"row\">";
+    for (int i = 0; i < 400; ++i) body += "<i>x</i>";
+    body += "</r>";
+    soap::TOPToSoapDomConvert converter;
+    soap::THeaderList headers;
+    TInvContext context;
+    int methodIndex = -1;
+    try {
+        converter.MsgToInvContext(Env(Body(body)), TypedMetaData(), methodIndex, context, headers);
+        ADD_FAILURE() << "read";
+    } catch (const soap::ESOAPDomConvertError& e) {
+        EXPECT_EQ(base::Cp1252ToUtf8(e.Message()), "Requête SOAP incorrecte : plus de 100000 valeurs");
+    }
+}
+
+std::string TypedRespond(int methodIndex, const TInvContext& context, soap::TSOAPConvertOptions options) {
+    soap::TOPToSoapDomConvert converter(options);
+    base::ByteBuffer out;
+    converter.MakeResponse(TypedMetaData(), methodIndex, {}, context, out);
+    return out.Bytes();
+}
+
+const std::string kTypedOpen =
+    "<?xml version=\"1.0\"?>\n<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+    "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+    "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\"><SOAP-ENV:Body "
+    "SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">";
+
+TEST(TypedWriting, ObjectsGoOutOnceEachWithIdsAfterTheParts) {
+    TInvContext context;
+    context.Result() = soap::TCompoundValue{{Point("1", "a"), Array({Point("2", ""), soap::TValue{}}, {2})}, {}};
+    EXPECT_EQ(TypedRespond(0, context, soap::soSendMultiRefObj | soap::soTryAllSchema),
+              kTypedOpen +
+                  "<NS1:PathResponse xmlns:NS1=\"urn:typed-service\"><return href=\"#1\"/>"
+                  "<NS2:TPath xmlns:NS2=\"urn:typed\" id=\"1\" xsi:type=\"NS2:TPath\"><Start href=\"#2\"/>"
+                  "<Points xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"NS2:TPoint[2]\"><item href=\"#3\"/>"
+                  "<item xsi:nil=\"true\"/></Points></NS2:TPath>"
+                  "<NS2:TPoint xmlns:NS2=\"urn:typed\" id=\"2\" xsi:type=\"NS2:TPoint\"><X xsi:type=\"xsd:int\">1</X>"
+                  "<Label xsi:type=\"xsd:string\">a</Label></NS2:TPoint>"
+                  "<NS2:TPoint xmlns:NS2=\"urn:typed\" id=\"3\" xsi:type=\"NS2:TPoint\"><X xsi:type=\"xsd:int\">2</X>"
+                  "<Label xsi:type=\"xsd:string\"/></NS2:TPoint>"
+                  "</NS1:PathResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>");
+    // Without multi-reference values, objects are written in place.
+    EXPECT_EQ(TypedRespond(0, context, soap::soTryAllSchema),
+              kTypedOpen +
+                  "<NS1:PathResponse xmlns:NS1=\"urn:typed-service\"><return xmlns:NS2=\"urn:typed\" "
+                  "xsi:type=\"NS2:TPath\"><Start xsi:type=\"NS2:TPoint\"><X xsi:type=\"xsd:int\">1</X>"
+                  "<Label xsi:type=\"xsd:string\">a</Label></Start><Points xsi:type=\"SOAP-ENC:Array\" "
+                  "SOAP-ENC:arrayType=\"NS2:TPoint[2]\"><item><X xsi:type=\"xsd:int\">2</X><Label "
+                  "xsi:type=\"xsd:string\"/></item><item xsi:nil=\"true\"/></Points></return>"
+                  "</NS1:PathResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>");
+}
+
+TEST(TypedWriting, TwoDimensionsOutParametersAndScalars) {
+    TInvContext grid;
+    grid.Result() = Array({std::string("a"), std::string("b"), std::string("c"), std::string("d"), std::string("e"),
+                           std::string("f")},
+                          {3, 2});
+    EXPECT_EQ(TypedRespond(1, grid, soap::soSendMultiRefObj),
+              kTypedOpen +
+                  "<NS1:GridResponse xmlns:NS1=\"urn:typed-service\"><return xsi:type=\"SOAP-ENC:Array\" "
+                  "SOAP-ENC:arrayType=\"xsd:string[3,2]\"><item>a</item><item>b</item><item>c</item><item>d</item>"
+                  "<item>e</item><item>f</item></return></NS1:GridResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>");
+    TInvContext scalars;
+    scalars.SetArgCount(4);
+    scalars.Arg(3) = std::string("true");
+    scalars.Result() = std::string("-1.50");
+    EXPECT_EQ(TypedRespond(2, scalars, soap::soSendMultiRefObj),
+              kTypedOpen +
+                  "<NS1:ScalarsResponse xmlns:NS1=\"urn:typed-service\"><Flag xsi:type=\"xsd:boolean\">true</Flag>"
+                  "<return xsi:type=\"xsd:decimal\">-1.50</return></NS1:ScalarsResponse></SOAP-ENV:Body>"
+                  "</SOAP-ENV:Envelope>");
+}
+
+}  // namespace typed
 
 }  // namespace
