@@ -1,4 +1,4 @@
-// Hello.cgi: one process, one request. The only place that touches the real
+// Hello.cgi and Interop.cgi: one process, one request. The only place that touches the real
 // environment and the standard handles.
 #include <fcntl.h>
 #include <signal.h>
@@ -13,8 +13,7 @@
 #include <string_view>
 
 #include "FastCgiHost.h"
-#include "HelloImpl.h"
-#include "HelloIntf.h"
+#include "ProgramServices.h"
 #include "StandardHandles.h"
 #include "Unit1.h"
 #include "base/Diagnostics.h"
@@ -103,8 +102,7 @@ int main(int argc, char** argv) {
         soap::InquireV1Startup();
         soap::InvRegistry();
         publish::RegisterPublisher(ExecutablePath());
-        HelloIntfStartup();
-        HelloImplStartup();
+        ProgramServicesStartup();
 
         application->Initialize();
         application->CreateForm(WebModule1Class());

@@ -1,0 +1,8 @@
+#include "InteropImpl.h"
+#include "InteropIntf.h"
+#include "ProgramServices.h"
+
+void ProgramServicesStartup() {
+    InteropIntfStartup();
+    InteropImplStartup();
+}
