@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Writes a lighttpd configuration serving one Hello.cgi.
+# Writes a lighttpd configuration serving one Hello.cgi (or another program
+# of the project, Interop.cgi, under its own name).
 #   lighttpd-conf.sh HELLO_CGI PORT OUTDIR [ERRORLOG]
 # HELLO_MAX_REQUEST_BODY (bytes, default 1048576) sets the body limit.
 # Creates OUTDIR/www (the document root, holding a link to HELLO_CGI) and
@@ -20,8 +21,11 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 max_body=${HELLO_MAX_REQUEST_BODY:-1048576}
 [[ $max_body =~ ^[1-9][0-9]*$ ]] || { echo "lighttpd-conf.sh: bad HELLO_MAX_REQUEST_BODY '$max_body'" >&2; exit 1; }
 
+name=$(basename "$cgi")
+[[ $name =~ ^[A-Za-z0-9_-]+\.cgi$ ]] || { echo "lighttpd-conf.sh: unexpected program name '$name'" >&2; exit 1; }
+
 mkdir -p "$out/www"
-ln -sfn "$cgi" "$out/www/Hello.cgi"
+ln -sfn "$cgi" "$out/www/$name"
 
 logline=""
 [[ -n $errorlog ]] && logline="server.errorlog      = \"$errorlog\""
@@ -40,6 +44,8 @@ esac
 # Values go in as literal text (no sed expressions built from paths).
 conf=$(<"$template")
 conf=${conf//@PROGRAM@/$cgi}
+conf=${conf//@NAME_PATTERN@/${name//./\\.}}
+conf=${conf//@NAME@/$name}
 conf=${conf//@SOCKET@/$out/hello-fastcgi.sock}
 conf=${conf//@PROCS@/$procs}
 conf=${conf//@MAXREQUESTS@/$maxrequests}

@@ -246,11 +246,8 @@ private:
     // values (ReadTyped).
     TValue ReadValue(const xml::Node& element, const TTypeInfo* type) {
         if (type && IsStringArray(*type)) {
-            std::vector<std::string> items;
-            if (IsNil(element)) return items;
-            for (const auto& child : element.ChildNodes())
-                if (child->IsElement()) items.push_back(Scalar(Resolve(*child), type->ElementType));
-            return items;
+            if (IsNil(element)) return std::vector<std::string>();
+            return ReadStrings(element, *type);
         }
         if (type && (type->Kind == tkDynArray || type->Kind == tkClass || type->Form != TLexicalForm::Text))
             return ReadTyped(element, *type, 0);
@@ -261,6 +258,13 @@ private:
         if (IsNil(element)) return {};
         if (type && type->Kind == tkWString) return element.Text();
         return base::Utf8ToCp1252(element.Text());
+    }
+
+    std::vector<std::string> ReadStrings(const xml::Node& element, const TTypeInfo& type) {
+        std::vector<std::string> items;
+        for (const auto& child : element.ChildNodes())
+            if (child->IsElement()) items.push_back(Scalar(Resolve(*child), type.ElementType));
+        return items;
     }
 
     // Arrays of one dimension whose items are strings keep the context's
@@ -274,7 +278,8 @@ private:
     // A value of any type, its references followed; nil (or absent, for a
     // member) is std::monostate. `depth` counts the objects and arrays
     // around it.
-    TValue ReadTyped(const xml::Node& element, const TTypeInfo& type, std::size_t depth) {
+    // `asRow`: an array read as a row of a larger one, always compound.
+    TValue ReadTyped(const xml::Node& element, const TTypeInfo& type, std::size_t depth, bool asRow = false) {
         if (++m_valuesRead > kMaxRequestValues)
             throw ESOAPDomConvertError(base::Format(base::Utf8ToCp1252("Requête SOAP incorrecte : plus de %d valeurs"),
                                                    {std::to_string(static_cast<long long>(kMaxRequestValues))}));
@@ -286,7 +291,9 @@ private:
             // An element that holds itself, through references, has no value.
             if (!m_reading.insert(&element).second)
                 throw ESOAPDomConvertError(base::Utf8ToCp1252("Requête SOAP incorrecte : valeur qui se contient elle-même"));
-            TValue value = type.Kind == tkClass ? ReadObject(element, type, depth) : ReadArray(element, type, depth);
+            TValue value = type.Kind == tkClass ? ReadObject(element, type, depth)
+                           : IsStringArray(type) && !asRow ? TValue(ReadStrings(element, type))
+                                                    : ReadArray(element, type, depth);
             m_reading.erase(&element);
             return value;
         }
@@ -358,7 +365,7 @@ private:
             const TTypeInfo* rowType = type.ElementType;
             array.Dimensions = {items.size()};
             for (const xml::Node* item : items) {
-                TValue row = ReadTyped(Resolve(*item), *rowType, depth + 1);
+                TValue row = ReadTyped(Resolve(*item), *rowType, depth + 1, true);
                 TCompoundValue rowValue;
                 if (auto* compound = std::get_if<TCompoundValue>(&row)) rowValue = std::move(*compound);
                 else rowValue.Dimensions.assign(rank - 1, 0);

@@ -26,9 +26,12 @@ void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK
 
 CgiResult RunCgi(const Env& env, const std::string& body, const std::string& program, double timeoutSeconds) {
     if (ThroughFastCgi()) {
-        // The shared instance serves the built program; a copy of it (with
-        // files of its own beside it) gets an instance for this one request.
-        if (program == HELLO_CGI_PATH) return FastCgiRequest(std::getenv("HELLO_TEST_FASTCGI"), env, body, timeoutSeconds);
+        // The shared instance serves the built program the test runs (the
+        // build starts one for Hello.cgi's tests and one for Interop.cgi's);
+        // a copy of it (with files of its own beside it) gets an instance
+        // for this one request.
+        if (program == HELLO_CGI_PATH || program == INTEROP_CGI_PATH)
+            return FastCgiRequest(std::getenv("HELLO_TEST_FASTCGI"), env, body, timeoutSeconds);
         if (std::filesystem::path(program).filename() == "Hello.cgi") {
             FastCgiInstance instance(program);
             CgiResult result = FastCgiRequest(instance.Address(), env, body, timeoutSeconds);

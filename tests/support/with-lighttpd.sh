@@ -2,7 +2,8 @@
 # Runs a command against a real lighttpd serving a given Hello.cgi:
 #   with-lighttpd.sh HELLO_CGI COMMAND [ARG...]
 # Starts lighttpd with the project's configuration on a free 127.0.0.1 port,
-# exports HELLO_URL=http://127.0.0.1:PORT/Hello.cgi, runs COMMAND, stops the
+# exports HELLO_URL=http://127.0.0.1:PORT/Hello.cgi (the program's own name
+# for another program, such as Interop.cgi), runs COMMAND, stops the
 # server and exits with COMMAND's status. The server's error log is shown
 # when COMMAND fails.
 set -euo pipefail
@@ -65,7 +66,7 @@ if [[ -z $started ]]; then
     exit 1
 fi
 
-export HELLO_URL="http://127.0.0.1:$port/Hello.cgi"
+export HELLO_URL="http://127.0.0.1:$port/$(basename "$(realpath "$cgi")")"
 status=0
 "$@" || status=$?
 if ((status != 0)); then
