@@ -6,6 +6,9 @@
 
 #include "HelloImpl.h"
 #include "HelloIntf.h"
+#include "InteropImpl.h"
+#include "InteropIntf.h"
+#include "InteropModule.h"
 #include "Unit1.h"
 #include "publish/WSDLPub.h"
 #include "soap/InvokeRegistry.h"
@@ -15,16 +18,38 @@
 
 namespace fuzzsupport {
 
+namespace {
+
+// The module the started program runs.
+web::TWebModuleClass (*g_moduleClass)() = WebModule1Class;
+
+void StartUpWith(std::string_view programPath, void (*services)()) {
+    soap::InquireV1Startup();
+    soap::InvRegistry();
+    // No port-list file exists beside this name.
+    publish::RegisterPublisher(std::string(programPath));
+    services();
+}
+
+}  // namespace
+
 void StartUp() {
-    static bool done = [] {
-        soap::InquireV1Startup();
-        soap::InvRegistry();
-        // No port-list file exists beside this name.
-        publish::RegisterPublisher("/nonexistent/fuzz/Hello.cgi");
-        HelloIntfStartup();
-        HelloImplStartup();
-        return true;
-    }();
+    static bool done = (StartUpWith("/nonexistent/fuzz/Hello.cgi",
+                                    [] {
+                                        HelloIntfStartup();
+                                        HelloImplStartup();
+                                    }),
+                        true);
+    (void)done;
+}
+
+void StartUpInterop() {
+    static bool done = (StartUpWith("/nonexistent/fuzz/Interop.cgi",
+                                    [] {
+                                        InteropIntfStartup();
+                                        InteropImplStartup();
+                                    }),
+                        g_moduleClass = InteropWebModuleClass, true);
     (void)done;
 }
 
@@ -45,7 +70,7 @@ std::string RunRequest(std::vector<std::pair<std::string, std::string>> environm
         return handles;
     });
     application.Initialize();
-    application.CreateForm(WebModule1Class());
+    application.CreateForm(g_moduleClass());
     application.Run();
     return output;
 }

@@ -12,8 +12,11 @@
 namespace fuzzsupport {
 
 // Runs the start-up steps of the program once per process (the registry,
-// the publisher's names, the Hello contract and class).
+// the publisher's names, the Hello contract and class); StartUpInterop
+// those of Interop.cgi (its contract and class instead of Hello's). A
+// harness calls one of them.
 void StartUp();
+void StartUpInterop();
 
 // One request cycle with `environment` and `body` as the process would get
 // them; answers everything written to standard output.

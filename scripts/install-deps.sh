@@ -23,6 +23,10 @@ test=("${serve[@]}" hyperfine valgrind libsoap-lite-perl python3-zeep chromium n
 test+=(libfcgi-bin wrk)
 # Apache, to check the package with its stock CGI configuration.
 test+=(apache2)
+# The interoperability suite's clients: PHP's SoapClient, suds, gSOAP's
+# generators (wsdl2h, soapcpp2) with its library, and Mono's wsdl and C#
+# compiler (zeep and SOAP::Lite are above; Node's soap comes from npm).
+test+=(php-cli php-soap python3-suds gsoap libgsoap-dev mono-devel)
 
 case ${1:-test} in
     serve) wanted=("${serve[@]}") ;;

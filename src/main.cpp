@@ -15,7 +15,6 @@
 #include "FastCgiHost.h"
 #include "ProgramServices.h"
 #include "StandardHandles.h"
-#include "Unit1.h"
 #include "base/Diagnostics.h"
 #include "base/Exception.h"
 #include "base/Text.h"
@@ -105,7 +104,7 @@ int main(int argc, char** argv) {
         ProgramServicesStartup();
 
         application->Initialize();
-        application->CreateForm(WebModule1Class());
+        application->CreateForm(ProgramWebModuleClass());
         if (fastCgi) return fastCgi->Serve(*application);
         application->Run();
         EndServedProcess();

@@ -115,6 +115,10 @@ public:
             m_writer.StartElement(uri, name);
             m_writer.SetAttribute({}, "id", std::to_string(static_cast<long long>(m_next + 1)));
             m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", QName(m_writer, uri, name));
+            // Beside the call's response in the Body, they are marked as no
+            // root of the serialisation: readers take the first root as the
+            // response.
+            if (m_options & soRootRefNodesToBody) m_writer.SetAttribute(kSoapEncodingNamespace, "root", "0");
             WriteMembers(*pending.Type, *pending.Value);
             m_writer.EndElement();
         }
@@ -138,7 +142,7 @@ private:
     }
 
     // The attributes and content of the open element for a value; `typed`
-    // writes its xsi:type (array items go without, their array names it).
+    // writes its xsi:type.
     void WriteTyped(const TTypeInfo& type, const TValue& value, bool typed) {
         if (std::holds_alternative<std::monostate>(value)) {
             m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "nil", "true");
@@ -202,9 +206,12 @@ private:
             }
             return;
         }
+        // Items are typed like any value (readers that map items to the
+        // array's type by their own type need it); only arrays of strings
+        // keep their bare items.
         for (const TValue& item : compound->Items) {
             m_writer.StartElement({}, "item");
-            if (itemType) WriteTyped(*itemType, item, false);
+            if (itemType) WriteTyped(*itemType, item, true);
             else if (const auto* text = std::get_if<std::string>(&item)) m_writer.AppendText(*text);
             m_writer.EndElement();
         }
@@ -268,7 +275,10 @@ void TOPToSoapDomConvert::MakeResponse(const TIntfMetaData& metaData, int method
     // Header objects would be written here; no class of this program makes any.
     (void)headersOut;
     const TIntfMethEntry& method = metaData.Methods.at(static_cast<std::size_t>(methodIndex));
-    xml::StreamWriter writer;
+    // Generated prefixes count up through the message: a multi-reference
+    // value that a reader moves into the element referring to it keeps a
+    // prefix that means its own namespace there too.
+    xml::StreamWriter writer("NS", xml::StreamWriter::PrefixNumbering::Counter);
     StartEnvelope(writer, m_options);
     if (!(m_options & soDocument))
         writer.SetAttribute(kSoapEnvelopeNamespace, "encodingStyle", kSoapEncodingNamespace);

@@ -73,7 +73,8 @@ T ParseFloating(std::string_view sent, std::string_view typeName) {
     const std::string_view text = TrimXSWhitespace(sent);
     if (text == "INF" || text == "+INF") return std::numeric_limits<T>::infinity();
     if (text == "-INF") return -std::numeric_limits<T>::infinity();
-    if (text == "NaN") return std::numeric_limits<T>::quiet_NaN();
+    // Some encoders write NaN in capitals; the text means nothing else.
+    if (text == "NaN" || text == "NAN") return std::numeric_limits<T>::quiet_NaN();
     if (!IsDecimalNumber(text, true)) ThrowBadXSValue(sent, typeName);
     // from_chars reads no "+" and rounds to nearest, as the schema does.
     const bool negative = text.front() == '-';

@@ -14,7 +14,8 @@ constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace
 
 }  // namespace
 
-StreamWriter::StreamWriter(std::string_view generatedPrefixBase) : m_generatedPrefixBase(generatedPrefixBase) {
+StreamWriter::StreamWriter(std::string_view generatedPrefixBase, PrefixNumbering numbering)
+    : m_generatedPrefixBase(generatedPrefixBase), m_numbering(numbering) {
     // Room for a whole envelope, so that a small document grows nothing.
     m_out.reserve(1024);
     m_names.reserve(512);
@@ -72,13 +73,25 @@ bool StreamWriter::FindPrefix(std::string_view uri, bool allowDefault, std::size
     return false;
 }
 
-std::string StreamWriter::NextGeneratedPrefix() const {
-    for (unsigned n = 1;; ++n) {
+std::string StreamWriter::NextGeneratedPrefix(std::string_view namespaceURI) const {
+    // An undeclared prefix (xmlns:p="") still occupies the name.
+    auto inScope = [this](std::string_view prefix) {
+        for (std::size_t i = 0; i < m_bindings.size(); ++i)
+            if (DeclaredPrefix(i) == prefix) return true;
+        return false;
+    };
+    if (m_numbering == PrefixNumbering::Counter) {
+        for (const auto& [uri, prefix] : m_counted)
+            if (uri == namespaceURI && !inScope(prefix)) return prefix;
+    }
+    for (unsigned n = m_numbering == PrefixNumbering::Counter ? m_nextNumber : 1;; ++n) {
         std::string prefix = m_generatedPrefixBase + std::to_string(n);
-        // An undeclared prefix (xmlns:p="") still occupies the name.
-        bool declared = false;
-        for (std::size_t i = 0; i < m_bindings.size() && !declared; ++i) declared = DeclaredPrefix(i) == prefix;
-        if (!declared && prefix != "xml") return prefix;
+        if (inScope(prefix) || prefix == "xml") continue;
+        if (m_numbering == PrefixNumbering::Counter) {
+            m_nextNumber = n + 1;
+            m_counted.emplace_back(namespaceURI, prefix);
+        }
+        return prefix;
     }
 }
 
@@ -96,7 +109,7 @@ std::string StreamWriter::ElementPrefix(std::string_view namespaceURI, std::stri
     std::string found;
     if (FindPrefix(namespaceURI, false, parentScope, found)) return found;
     declare = true;
-    return NextGeneratedPrefix();
+    return NextGeneratedPrefix(namespaceURI);
 }
 
 void StreamWriter::StartElement(std::string_view namespaceURI, std::string_view localName, std::string_view prefix) {
@@ -155,7 +168,7 @@ void StreamWriter::SetAttribute(std::string_view namespaceURI, std::string_view 
             throw std::logic_error("xml::StreamWriter: an attribute set twice on one element");
     std::string prefix;
     if (!namespaceURI.empty() && !FindPrefix(namespaceURI, false, m_bindings.size(), prefix)) {
-        prefix = NextGeneratedPrefix();
+        prefix = NextGeneratedPrefix(namespaceURI);
         DeclareNamespace(prefix, namespaceURI);
     }
     AppendAttribute(m_out, prefix, localName, value);
@@ -166,7 +179,7 @@ void StreamWriter::SetAttribute(std::string_view namespaceURI, std::string_view 
 std::string StreamWriter::PrefixFor(std::string_view namespaceURI) {
     std::string prefix;
     if (namespaceURI.empty() || FindPrefix(namespaceURI, true, m_bindings.size(), prefix)) return prefix;
-    prefix = NextGeneratedPrefix();
+    prefix = NextGeneratedPrefix(namespaceURI);
     DeclareNamespace(prefix, namespaceURI);
     return prefix;
 }

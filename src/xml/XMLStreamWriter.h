@@ -14,9 +14,17 @@ namespace xml {
 
 class StreamWriter {
 public:
+    // How generated prefixes are numbered: the lowest number free in scope,
+    // as the tree's; or by a counter over the whole document, a namespace
+    // taking again the prefix it had before where that is free, so that no
+    // generated prefix means two namespaces in one document (readers that
+    // move elements about rely on that).
+    enum class PrefixNumbering { LowestFree, Counter };
+
     // Starts with the declaration (no encoding named). Generated prefixes are
     // `generatedPrefixBase` followed by 1, 2, ..., as the tree's.
-    explicit StreamWriter(std::string_view generatedPrefixBase = "NS");
+    explicit StreamWriter(std::string_view generatedPrefixBase = "NS",
+                          PrefixNumbering numbering = PrefixNumbering::LowestFree);
 
     // The prefix rules of Node::AppendElement (of CreateDocumentElement for
     // the first element).
@@ -57,7 +65,7 @@ private:
     // declarations are not in its parent's scope).
     bool Resolve(std::string_view prefix, std::size_t inScope, std::string_view& uri) const;
     bool FindPrefix(std::string_view uri, bool allowDefault, std::size_t inScope, std::string& prefix) const;
-    std::string NextGeneratedPrefix() const;
+    std::string NextGeneratedPrefix(std::string_view namespaceURI) const;
 
     std::string ElementPrefix(std::string_view namespaceURI, std::string_view prefix, bool& declare) const;
     void RequireOpenTag() const;
@@ -65,6 +73,12 @@ private:
 
     std::string m_out;
     std::string m_generatedPrefixBase;
+    PrefixNumbering m_numbering;
+    // The counter's next number, and the prefix each namespace was given;
+    // every generated prefix is declared at once, so the lookups that pick
+    // one also record it.
+    mutable unsigned m_nextNumber = 1;
+    mutable std::vector<std::pair<std::string, std::string>> m_counted;  // namespace, prefix
     std::string m_names;
     std::vector<Binding> m_bindings;
     std::vector<Element> m_open;

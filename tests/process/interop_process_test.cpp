@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -34,10 +35,13 @@ std::string Request(const std::string& operation, const std::string& parts, cons
            ">" + after + "</soap:Body></soap:Envelope>";
 }
 
+// `parts` are the response element's content and then the multi-reference
+// values, which follow it in the Body: they start at the first "<NS2:SOAP".
 std::string Response(const std::string& operation, const std::string& parts) {
+    const std::size_t refs = std::min(parts.find("<NS2:SOAP"), parts.size());
     return kEnvelopeStart + R"(<SOAP-ENV:Body SOAP-ENV:encodingStyle="http://schemas.xmlsoap.org/soap/encoding/">)" +
-           "<NS1:" + operation + "Response xmlns:NS1=\"http://soapinterop.org/\">" + parts + "</NS1:" + operation +
-           "Response></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+           "<NS1:" + operation + "Response xmlns:NS1=\"http://soapinterop.org/\">" + parts.substr(0, refs) + "</NS1:" +
+           operation + "Response>" + parts.substr(refs) + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
 }
 
 std::string ConverterFault(const std::string& message) {
@@ -93,12 +97,21 @@ std::string Scalar(const std::string& type, const std::string& text) {
 }
 std::string Struct(int id, const std::string& string, const std::string& integer, const std::string& real) {
     return "<NS2:SOAPStruct xmlns:NS2=\"http://soapinterop.org/xsd\" id=\"" + std::to_string(id) +
-           "\" xsi:type=\"NS2:SOAPStruct\"><varString xsi:type=\"xsd:string\">" + string +
+           "\" xsi:type=\"NS2:SOAPStruct\" SOAP-ENC:root=\"0\"><varString xsi:type=\"xsd:string\">" + string +
            "</varString><varInt xsi:type=\"xsd:int\">" + integer + "</varInt><varFloat xsi:type=\"xsd:float\">" +
            real + "</varFloat></NS2:SOAPStruct>";
 }
 std::string SentStruct(const std::string& string, const std::string& integer, const std::string& real) {
     return "<varString>" + string + "</varString><varInt>" + integer + "</varInt><varFloat>" + real + "</varFloat>";
+}
+
+// Typed array items.
+std::string Items(const std::string& type, std::initializer_list<std::string> texts) {
+    std::string out;
+    for (const std::string& text : texts)
+        out += text.empty() ? "<item xsi:type=\"xsd:" + type + "\"/>"
+                            : "<item xsi:type=\"xsd:" + type + "\">" + text + "</item>";
+    return out;
 }
 
 struct Case {
@@ -179,8 +192,8 @@ const Case kCases[] = {
      "<return xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:string[0]\"/>"},
     {"IntegerArray", "echoIntegerArray",
      "<inputIntegerArray enc:arrayType=\"xsd:int[]\"><i>1</i><i>-2147483648</i><i>+3</i></inputIntegerArray>", "",
-     "<return xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:int[3]\"><item>1</item><item>-2147483648</item>"
-     "<item>3</item></return>"},
+     "<return xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:int[3]\"><item xsi:type=\"xsd:int\">1</item>"
+     "<item xsi:type=\"xsd:int\">-2147483648</item><item xsi:type=\"xsd:int\">3</item></return>"},
     {"EmptyIntegerArray", "echoIntegerArray", "<inputIntegerArray enc:arrayType=\"xsd:int[0]\"/>", "",
      "<return xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:int[0]\"/>"},
     {"IntegerArrayWithABadItem", "echoIntegerArray",
@@ -192,14 +205,15 @@ const Case kCases[] = {
      true},
     {"FloatArrayOfEdges", "echoFloatArray",
      "<inputFloatArray enc:arrayType=\"xsd:float[4]\"><i>-0</i><i>NaN</i><i>-INF</i><i>1.5E2</i></inputFloatArray>", "",
-     "<return xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:float[4]\"><item>-0</item><item>NaN</item>"
-     "<item>-INF</item><item>150</item></return>"},
+     "<return xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:float[4]\"><item xsi:type=\"xsd:float\">-0</item>"
+     "<item xsi:type=\"xsd:float\">NaN</item><item xsi:type=\"xsd:float\">-INF</item>"
+     "<item xsi:type=\"xsd:float\">150</item></return>"},
     {"TwoDimensions", "echo2DStringArray",
      "<input2DStringArray enc:arrayType=\"xsd:string[2,3]\"><i>r0c0</i><i>r0c1</i><i>r0c2</i><i>r1c0</i><i/>"
      "<i>r1c2</i></input2DStringArray>",
      "",
-     "<return xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:string[2,3]\"><item>r0c0</item><item>r0c1</item>"
-     "<item>r0c2</item><item>r1c0</item><item/><item>r1c2</item></return>"},
+     "<return xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:string[2,3]\">" + Items("string", {"r0c0", "r0c1",
+     "r0c2", "r1c0", "", "r1c2"}) + "</return>"},
     {"TwoDimensionsEmpty", "echo2DStringArray", "<input2DStringArray enc:arrayType=\"xsd:string[0,0]\"/>", "",
      "<return xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:string[0,0]\"/>"},
 
@@ -212,7 +226,7 @@ const Case kCases[] = {
     {"StructWithNilMembers", "echoStruct",
      "<inputStruct><varString xsi:nil=\"true\"/><varInt xsi:nil=\"1\"/></inputStruct>", "",
      "<return href=\"#1\"/><NS2:SOAPStruct" + kNs2 +
-         " id=\"1\" xsi:type=\"NS2:SOAPStruct\"><varString xsi:nil=\"true\"/><varInt xsi:nil=\"true\"/>"
+         " id=\"1\" xsi:type=\"NS2:SOAPStruct\" SOAP-ENC:root=\"0\"><varString xsi:nil=\"true\"/><varInt xsi:nil=\"true\"/>"
          "<varFloat xsi:nil=\"true\"/></NS2:SOAPStruct>"},
     {"StructWithABadMember", "echoStruct", "<inputStruct>" + SentStruct("x", "one", "1") + "</inputStruct>", "",
      ConverterFault("Requête SOAP incorrecte : 'one' n'est pas une valeur xsd:int correcte"), true},
@@ -249,7 +263,7 @@ const Case kCases[] = {
          "<varStruct href=\"#inner\"/></s:SOAPStructStruct><s:SOAPStruct id=\"inner\">" + SentStruct("i", "2", "2") +
          "</s:SOAPStruct>",
      "<return href=\"#1\"/><NS2:SOAPStructStruct" + kNs2 +
-         " id=\"1\" xsi:type=\"NS2:SOAPStructStruct\"><varString xsi:type=\"xsd:string\">o</varString>"
+         " id=\"1\" xsi:type=\"NS2:SOAPStructStruct\" SOAP-ENC:root=\"0\"><varString xsi:type=\"xsd:string\">o</varString>"
          "<varInt xsi:type=\"xsd:int\">1</varInt><varFloat xsi:type=\"xsd:float\">1</varFloat><varStruct href=\"#2\"/>"
          "</NS2:SOAPStructStruct>" +
          Struct(2, "i", "2", "2")},
@@ -258,7 +272,7 @@ const Case kCases[] = {
          "<varArray enc:arrayType=\"xsd:string[2]\"><i>a</i><i>b</i></varArray></inputStruct>",
      "",
      "<return href=\"#1\"/><NS2:SOAPArrayStruct" + kNs2 +
-         " id=\"1\" xsi:type=\"NS2:SOAPArrayStruct\"><varString xsi:type=\"xsd:string\">o</varString>"
+         " id=\"1\" xsi:type=\"NS2:SOAPArrayStruct\" SOAP-ENC:root=\"0\"><varString xsi:type=\"xsd:string\">o</varString>"
          "<varInt xsi:type=\"xsd:int\">1</varInt><varFloat xsi:type=\"xsd:float\">1</varFloat>"
          "<varArray xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:string[2]\"><item>a</item><item>b</item>"
          "</varArray></NS2:SOAPArrayStruct>"},

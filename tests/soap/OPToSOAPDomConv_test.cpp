@@ -666,7 +666,7 @@ TEST(TypedWriting, ObjectsGoOutOnceEachWithIdsAfterTheParts) {
                   "<NS1:PathResponse xmlns:NS1=\"urn:typed-service\"><return xmlns:NS2=\"urn:typed\" "
                   "xsi:type=\"NS2:TPath\"><Start xsi:type=\"NS2:TPoint\"><X xsi:type=\"xsd:int\">1</X>"
                   "<Label xsi:type=\"xsd:string\">a</Label></Start><Points xsi:type=\"SOAP-ENC:Array\" "
-                  "SOAP-ENC:arrayType=\"NS2:TPoint[2]\"><item><X xsi:type=\"xsd:int\">2</X><Label "
+                  "SOAP-ENC:arrayType=\"NS2:TPoint[2]\"><item xsi:type=\"NS2:TPoint\"><X xsi:type=\"xsd:int\">2</X><Label "
                   "xsi:type=\"xsd:string\"/></item><item xsi:nil=\"true\"/></Points></return>"
                   "</NS1:PathResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>");
 }
@@ -679,8 +679,10 @@ TEST(TypedWriting, TwoDimensionsOutParametersAndScalars) {
     EXPECT_EQ(TypedRespond(1, grid, soap::soSendMultiRefObj),
               kTypedOpen +
                   "<NS1:GridResponse xmlns:NS1=\"urn:typed-service\"><return xsi:type=\"SOAP-ENC:Array\" "
-                  "SOAP-ENC:arrayType=\"xsd:string[3,2]\"><item>a</item><item>b</item><item>c</item><item>d</item>"
-                  "<item>e</item><item>f</item></return></NS1:GridResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>");
+                  "SOAP-ENC:arrayType=\"xsd:string[3,2]\"><item xsi:type=\"xsd:string\">a</item><item "
+                  "xsi:type=\"xsd:string\">b</item><item xsi:type=\"xsd:string\">c</item><item "
+                  "xsi:type=\"xsd:string\">d</item><item xsi:type=\"xsd:string\">e</item><item "
+                  "xsi:type=\"xsd:string\">f</item></return></NS1:GridResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>");
     TInvContext scalars;
     scalars.SetArgCount(4);
     scalars.Arg(3) = std::string("true");

@@ -60,6 +60,7 @@ TEST(XSFloatTest, ReadsSpecialAndOrdinaryValues) {
     };
     for (const Case& c : cases) EXPECT_EQ(soap::ParseXSFloat(c.text), c.value) << c.text;
     EXPECT_TRUE(std::isnan(soap::ParseXSFloat("NaN")));
+    EXPECT_TRUE(std::isnan(soap::ParseXSFloat("NAN")));
     EXPECT_TRUE(std::signbit(soap::ParseXSFloat("-0")));
     EXPECT_TRUE(std::signbit(soap::ParseXSFloat("-1e-60")));
 }

@@ -197,3 +197,25 @@ TEST(StreamWriter, RefusesWhatItCanNoLongerWrite) {
 }
 
 }  // namespace
+
+TEST(StreamWriterPrefixes, ACountedPrefixNeverMeansTwoNamespaces) {
+    xml::StreamWriter writer("NS", xml::StreamWriter::PrefixNumbering::Counter);
+    writer.StartElement("urn:root", "root", "r");
+    writer.StartElement("urn:a", "a");  // NS1
+    writer.EndElement();
+    writer.StartElement("urn:b", "b");  // NS1 is free here, but meant urn:a
+    writer.StartElement("urn:a", "a");  // takes NS1 again: it meant urn:a
+    writer.EndElement();
+    writer.EndElement();
+    writer.StartElement("urn:b", "b");  // takes NS2 again
+    EXPECT_EQ(writer.Finish(),
+              "<?xml version=\"1.0\"?>\n<r:root xmlns:r=\"urn:root\"><NS1:a xmlns:NS1=\"urn:a\"/>"
+              "<NS2:b xmlns:NS2=\"urn:b\"><NS1:a xmlns:NS1=\"urn:a\"/></NS2:b><NS2:b xmlns:NS2=\"urn:b\"/></r:root>");
+    xml::StreamWriter lowest;
+    lowest.StartElement("urn:root", "root", "r");
+    lowest.StartElement("urn:a", "a");
+    lowest.EndElement();
+    lowest.StartElement("urn:b", "b");
+    EXPECT_EQ(lowest.Finish(), "<?xml version=\"1.0\"?>\n<r:root xmlns:r=\"urn:root\"><NS1:a xmlns:NS1=\"urn:a\"/>"
+                               "<NS1:b xmlns:NS1=\"urn:b\"/></r:root>");
+}
