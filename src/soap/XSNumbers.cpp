@@ -6,6 +6,7 @@
 #include <limits>
 #include <system_error>
 
+#include "base/Text.h"
 #include "soap/XSValueError.h"
 
 namespace soap {
@@ -71,10 +72,12 @@ long long DecimalExponent(std::string_view digits) noexcept {
 template <class T>
 T ParseFloating(std::string_view sent, std::string_view typeName) {
     const std::string_view text = TrimXSWhitespace(sent);
-    if (text == "INF" || text == "+INF") return std::numeric_limits<T>::infinity();
-    if (text == "-INF") return -std::numeric_limits<T>::infinity();
-    // Some encoders write NaN in capitals; the text means nothing else.
-    if (text == "NaN" || text == "NAN") return std::numeric_limits<T>::quiet_NaN();
+    // Encoders write the special values in other letter cases and spell
+    // infinity out; no such text means anything else, so each is read.
+    const std::string_view magnitude = !text.empty() && (text[0] == '+' || text[0] == '-') ? text.substr(1) : text;
+    if (base::EqualsIgnoreCase(magnitude, "INF") || base::EqualsIgnoreCase(magnitude, "Infinity"))
+        return text[0] == '-' ? -std::numeric_limits<T>::infinity() : std::numeric_limits<T>::infinity();
+    if (base::EqualsIgnoreCase(text, "NaN")) return std::numeric_limits<T>::quiet_NaN();
     if (!IsDecimalNumber(text, true)) ThrowBadXSValue(sent, typeName);
     // from_chars reads no "+" and rounds to nearest, as the schema does.
     const bool negative = text.front() == '-';

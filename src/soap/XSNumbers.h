@@ -17,7 +17,8 @@ std::int32_t ParseXSInt(std::string_view text);
 std::string FormatXSInt(std::int32_t value);
 
 // xsd:float and xsd:double: a decimal number with an optional exponent, or
-// "INF", "-INF", "NaN" ("+INF" and "NAN" are read too). Rounded to nearest; a finite
+// "INF", "-INF", "NaN" (read in any letter case, with "+INF" and
+// "Infinity" as other encoders write them). Rounded to nearest; a finite
 // number beyond the type's range is refused, one below its smallest
 // magnitude reads as zero of its sign. Written in the shortest form that
 // reads back exactly, "-0" keeping its sign.

@@ -59,14 +59,15 @@ TEST(XSFloatTest, ReadsSpecialAndOrdinaryValues) {
         {"+INF", INFINITY}, {"-INF", -INFINITY}, {" 2.25 ", 2.25f},
     };
     for (const Case& c : cases) EXPECT_EQ(soap::ParseXSFloat(c.text), c.value) << c.text;
-    EXPECT_TRUE(std::isnan(soap::ParseXSFloat("NaN")));
-    EXPECT_TRUE(std::isnan(soap::ParseXSFloat("NAN")));
+    for (const char* nan : {"NaN", "NAN", "nan"}) EXPECT_TRUE(std::isnan(soap::ParseXSFloat(nan))) << nan;
+    for (const char* inf : {"inf", "Infinity", "+infinity"}) EXPECT_EQ(soap::ParseXSFloat(inf), INFINITY) << inf;
+    for (const char* inf : {"-inf", "-Infinity"}) EXPECT_EQ(soap::ParseXSFloat(inf), -INFINITY) << inf;
     EXPECT_TRUE(std::signbit(soap::ParseXSFloat("-0")));
     EXPECT_TRUE(std::signbit(soap::ParseXSFloat("-1e-60")));
 }
 
 TEST(XSFloatTest, RefusesTextsAndValuesBeyondRange) {
-    for (const char* text : {"", "inf", "Infinity", "nan", "-NaN", "1e39", "-3.5e38", "1,5", "e5", "1e", "1.5f",
+    for (const char* text : {"", "infinit", "+NaN", "-NaN", "1e39", "-3.5e38", "1,5", "e5", "1e", "1.5f",
                              "0x1p3", "--1", "1e+", "1.2.3"})
         EXPECT_NE(FaultOf([&] { soap::ParseXSFloat(text); }).find("n'est pas une valeur xsd:float correcte"),
                   std::string::npos)
