@@ -12,7 +12,7 @@ bool IsXMLSchemaNamespace(std::string_view uri) noexcept {
            uri == soap::kXMLSchema2000Namespace;
 }
 
-bool AppendStructuredType(xml::Node& schema, const soap::TTypeInfo& type, std::string_view name,
+bool AppendStructuredType(xml::Node& schema, const soap::TypeRecord& type, std::string_view name,
                           std::string_view arrayType) {
     constexpr std::string_view xs = soap::kXMLSchemaNamespace;
     if (IsArrayType(type)) {

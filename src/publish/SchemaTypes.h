@@ -14,7 +14,7 @@ namespace publish {
 bool IsXMLSchemaNamespace(std::string_view uri) noexcept;
 
 // Dynamic and static arrays alike travel as SOAP-encoded arrays.
-inline bool IsArrayType(const soap::TTypeInfo& type) noexcept {
+inline bool IsArrayType(const soap::TypeRecord& type) noexcept {
     return type.Kind == soap::tkDynArray || type.Kind == soap::tkArray;
 }
 
@@ -25,7 +25,7 @@ inline bool IsArrayType(const soap::TTypeInfo& type) noexcept {
 // string, since the type records carry neither properties nor members.
 // Answers false, writing nothing, for any other kind of type. The schema
 // must have the SOAP encoding's namespace bound to "soapenc" and imported.
-bool AppendStructuredType(xml::Node& schema, const soap::TTypeInfo& type, std::string_view name,
+bool AppendStructuredType(xml::Node& schema, const soap::TypeRecord& type, std::string_view name,
                           std::string_view arrayType);
 
 }  // namespace publish

@@ -1,7 +1,7 @@
 #include "soap/OPToSOAPDomConv.h"
 
 #include "soap/InvokeRegistry.h"
-#include "soap/RequestReader.h"
+#include "soap/EnvelopeReader.h"
 #include "xml/XMLStreamWriter.h"
 #include "xml/XMLWriter.h"
 
@@ -40,29 +40,30 @@ std::string QName(xml::StreamWriter& writer, std::string_view uri, std::string_v
     return prefix;
 }
 
-// A type the registry does not know goes out as a string.
-std::string XmlTypeName(xml::StreamWriter& writer, const TTypeInfo& type) {
-    std::string uri, name;
-    if (!RemTypeRegistry().TypeInfoToXSD(type, uri, name)) return QName(writer, kXMLSchemaNamespace, "string");
-    return QName(writer, uri, name);
+// The xsi:type value of a type where the writer stands; a type the registry
+// does not know goes out as a string.
+std::string XsiTypeValue(xml::StreamWriter& writer, const TypeRecord& type) {
+    std::optional<XmlName> xml = RemTypeRegistry().TypeInfoToXSD(type);
+    if (!xml) return QName(writer, kXMLSchemaNamespace, "string");
+    return QName(writer, xml->URI, xml->Name);
 }
 
 // Wide strings are UTF-8 already; 8-bit ones go through the code page.
-void WriteResultText(xml::StreamWriter& writer, const std::string& text, const TTypeInfo& type) {
+void WriteResultText(xml::StreamWriter& writer, const std::string& text, const TypeRecord& type) {
     if (type.Kind == tkWString)
         writer.AppendText(text);
     else
         writer.AppendText(base::Cp1252ToUtf8(text));
 }
 
-void WriteArrayResult(xml::StreamWriter& writer, const TTypeInfo& type, const TValue& value) {
+void WriteArrayResult(xml::StreamWriter& writer, const TypeRecord& type, const CallValue& value) {
     static const std::vector<std::string> kNone;
     const auto* items = std::get_if<std::vector<std::string>>(&value);
     if (!items) items = &kNone;
-    const TTypeInfo& element = type.ElementType ? *type.ElementType : TypeInfo_WideString;
+    const TypeRecord& element = type.ElementType ? *type.ElementType : kWideStringType;
     writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", QName(writer, kSoapEncodingNamespace, "Array"));
     writer.SetAttribute(kSoapEncodingNamespace, "arrayType",
-                        XmlTypeName(writer, element) + "[" + std::to_string(static_cast<long long>(items->size())) + "]");
+                        XsiTypeValue(writer, element) + "[" + std::to_string(static_cast<long long>(items->size())) + "]");
     for (const std::string& item : *items) {
         writer.StartElement({}, "item");
         if (!item.empty()) WriteResultText(writer, item, element);
@@ -70,13 +71,13 @@ void WriteArrayResult(xml::StreamWriter& writer, const TTypeInfo& type, const TV
     }
 }
 
-void WriteResult(xml::StreamWriter& writer, const TTypeInfo& type, const TValue& value, TSOAPConvertOptions options) {
+void WriteResult(xml::StreamWriter& writer, const TypeRecord& type, const CallValue& value, TSOAPConvertOptions options) {
     writer.StartElement({}, "return");
     if (type.Kind == tkDynArray) {
         WriteArrayResult(writer, type, value);
     } else {
         if (!(options & soSendUntyped))
-            writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", XmlTypeName(writer, type));
+            writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", XsiTypeValue(writer, type));
         const auto* text = std::get_if<std::string>(&value);
         if (text && !text->empty()) WriteResultText(writer, *text, type);
     }
@@ -98,43 +99,33 @@ void Append(base::ByteBuffer& stream, std::string&& text) {
 // a class not registered is named under "urn:" and its unit. It is not
 // registered then: the registry is the process's, and a fault answered in
 // one request must not add a row to the types table of the next.
-void FaultDetailName(const ERemotableException& e, std::string& uri, std::string& name) {
+XmlName FaultDetailName(const ERemotableException& e) {
     TRemotableTypeRegistry& registry = RemTypeRegistry();
-    if (e.ClassName() == TypeInfo_ERemotableException.Name) {
-        if (!registry.TypeInfoToXSD(TypeInfo_ERemotableException, uri, name)) {
-            uri = "urn:" + std::string(e.UnitName());
-            name = std::string(TypeInfo_ERemotableException.Name);
-        }
-        return;
+    if (e.ClassName() == kRemotableExceptionType.Name) {
+        if (std::optional<XmlName> registered = registry.TypeInfoToXSD(kRemotableExceptionType)) return *registered;
+        return {"urn:" + std::string(e.UnitName()), std::string(kRemotableExceptionType.Name)};
     }
     // Subclasses carry no type record here: one is found by its class name
     // among the registered classes, or named after its unit.
-    for (const TRemRegEntry& entry : registry.Entries()) {
-        if (entry.ClassType && entry.ClassType->Kind == tkClass && entry.ClassType->Name == e.ClassName()) {
-            uri = entry.URI;
-            name = entry.Name;
-            return;
-        }
-    }
-    uri = "urn:" + std::string(e.UnitName());
-    name = std::string(e.ClassName());
+    for (const TRemRegEntry& entry : registry.Entries())
+        if (entry.ClassType && entry.ClassType->Kind == tkClass && entry.ClassType->Name == e.ClassName())
+            return {entry.URI, entry.Name};
+    return {"urn:" + std::string(e.UnitName()), std::string(e.ClassName())};
 }
 
 }  // namespace
 
-void TOPToSoapDomConvert::MsgToInvContext(std::string_view request, const TIntfMetaData& metaData, int& methodIndex,
-                                          TInvContext& context, THeaderList& headersIn) {
-    // No header class is registered, so no entry becomes a header object.
-    (void)headersIn;
-    ReadRequest(request, metaData, m_options, methodIndex, context);
+std::optional<std::size_t> TOPToSoapDomConvert::MsgToInvContext(std::string_view request, const TIntfMetaData& metaData,
+                                                                 TInvContext& context, THeaderList& headersIn) const {
+    return ReadEnvelope(request, metaData, m_options, context, headersIn);
 }
 
-void TOPToSoapDomConvert::MakeResponse(const TIntfMetaData& metaData, int methodIndex,
+void TOPToSoapDomConvert::MakeResponse(const TIntfMetaData& metaData, std::size_t methodIndex,
                                        const THeaderList& headersOut, const TInvContext& context,
-                                       base::ByteBuffer& response) {
+                                       base::ByteBuffer& response) const {
     // Header objects would be written here; no class of this program makes any.
     (void)headersOut;
-    const TIntfMethEntry& method = metaData.Methods.at(static_cast<std::size_t>(methodIndex));
+    const TIntfMethEntry& method = metaData.Methods[methodIndex];
     xml::StreamWriter writer;
     StartEnvelope(writer, m_options);
     if (!(m_options & soDocument))
@@ -144,7 +135,7 @@ void TOPToSoapDomConvert::MakeResponse(const TIntfMetaData& metaData, int method
     std::string ns;
     if (metaData.Info) {
         name = InvRegistry().ExternalOperationName(*metaData.Info, method.Name);
-        ns = InvRegistry().NamespaceOfGuid(metaData.IID);
+        ns = InvRegistry().NamespaceOfGuid(metaData.GUID);
     }
     name += "Response";
     writer.StartElement(ns, name);
@@ -152,7 +143,7 @@ void TOPToSoapDomConvert::MakeResponse(const TIntfMetaData& metaData, int method
     Append(response, writer.Finish());
 }
 
-void TOPToSoapDomConvert::MakeFault(const base::Exception& e, base::ByteBuffer& response) {
+void TOPToSoapDomConvert::MakeFault(const base::Exception& e, base::ByteBuffer& response) const {
     xml::StreamWriter writer;
     StartEnvelope(writer, m_options);
     writer.StartElement(kSoapEnvelopeNamespace, "Fault", kEnvelopePrefix);
@@ -164,11 +155,10 @@ void TOPToSoapDomConvert::MakeFault(const base::Exception& e, base::ByteBuffer& 
                          (remotable ? base::Cp1252ToUtf8(remotable->FaultCode()) : std::string("Server")));
     WriteTextElement(writer, "faultstring", base::Cp1252ToUtf8(e.Message()));
     if (remotable) {
-        std::string uri, name;
-        FaultDetailName(*remotable, uri, name);
+        const XmlName detail = FaultDetailName(*remotable);
         writer.StartElement({}, "detail");
-        writer.StartElement(uri, name);
-        writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", QName(writer, uri, name));
+        writer.StartElement(detail.URI, detail.Name);
+        writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", QName(writer, detail.URI, detail.Name));
     }
     Append(response, writer.Finish());
 }

@@ -15,34 +15,34 @@ using soap::TInvContext;
 
 // An interface of overloads and parameter kinds; registered on first use
 // like a real contract (its namespace is then urn:TestIntf-ITest).
-const soap::TIntfTypeInfo TypeInfo_ITest{
+const soap::InterfaceDescription kITestDescription{
     "ITest",
     "TestIntf",
-    {0x11111111, 0x2222, 0x3333, {0, 1, 2, 3, 4, 5, 6, 7}},
+    soap::Guid::FromText("{11111111-2222-3333-0001-020304050607}"),
     nullptr,
     {
-        /*0*/ {"SayHello", 0, soap::ccStdCall, {}, &soap::TypeInfo_String, nullptr},
-        /*1*/ {"Echo", 1, soap::ccStdCall, {{"Text", soap::pfConst, &soap::TypeInfo_WideString}},
-               &soap::TypeInfo_WideString, nullptr},
-        /*2*/ {"Echo", 2, soap::ccStdCall,
-               {{"A", soap::pfConst, &soap::TypeInfo_WideString}, {"B", soap::pfConst, &soap::TypeInfo_WideString}},
-               &soap::TypeInfo_WideString, nullptr},
-        /*3*/ {"Ansi", 3, soap::ccStdCall, {{"Text", 0, &soap::TypeInfo_String}}, &soap::TypeInfo_String, nullptr},
-        /*4*/ {"Dup", 4, soap::ccStdCall, {}, nullptr, nullptr},
-        /*5*/ {"DUP", 5, soap::ccStdCall, {}, nullptr, nullptr},
-        /*6*/ {"Split", 6, soap::ccStdCall,
-               {{"In", 0, &soap::TypeInfo_WideString}, {"Rest", soap::pfOut, &soap::TypeInfo_WideString}}, nullptr,
+        /*0*/ {"SayHello", 0, soap::CallingConvention::StdCall, {}, &soap::kStringType, nullptr},
+        /*1*/ {"Echo", 1, soap::CallingConvention::StdCall, {{"Text", soap::ParameterPassing::Const, &soap::kWideStringType}},
+               &soap::kWideStringType, nullptr},
+        /*2*/ {"Echo", 2, soap::CallingConvention::StdCall,
+               {{"A", soap::ParameterPassing::Const, &soap::kWideStringType}, {"B", soap::ParameterPassing::Const, &soap::kWideStringType}},
+               &soap::kWideStringType, nullptr},
+        /*3*/ {"Ansi", 3, soap::CallingConvention::StdCall, {{"Text", soap::ParameterPassing::Value, &soap::kStringType}}, &soap::kStringType, nullptr},
+        /*4*/ {"Dup", 4, soap::CallingConvention::StdCall, {}, nullptr, nullptr},
+        /*5*/ {"DUP", 5, soap::CallingConvention::StdCall, {}, nullptr, nullptr},
+        /*6*/ {"Split", 6, soap::CallingConvention::StdCall,
+               {{"In", soap::ParameterPassing::Value, &soap::kWideStringType}, {"Rest", soap::ParameterPassing::Out, &soap::kWideStringType}}, nullptr,
                nullptr},
-        /*7*/ {"Join", 7, soap::ccStdCall, {{"Items", 0, &soap::TypeInfo_TWideStringDynArray}},
-               &soap::TypeInfo_WideString, nullptr},
-        /*8*/ {"GetPortTypeList", 8, soap::ccStdCall, {}, &soap::TypeInfo_TWideStringDynArray, nullptr},
+        /*7*/ {"Join", 7, soap::CallingConvention::StdCall, {{"Items", soap::ParameterPassing::Value, &soap::kWideStringArrayType}},
+               &soap::kWideStringType, nullptr},
+        /*8*/ {"GetPortTypeList", 8, soap::CallingConvention::StdCall, {}, &soap::kWideStringArrayType, nullptr},
     },
 };
 
 const soap::TIntfMetaData& MetaData() {
     static const soap::TIntfMetaData metaData = [] {
-        soap::InvRegistry().AddInterfaceEntry(TypeInfo_ITest);
-        return soap::GetIntfMetaData(TypeInfo_ITest);
+        soap::InvRegistry().AddInterfaceEntry(kITestDescription);
+        return soap::MetaDataOf(kITestDescription);
     }();
     return metaData;
 }
@@ -72,7 +72,8 @@ ReadOutcome Read(const std::string& body, soap::TSOAPConvertOptions options = so
     soap::THeaderList headers;
     ReadOutcome outcome;
     try {
-        converter.MsgToInvContext(body, MetaData(), outcome.MethodIndex, outcome.Context, headers);
+        std::optional<std::size_t> index = converter.MsgToInvContext(body, MetaData(), outcome.Context, headers);
+        if (index) outcome.MethodIndex = static_cast<int>(*index);
     } catch (const soap::ERemotableException& e) {
         outcome.ClassName = std::string(e.ClassName());
         outcome.Message = e.Message();
@@ -88,7 +89,7 @@ ReadOutcome Read(const std::string& body, soap::TSOAPConvertOptions options = so
 struct ReadCase {
     const char* Name;
     std::string Body;
-    int MethodIndex;           // -1: names no method
+    int MethodIndex;           // -1: names no method (compared when nothing is raised)
     const char* ClassName;     // "" : read without an exception
     const char* Message;       // UTF-8 literal
 };
@@ -217,7 +218,10 @@ TEST_P(RequestReading, ChoosesTheMethodOrRaisesTheFirstFault) {
     if (outcome.ClassName == "ERemotableException") {
         EXPECT_EQ(outcome.FaultCode, "MustUnderstand");
     }
-    EXPECT_EQ(outcome.MethodIndex, c.MethodIndex);
+    // A fault ends the call: which method was chosen before it does not matter.
+    if (outcome.ClassName.empty()) {
+        EXPECT_EQ(outcome.MethodIndex, c.MethodIndex);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RequestReading, ::testing::ValuesIn(kReadCases),
@@ -266,7 +270,7 @@ struct ParamCase {
     const char* Name;
     std::string Body;
     int MethodIndex;
-    soap::TValue Expected;
+    soap::CallValue Expected;
 };
 
 const ParamCase kParamCases[] = {
@@ -305,7 +309,7 @@ TEST(ParameterReadingSchemas, DraftNilOnlyWithTryAllSchema) {
         Env(Body("<Echo><Text xmlns:i=\"http://www.w3.org/1999/XMLSchema-instance\" i:nil=\"true\">x</Text></Echo>")),
         soap::soSendMultiRefObj);
     ASSERT_EQ(outcome.MethodIndex, 1);
-    EXPECT_EQ(outcome.Context.Arg(0), soap::TValue(std::string("x")));
+    EXPECT_EQ(outcome.Context.Arg(0), soap::CallValue(std::string("x")));
 }
 
 // --- Writing -----------------------------------------------------------------
@@ -319,7 +323,7 @@ const std::string kRpcBodyOpen =
     "<SOAP-ENV:Body SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">";
 const std::string kClose = "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
 
-std::string Respond(int methodIndex, soap::TValue result,
+std::string Respond(std::size_t methodIndex, soap::CallValue result,
                     soap::TSOAPConvertOptions options = soap::soSendMultiRefObj | soap::soTryAllSchema) {
     soap::TOPToSoapDomConvert converter(options);
     TInvContext context;
@@ -332,7 +336,7 @@ std::string Respond(int methodIndex, soap::TValue result,
 struct ResponseCase {
     const char* Name;
     int MethodIndex;
-    soap::TValue Result;
+    soap::CallValue Result;
     std::string Wrapper;  // the response element, as written
 };
 
@@ -413,7 +417,7 @@ TEST(FaultWriting, RemotableExceptionCarriesCodeActorAndDetail) {
                   detail + "</SOAP-ENV:Fault>" + kClose);
     int registrations = 0;
     for (const soap::TRemRegEntry& entry : soap::RemTypeRegistry().Entries())
-        if (entry.ClassType == &soap::TypeInfo_ERemotableException) {
+        if (entry.ClassType == &soap::kRemotableExceptionType) {
             ++registrations;
             EXPECT_EQ(entry.URI, "urn:InvokeRegistry");
             EXPECT_EQ(entry.Name, "ERemotableException");

@@ -1,4 +1,4 @@
-#include "soap/RequestReader.h"
+#include "soap/EnvelopeReader.h"
 
 #include <memory>
 #include <unordered_map>
@@ -68,14 +68,16 @@ void TestEncodingStyle(const xml::Node& element) {
 
 bool IsTrueFlag(std::string_view value) noexcept { return value == "1" || base::EqualsIgnoreCase(value, "true"); }
 
-class RequestReader {
+// One envelope read into one call. No header class or handler is
+// registered in this program, so no header entry becomes a header object.
+class EnvelopeReader {
 public:
-    RequestReader(const xml::Node& envelope, const TIntfMetaData& metaData, TSOAPConvertOptions options,
-                  int& methodIndex, TInvContext& context)
-        : m_envelope(envelope), m_metaData(metaData), m_options(options), m_methodIndex(methodIndex),
-          m_context(context) {}
+    EnvelopeReader(const xml::Node& envelope, const TIntfMetaData& metaData, TSOAPConvertOptions options,
+                   TInvContext& context)
+        : m_envelope(envelope), m_metaData(metaData), m_options(options), m_context(context) {}
 
-    void Read() {
+    // The operation the envelope names, if any.
+    std::optional<std::size_t> Read() {
         bool bodySeen = false;
         for (const auto& child : m_envelope.ChildNodes()) {
             if (!child->IsElement()) continue;
@@ -88,6 +90,7 @@ public:
                 ReadBody(*child);
             }
         }
+        return m_methodIndex;
     }
 
 private:
@@ -178,12 +181,12 @@ private:
         const xml::Node* method = MethodElement(body);
         if (!method) return;  // names no method
         TestEncodingStyle(*method);
-        const int index = LookupMethod(*method);
-        const TIntfMethEntry& entry = m_metaData.Methods[static_cast<std::size_t>(index)];
+        const std::size_t index = LookupMethod(*method);
+        const TIntfMethEntry& entry = m_metaData.Methods[index];
         m_context.SetArgCount(entry.Params.size());
         for (std::size_t i = 0; i < entry.Params.size(); ++i) {
             const TIntfParamEntry& param = entry.Params[i];
-            if (param.Flags & pfOut) continue;
+            if (param.Passing == ParameterPassing::Out) continue;
             const std::string name = ParameterName(entry, param);
             for (const auto& child : method->ChildNodes()) {
                 if (!child->IsElement() || !base::EqualsIgnoreCase(child->LocalName(), name)) continue;
@@ -195,21 +198,21 @@ private:
         m_methodIndex = index;
     }
 
-    int LookupMethod(const xml::Node& method) const {
+    std::size_t LookupMethod(const xml::Node& method) const {
         const std::string& sent = method.LocalName();
         const std::string name = m_metaData.Info ? InvRegistry().InternalOperationName(*m_metaData.Info, sent) : sent;
         const std::size_t childCount = method.ChildElementCount();
-        int exact = -1, exactCount = 0, named = -1, namedCount = 0;
+        std::size_t exact = 0, exactCount = 0, named = 0, namedCount = 0;
         for (std::size_t i = 0; i < m_metaData.Methods.size(); ++i) {
             const TIntfMethEntry& candidate = m_metaData.Methods[i];
             if (!base::EqualsIgnoreCase(candidate.Name, name)) continue;
-            named = static_cast<int>(i);
+            named = i;
             ++namedCount;
             std::size_t outCount = 0;
             for (const TIntfParamEntry& param : candidate.Params)
-                if (param.Flags & pfOut) ++outCount;
+                if (param.Passing == ParameterPassing::Out) ++outCount;
             if (childCount + outCount == candidate.Params.size()) {
-                exact = static_cast<int>(i);
+                exact = i;
                 ++exactCount;
             }
         }
@@ -238,7 +241,7 @@ private:
 
     // The XML layer's text is UTF-8: wide strings take it as it is, 8-bit
     // strings through the code page; arrays take their children in order.
-    TValue ReadValue(const xml::Node& element, const TTypeInfo* type) {
+    CallValue ReadValue(const xml::Node& element, const TypeRecord* type) {
         if (type && type->Kind == tkDynArray) {
             std::vector<std::string> items;
             if (IsNil(element)) return items;
@@ -249,7 +252,7 @@ private:
         return Scalar(element, type);
     }
 
-    std::string Scalar(const xml::Node& element, const TTypeInfo* type) const {
+    std::string Scalar(const xml::Node& element, const TypeRecord* type) const {
         if (IsNil(element)) return {};
         if (type && type->Kind == tkWString) return element.Text();
         return base::Utf8ToCp1252(element.Text());
@@ -258,7 +261,7 @@ private:
     const xml::Node& m_envelope;
     const TIntfMetaData& m_metaData;
     TSOAPConvertOptions m_options;
-    int& m_methodIndex;
+    std::optional<std::size_t> m_methodIndex;
     TInvContext& m_context;
     bool m_idsIndexed = false;
     std::unordered_map<std::string, const xml::Node*> m_ids;
@@ -269,14 +272,15 @@ private:
 
 }  // namespace
 
-void ReadRequest(std::string_view request, const TIntfMetaData& metaData, TSOAPConvertOptions options,
-                 int& methodIndex, TInvContext& context) {
+std::optional<std::size_t> ReadEnvelope(std::string_view request, const TIntfMetaData& metaData,
+                                        TSOAPConvertOptions options, TInvContext& context, THeaderList& headersIn) {
+    (void)headersIn;
     std::unique_ptr<xml::Document> document = ParseRequest(request);
     const xml::Node* envelope = document->DocumentElement();
     if (!envelope || envelope->LocalName() != "Envelope" || envelope->NamespaceURI() != kSoapEnvelopeNamespace ||
         envelope->ChildNodes().empty())
         ThrowBadRequest();
-    RequestReader(*envelope, metaData, options, methodIndex, context).Read();
+    return EnvelopeReader(*envelope, metaData, options, context).Read();
 }
 
 }  // namespace soap
