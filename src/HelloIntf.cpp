@@ -1,16 +1,12 @@
 #include "HelloIntf.h"
 
 #include "soap/InvokeRegistry.h"
+#include "soap/Registration.h"
 
-const soap::TIntfTypeInfo TypeInfo_IHello{
-    "IHello",
-    "HelloIntf",
-    IID_IHello,
-    nullptr,
-    {
-        {"SayHello", 0, soap::ccStdCall, {}, &soap::TypeInfo_String,
-         [](void* intf, soap::TInvContext& context) { context.Result() = static_cast<IHello*>(intf)->SayHello(); }},
-    },
-};
+const soap::InterfaceDescription& IHello::Description() {
+    static const soap::InterfaceDescription description =
+        soap::DescribeInterface<IHello>("IHello", "HelloIntf", soap::Operation("SayHello", &IHello::SayHello));
+    return description;
+}
 
-void HelloIntfStartup() { soap::InvRegistry().AddInterfaceEntry(TypeInfo_IHello); }
+void HelloIntfStartup() { soap::InvRegistry().AddInterfaceEntry(IHello::Description()); }

@@ -7,15 +7,16 @@
 
 class IHello : public soap::IInvokable {
 public:
+    static constexpr soap::Guid kGuid = soap::Guid::FromText("{6192D77D-1EA3-44D1-ABE5-FA2E3063BD3B}");
+    // The type description, the registry's key for the contract.
+    static const soap::InterfaceDescription& Description();
+
     // 8-bit text.
     virtual std::string SayHello() = 0;
 
 protected:
     ~IHello() = default;
 };
-
-inline constexpr soap::TGUID IID_IHello{0x6192D77D, 0x1EA3, 0x44D1, {0xAB, 0xE5, 0xFA, 0x2E, 0x30, 0x63, 0xBD, 0x3B}};
-extern const soap::TIntfTypeInfo TypeInfo_IHello;
 
 // The unit's start-up step: records IHello in the invocation registry.
 void HelloIntfStartup();

@@ -1,39 +1,39 @@
 #include "InteropImpl.h"
 
 #include "soap/InvokeRegistry.h"
+#include "soap/Registration.h"
 
-const soap::TClassInfo ClassInfo_TInteropTestPortType{
-    "TInteropTestPortType",
-    &soap::ClassInfo_TInvokableClass,
-    {IID_InteropTestPortType},
-    []() -> soap::TInvokableClass* { return new TInteropTestPortType; },
-};
+const soap::ClassRecord& TInteropTestPortType::Record() {
+    static const soap::ClassRecord record =
+        soap::DescribeClass<TInteropTestPortType, InteropTestPortType>("TInteropTestPortType");
+    return record;
+}
 
-std::string TInteropTestPortType::echoString(const std::string& inputString) { return inputString; }
-std::vector<std::string> TInteropTestPortType::echoStringArray(const std::vector<std::string>& inputStringArray) {
+soap::WideString TInteropTestPortType::echoString(const soap::WideString& inputString) { return inputString; }
+ArrayOfstring TInteropTestPortType::echoStringArray(const ArrayOfstring& inputStringArray) {
     return inputStringArray;
 }
 std::int32_t TInteropTestPortType::echoInteger(std::int32_t inputInteger) { return inputInteger; }
-std::vector<std::int32_t> TInteropTestPortType::echoIntegerArray(const std::vector<std::int32_t>& inputIntegerArray) {
+ArrayOfint TInteropTestPortType::echoIntegerArray(const ArrayOfint& inputIntegerArray) {
     return inputIntegerArray;
 }
 float TInteropTestPortType::echoFloat(float inputFloat) { return inputFloat; }
-std::vector<float> TInteropTestPortType::echoFloatArray(const std::vector<float>& inputFloatArray) {
+ArrayOffloat TInteropTestPortType::echoFloatArray(const ArrayOffloat& inputFloatArray) {
     return inputFloatArray;
 }
 SOAPStruct TInteropTestPortType::echoStruct(const SOAPStruct& inputStruct) { return inputStruct; }
-std::vector<SOAPStruct> TInteropTestPortType::echoStructArray(const std::vector<SOAPStruct>& inputStructArray) {
+ArrayOfSOAPStruct TInteropTestPortType::echoStructArray(const ArrayOfSOAPStruct& inputStructArray) {
     return inputStructArray;
 }
 void TInteropTestPortType::echoVoid() {}
-soap::TBase64Binary TInteropTestPortType::echoBase64(const soap::TBase64Binary& inputBase64) { return inputBase64; }
-soap::TXSDateTime TInteropTestPortType::echoDate(const soap::TXSDateTime& inputDate) { return inputDate; }
-soap::THexBinary TInteropTestPortType::echoHexBinary(const soap::THexBinary& inputHexBinary) { return inputHexBinary; }
-soap::TXSDecimal TInteropTestPortType::echoDecimal(const soap::TXSDecimal& inputDecimal) { return inputDecimal; }
+soap::Base64Binary TInteropTestPortType::echoBase64(const soap::Base64Binary& inputBase64) { return inputBase64; }
+soap::XSDateTime TInteropTestPortType::echoDate(const soap::XSDateTime& inputDate) { return inputDate; }
+soap::HexBinary TInteropTestPortType::echoHexBinary(const soap::HexBinary& inputHexBinary) { return inputHexBinary; }
+soap::XSDecimal TInteropTestPortType::echoDecimal(const soap::XSDecimal& inputDecimal) { return inputDecimal; }
 bool TInteropTestPortType::echoBoolean(bool inputBoolean) { return inputBoolean; }
 
 void TInteropTestPortType::echoStructAsSimpleTypes(const SOAPStruct& inputStruct,
-                                                   std::optional<std::string>& outputString,
+                                                   std::optional<soap::WideString>& outputString,
                                                    std::optional<std::int32_t>& outputInteger,
                                                    std::optional<float>& outputFloat) {
     outputString = inputStruct.varString;
@@ -41,23 +41,16 @@ void TInteropTestPortType::echoStructAsSimpleTypes(const SOAPStruct& inputStruct
     outputFloat = inputStruct.varFloat;
 }
 
-SOAPStruct TInteropTestPortType::echoSimpleTypesAsStruct(const std::string& inputString, std::int32_t inputInteger,
+SOAPStruct TInteropTestPortType::echoSimpleTypesAsStruct(const soap::WideString& inputString, std::int32_t inputInteger,
                                                          float inputFloat) {
     return {inputString, inputInteger, inputFloat};
 }
 
-soap::TArray2D<std::string> TInteropTestPortType::echo2DStringArray(
-    const soap::TArray2D<std::string>& input2DStringArray) {
+ArrayOfString2D TInteropTestPortType::echo2DStringArray(
+    const ArrayOfString2D& input2DStringArray) {
     return input2DStringArray;
 }
 SOAPStructStruct TInteropTestPortType::echoNestedStruct(const SOAPStructStruct& inputStruct) { return inputStruct; }
 SOAPArrayStruct TInteropTestPortType::echoNestedArray(const SOAPArrayStruct& inputStruct) { return inputStruct; }
 
-void* TInteropTestPortType::GetInterface(const soap::TGUID& iid) {
-    if (iid == IID_InteropTestPortType) return static_cast<InteropTestPortType*>(this);
-    return TInvokableClass::GetInterface(iid);
-}
-
-const soap::TClassInfo& TInteropTestPortType::ClassType() const noexcept { return ClassInfo_TInteropTestPortType; }
-
-void InteropImplStartup() { soap::InvRegistry().AddClassEntry(ClassInfo_TInteropTestPortType); }
+void InteropImplStartup() { soap::InvRegistry().AddClassEntry(TInteropTestPortType::Record()); }

@@ -5,23 +5,41 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <vector>
+#include <string_view>
 
 #include "soap/IntfInfo.h"
+#include "soap/WideString.h"
+#include "soap/XSValueTraits.h"
 #include "soap/XSValueTypes.h"
+
+// The records of the suite's types, registered under kInteropTypesNamespace
+// by the unit's start-up step.
+extern const soap::TypeRecord kArrayOfstringType;
+extern const soap::TypeRecord kArrayOfintType;
+extern const soap::TypeRecord kArrayOffloatType;
+extern const soap::TypeRecord kArrayOfString2DType;
+extern const soap::TypeRecord kSOAPStructType;
+extern const soap::TypeRecord kArrayOfSOAPStructType;
+extern const soap::TypeRecord kSOAPStructStructType;
+extern const soap::TypeRecord kSOAPArrayStructType;
+
+using ArrayOfstring = soap::NamedArray<soap::WideString, kArrayOfstringType>;
+using ArrayOfint = soap::NamedArray<std::int32_t, kArrayOfintType>;
+using ArrayOffloat = soap::NamedArray<float, kArrayOffloatType>;
+using ArrayOfString2D = soap::NamedArray2D<soap::WideString, kArrayOfString2DType>;
 
 // The suite's classes. Members are optional because a peer may send any of
 // them as nil, and an echo answers nil with nil.
 struct SOAPStruct {
-    std::optional<std::string> varString;
+    std::optional<soap::WideString> varString;
     std::optional<std::int32_t> varInt;
     std::optional<float> varFloat;
     bool operator==(const SOAPStruct&) const = default;
 };
+using ArrayOfSOAPStruct = soap::NamedArray<SOAPStruct, kArrayOfSOAPStructType>;
 
 struct SOAPStructStruct {
-    std::optional<std::string> varString;
+    std::optional<soap::WideString> varString;
     std::optional<std::int32_t> varInt;
     std::optional<float> varFloat;
     std::optional<SOAPStruct> varStruct;
@@ -29,55 +47,60 @@ struct SOAPStructStruct {
 };
 
 struct SOAPArrayStruct {
-    std::optional<std::string> varString;
+    std::optional<soap::WideString> varString;
     std::optional<std::int32_t> varInt;
     std::optional<float> varFloat;
-    std::optional<std::vector<std::string>> varArray;
+    std::optional<ArrayOfstring> varArray;
     bool operator==(const SOAPArrayStruct&) const = default;
 };
 
-// Their values in an invocation context (found by argument-dependent lookup).
-soap::TValue ToValue(const SOAPStruct& value);
-void FromValue(const soap::TValue& value, SOAPStruct& out);
-soap::TValue ToValue(const SOAPStructStruct& value);
-void FromValue(const soap::TValue& value, SOAPStructStruct& out);
-soap::TValue ToValue(const SOAPArrayStruct& value);
-void FromValue(const soap::TValue& value, SOAPArrayStruct& out);
+// Their members in the order of each record's Members.
+template <>
+struct soap::ValueTraits<SOAPStruct>
+    : soap::ObjectTraits<SOAPStruct, kSOAPStructType, &SOAPStruct::varString, &SOAPStruct::varInt,
+                         &SOAPStruct::varFloat> {};
+template <>
+struct soap::ValueTraits<SOAPStructStruct>
+    : soap::ObjectTraits<SOAPStructStruct, kSOAPStructStructType, &SOAPStructStruct::varString,
+                         &SOAPStructStruct::varInt, &SOAPStructStruct::varFloat, &SOAPStructStruct::varStruct> {};
+template <>
+struct soap::ValueTraits<SOAPArrayStruct>
+    : soap::ObjectTraits<SOAPArrayStruct, kSOAPArrayStructType, &SOAPArrayStruct::varString,
+                         &SOAPArrayStruct::varInt, &SOAPArrayStruct::varFloat, &SOAPArrayStruct::varArray> {};
 
-// Strings are UTF-8 (wide text).
 class InteropTestPortType : public soap::IInvokable {
 public:
-    virtual std::string echoString(const std::string& inputString) = 0;
-    virtual std::vector<std::string> echoStringArray(const std::vector<std::string>& inputStringArray) = 0;
+    static constexpr soap::Guid kGuid = soap::Guid::FromText("{4F3A9C21-8B7E-4D15-A26C-19E05B73C84D}");
+    // The type description, the registry's key for the contract.
+    static const soap::InterfaceDescription& Description();
+
+    virtual soap::WideString echoString(const soap::WideString& inputString) = 0;
+    virtual ArrayOfstring echoStringArray(const ArrayOfstring& inputStringArray) = 0;
     virtual std::int32_t echoInteger(std::int32_t inputInteger) = 0;
-    virtual std::vector<std::int32_t> echoIntegerArray(const std::vector<std::int32_t>& inputIntegerArray) = 0;
+    virtual ArrayOfint echoIntegerArray(const ArrayOfint& inputIntegerArray) = 0;
     virtual float echoFloat(float inputFloat) = 0;
-    virtual std::vector<float> echoFloatArray(const std::vector<float>& inputFloatArray) = 0;
+    virtual ArrayOffloat echoFloatArray(const ArrayOffloat& inputFloatArray) = 0;
     virtual SOAPStruct echoStruct(const SOAPStruct& inputStruct) = 0;
-    virtual std::vector<SOAPStruct> echoStructArray(const std::vector<SOAPStruct>& inputStructArray) = 0;
+    virtual ArrayOfSOAPStruct echoStructArray(const ArrayOfSOAPStruct& inputStructArray) = 0;
     virtual void echoVoid() = 0;
-    virtual soap::TBase64Binary echoBase64(const soap::TBase64Binary& inputBase64) = 0;
-    virtual soap::TXSDateTime echoDate(const soap::TXSDateTime& inputDate) = 0;
-    virtual soap::THexBinary echoHexBinary(const soap::THexBinary& inputHexBinary) = 0;
-    virtual soap::TXSDecimal echoDecimal(const soap::TXSDecimal& inputDecimal) = 0;
+    virtual soap::Base64Binary echoBase64(const soap::Base64Binary& inputBase64) = 0;
+    virtual soap::XSDateTime echoDate(const soap::XSDateTime& inputDate) = 0;
+    virtual soap::HexBinary echoHexBinary(const soap::HexBinary& inputHexBinary) = 0;
+    virtual soap::XSDecimal echoDecimal(const soap::XSDecimal& inputDecimal) = 0;
     virtual bool echoBoolean(bool inputBoolean) = 0;
 
-    virtual void echoStructAsSimpleTypes(const SOAPStruct& inputStruct, std::optional<std::string>& outputString,
+    virtual void echoStructAsSimpleTypes(const SOAPStruct& inputStruct, std::optional<soap::WideString>& outputString,
                                          std::optional<std::int32_t>& outputInteger,
                                          std::optional<float>& outputFloat) = 0;
-    virtual SOAPStruct echoSimpleTypesAsStruct(const std::string& inputString, std::int32_t inputInteger,
+    virtual SOAPStruct echoSimpleTypesAsStruct(const soap::WideString& inputString, std::int32_t inputInteger,
                                                float inputFloat) = 0;
-    virtual soap::TArray2D<std::string> echo2DStringArray(const soap::TArray2D<std::string>& input2DStringArray) = 0;
+    virtual ArrayOfString2D echo2DStringArray(const ArrayOfString2D& input2DStringArray) = 0;
     virtual SOAPStructStruct echoNestedStruct(const SOAPStructStruct& inputStruct) = 0;
     virtual SOAPArrayStruct echoNestedArray(const SOAPArrayStruct& inputStruct) = 0;
 
 protected:
     ~InteropTestPortType() = default;
 };
-
-inline constexpr soap::TGUID IID_InteropTestPortType{
-    0x4F3A9C21, 0x8B7E, 0x4D15, {0xA2, 0x6C, 0x19, 0xE0, 0x5B, 0x73, 0xC8, 0x4D}};
-extern const soap::TIntfTypeInfo TypeInfo_InteropTestPortType;
 
 // The suite's namespaces: of the operations (also every operation's
 // SOAPAction), and of its types.

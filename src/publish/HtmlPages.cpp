@@ -14,10 +14,9 @@ using Interfaces = std::vector<soap::InvRegIntfEntry>;
 
 // The XML name of a type as the pages show it: "????" when the type
 // registry has none.
-std::string XmlTypeName(const soap::TTypeInfo* info) {
-    std::string uri, name;
-    if (info && soap::RemTypeRegistry().TypeInfoToXSD(*info, uri, name)) return base::Utf8ToCp1252(name);
-    return "????";
+std::string PageTypeName(const soap::TypeRecord* info) {
+    std::optional<soap::XmlName> xml = info ? soap::RemTypeRegistry().TypeInfoToXSD(*info) : std::nullopt;
+    return xml ? base::Utf8ToCp1252(xml->Name) : std::string("????");
 }
 
 std::string_view KindText(soap::TTypeKind kind) noexcept {
@@ -73,13 +72,13 @@ void AppendSignature(HtmlBuilder& page, const soap::TIntfMethEntry& method) {
         if (!param.Info) continue;
         page.Markup(first ? "<span class=\"MethName\">" : "<span class=\"MethName\">, ");
         first = false;
-        page.Markup("</span><span class=\"ParmName\">").Text(XmlTypeName(param.Info));
+        page.Markup("</span><span class=\"ParmName\">").Text(PageTypeName(param.Info));
         page.Markup("</span><span class=\"MethName\">&nbsp;").Text(param.Name).Markup("</span>");
     }
     page.Markup("<span class=\"MethName\">)</span>");
 }
 
-void AppendMethods(HtmlBuilder& page, const soap::TIntfTypeInfo& info, bool detail) {
+void AppendMethods(HtmlBuilder& page, const soap::InterfaceDescription& info, bool detail) {
     if (info.Methods.empty()) return;
     if (!detail) {
         for (const auto& method : info.Methods)
@@ -89,7 +88,7 @@ void AppendMethods(HtmlBuilder& page, const soap::TIntfTypeInfo& info, bool deta
     page.Markup("<table>\r\n");
     for (const auto& method : info.Methods) {
         page.Markup("<tr><td width=\"10%\" class=\"MethName\">&nbsp;</td><td class=\"ParmName\">");
-        page.Text(method.ResultInfo ? XmlTypeName(method.ResultInfo) : "void").Markup(" </td><td>");
+        page.Text(method.ResultInfo ? PageTypeName(method.ResultInfo) : "void").Markup(" </td><td>");
         AppendSignature(page, method);
         page.Markup("</td></tr>\r\n");
     }
@@ -207,7 +206,7 @@ std::string RegisteredTypesTable(const std::vector<soap::TRemRegEntry>& entries)
                  "<td class=\"TblHdr\">Class</td><td class=\"TblHdr\">Address</td><td class=\"TblHdr\">ExtName</td></tr>");
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const soap::TRemRegEntry& entry = entries[i];
-        const soap::TTypeInfo* info = entry.ClassType;
+        const soap::TypeRecord* info = entry.ClassType;
         std::string_view rowClass = i % 2 == 0 ? "TblRow1" : "TblRow0";
         std::string kind(KindText(info ? info->Kind : soap::tkUnknown));
         kind += ' ';

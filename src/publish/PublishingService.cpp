@@ -10,6 +10,7 @@
 #include "publish/SchemaTypes.h"
 #include "publish/WSDLPub.h"
 #include "publish/WebServExp.h"
+#include "soap/Registration.h"
 #include "web/WebModule.h"
 #include "xml/XMLDoc.h"
 
@@ -55,15 +56,6 @@ constexpr auto kSoapAction = [] {
     return text;
 }();
 
-// A wide-string argument as the converter stored it; a missing one reads empty.
-std::string WideArg(soap::TInvContext& context, std::size_t index) {
-    if (index >= context.ArgCount()) return {};
-    const std::string* text = std::get_if<std::string>(&context.Arg(index));
-    return text ? *text : std::string();
-}
-
-IWSDLPublish& Target(void* intf) { return *static_cast<IWSDLPublish*>(intf); }
-
 std::vector<std::string> AllToUtf8(const std::vector<std::string>& ansi) {
     std::vector<std::string> out;
     out.reserve(ansi.size());
@@ -77,11 +69,11 @@ bool HasNamespace(const std::vector<soap::TRemRegEntry>& entries, std::string_vi
 
 // The qualified name of a type where `schema` stands; a type the registry
 // does not know has none.
-std::string TypeNameIn(xml::Node& schema, const soap::TTypeInfo& type) {
-    std::string uri, name;
-    if (!soap::RemTypeRegistry().TypeInfoToXSD(type, uri, name)) return {};
-    const std::string prefix = schema.PrefixFor(uri);
-    return prefix.empty() ? name : prefix + ":" + name;
+std::string TypeNameIn(xml::Node& schema, const soap::TypeRecord& type) {
+    const std::optional<soap::XmlName> xml = soap::RemTypeRegistry().TypeInfoToXSD(type);
+    if (!xml) return {};
+    const std::string prefix = schema.PrefixFor(xml->URI);
+    return prefix.empty() ? xml->Name : prefix + ":" + xml->Name;
 }
 
 // The structured types of `typeSystem`, each once; simple types map onto
@@ -100,13 +92,13 @@ void WriteTypeSystem(xml::Node& schema, const std::vector<soap::TRemRegEntry>& e
         schema.AppendElement(soap::kXMLSchemaNamespace, "import", "xs")
             .SetAttribute({}, "namespace", soap::kSoapEncodingNamespace);
     }
-    std::vector<const soap::TTypeInfo*> written;
+    std::vector<const soap::TypeRecord*> written;
     for (const auto& entry : entries) {
-        const soap::TTypeInfo* info = entry.ClassType;
+        const soap::TypeRecord* info = entry.ClassType;
         if (entry.URI != typeSystem || !info) continue;
         if (std::find(written.begin(), written.end(), info) != written.end()) continue;
         written.push_back(info);
-        const TypeNamer namer = [&schema](const soap::TTypeInfo& type) { return TypeNameIn(schema, type); };
+        const TypeNamer namer = [&schema](const soap::TypeRecord& type) { return TypeNameIn(schema, type); };
         AppendStructuredType(schema, *info, entry.Name, IsArrayType(*info) ? ArrayTypeText(*info, namer) : "", namer);
     }
 }
@@ -115,48 +107,26 @@ void WriteTypeSystem(xml::Node& schema, const std::vector<soap::TRemRegEntry>& e
 
 std::string_view WSDLPublishSoapAction() noexcept { return {kSoapAction.data(), kSoapAction.size()}; }
 
-const soap::TIntfTypeInfo TypeInfo_IWSDLPublish{
-    "IWSDLPublish",
-    "WSDLPub",
-    IID_IWSDLPublish,
-    nullptr,
-    {
-        {"GetPortTypeList", 0, soap::ccStdCall, {}, &soap::TypeInfo_TWideStringDynArray,
-         [](void* intf, soap::TInvContext& context) { context.Result() = Target(intf).GetPortTypeList(); }},
-        {"GetWSDLForPortType", 1, soap::ccStdCall, {{"PortType", soap::pfConst, &soap::TypeInfo_WideString}},
-         &soap::TypeInfo_WideString,
-         [](void* intf, soap::TInvContext& context) {
-             context.Result() = Target(intf).GetWSDLForPortType(WideArg(context, 0));
-         }},
-        {"GetTypeSystemsList", 2, soap::ccStdCall, {}, &soap::TypeInfo_TWideStringDynArray,
-         [](void* intf, soap::TInvContext& context) { context.Result() = Target(intf).GetTypeSystemsList(); }},
-        {"GetXSDForTypeSystem", 3, soap::ccStdCall, {{"TypeSystem", soap::pfConst, &soap::TypeInfo_WideString}},
-         &soap::TypeInfo_WideString,
-         [](void* intf, soap::TInvContext& context) {
-             context.Result() = Target(intf).GetXSDForTypeSystem(WideArg(context, 0));
-         }},
-    },
-};
+const soap::InterfaceDescription& IWSDLPublish::Description() {
+    static const soap::InterfaceDescription description = soap::DescribeInterface<IWSDLPublish>(
+        "IWSDLPublish", "WSDLPub",
+        soap::Operation("GetPortTypeList", &IWSDLPublish::GetPortTypeList),
+        soap::Operation("GetWSDLForPortType", &IWSDLPublish::GetWSDLForPortType, "PortType"),
+        soap::Operation("GetTypeSystemsList", &IWSDLPublish::GetTypeSystemsList),
+        soap::Operation("GetXSDForTypeSystem", &IWSDLPublish::GetXSDForTypeSystem, "TypeSystem"));
+    return description;
+}
 
-const soap::TClassInfo ClassInfo_TWSDLPublish{
-    "TWSDLPublish",
-    &soap::ClassInfo_TInvokableClass,
-    {IID_IWSDLPublish},
-    // Made for a SOAP call: the publisher of the module serving the request
-    // (if any) gives it what the "/wsdl" paths would give theirs.
-    []() -> soap::TInvokableClass* {
-        auto service = std::make_unique<TWSDLPublish>();
-        if (auto* module = dynamic_cast<web::TWebModule*>(web::TCustomWebDispatcher::Active()); module && module->Request()) {
-            for (const auto& component : module->Components()) {
-                if (auto* publisher = dynamic_cast<const TWSDLHTMLPublish*>(component.get())) {
-                    publisher->PreparePublishingService(*service, *module->Request());
-                    break;
-                }
-            }
-        }
-        return service.release();
-    },
-};
+const soap::ClassRecord& TWSDLPublish::Record() {
+    static const soap::ClassRecord record = soap::DescribeClass<TWSDLPublish, IWSDLPublish>("TWSDLPublish");
+    return record;
+}
+
+TWSDLPublish::TWSDLPublish(const soap::CallContext& call) {
+    if (!call.Request || !call.Module) return;
+    if (const auto* publisher = call.Module->FindComponent<TWSDLHTMLPublish>())
+        publisher->PreparePublishingService(*this, *call.Request);
+}
 
 void RegisterPublisher(std::string_view executablePath) {
     SetExecutablePath(executablePath);
@@ -164,9 +134,9 @@ void RegisterPublisher(std::string_view executablePath) {
     if (registered) return;
     registered = true;
     soap::TInvokableClassRegistry& registry = soap::InvRegistry();
-    registry.AddInterfaceEntry(TypeInfo_IWSDLPublish, soap::kPlatformTypeNamespace, {}, kDocumentation.View());
-    registry.SetRegisteredSoapAction(TypeInfo_IWSDLPublish, WSDLPublishSoapAction());
-    registry.AddClassEntry(ClassInfo_TWSDLPublish);
+    registry.AddInterfaceEntry(IWSDLPublish::Description(), soap::kPlatformTypeNamespace, {}, kDocumentation.View());
+    registry.SetRegisteredSoapAction(IWSDLPublish::Description(), WSDLPublishSoapAction());
+    registry.AddClassEntry(TWSDLPublish::Record());
 }
 
 std::vector<soap::InvRegIntfEntry> PublishedInterfaces() {
@@ -179,18 +149,18 @@ std::vector<soap::InvRegIntfEntry> PublishedInterfaces() {
         if (!registry.HasClass(i)) continue;
         soap::InvRegIntfEntry entry = registry.GetInterface(i);
         if (!entry.Info) continue;
-        (entry.Info == &TypeInfo_IWSDLPublish ? publisher : list).push_back(std::move(entry));
+        (entry.Info == &IWSDLPublish::Description() ? publisher : list).push_back(std::move(entry));
     }
     for (auto& entry : publisher) list.push_back(std::move(entry));
     return list;
 }
 
-std::vector<std::string> TWSDLPublish::GetPortTypeList() {
+std::vector<soap::WideString> TWSDLPublish::GetPortTypeList() {
     soap::TInvokableClassRegistry& registry = soap::InvRegistry();
-    std::vector<std::string> names;
+    std::vector<soap::WideString> names;
     std::size_t count = registry.GetInterfaceCount();
     names.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) names.push_back(base::Cp1252ToUtf8(registry.GetInterface(i).Name));
+    for (std::size_t i = 0; i < count; ++i) names.emplace_back(base::Cp1252ToUtf8(registry.GetInterface(i).Name));
     return names;
 }
 
@@ -199,25 +169,26 @@ void TWSDLPublish::SetPorts(const TPortList& ports) {
     PortAddresses = AllToUtf8(ports.Addresses);
 }
 
-std::string TWSDLPublish::GetWSDLForPortType(const std::string& PortType) {
+soap::WideString TWSDLPublish::GetWSDLForPortType(const soap::WideString& PortType) {
     soap::TInvokableClassRegistry::Found found = soap::InvRegistry().InterfaceByName({}, base::Utf8ToCp1252(PortType));
     if (!found.Info) return {};
     if (PortAddresses.empty() && !ScriptBaseURL.empty()) {
         TPortList ports = PortListFor(ScriptBaseURL, base::Utf8ToCp1252(PortType));
-        return BuildWSDLDocument(*found.Info, TargetNamespace, AllToUtf8(ports.Addresses), AllToUtf8(ports.Names));
+        return soap::WideString(
+            BuildWSDLDocument(*found.Info, TargetNamespace, AllToUtf8(ports.Addresses), AllToUtf8(ports.Names)));
     }
-    return BuildWSDLDocument(*found.Info, TargetNamespace, PortAddresses, PortNames);
+    return soap::WideString(BuildWSDLDocument(*found.Info, TargetNamespace, PortAddresses, PortNames));
 }
 
-std::vector<std::string> TWSDLPublish::GetTypeSystemsList() {
-    std::vector<std::string> namespaces;
+std::vector<soap::WideString> TWSDLPublish::GetTypeSystemsList() {
+    std::vector<soap::WideString> namespaces;
     for (const soap::TRemRegEntry& entry : soap::RemTypeRegistry().Entries())
         if (std::find(namespaces.begin(), namespaces.end(), entry.URI) == namespaces.end())
-            namespaces.push_back(entry.URI);
+            namespaces.emplace_back(entry.URI);
     return namespaces;
 }
 
-std::string TWSDLPublish::GetXSDForTypeSystem(const std::string& TypeSystem) {
+soap::WideString TWSDLPublish::GetXSDForTypeSystem(const soap::WideString& TypeSystem) {
     std::vector<soap::TRemRegEntry> entries = soap::RemTypeRegistry().Entries();
     if (!HasNamespace(entries, TypeSystem)) return {};
     xml::Document document("ns");
@@ -228,14 +199,7 @@ std::string TWSDLPublish::GetXSDForTypeSystem(const std::string& TypeSystem) {
     xml::WriteOptions options;
     options.Indent = true;
     options.Encoding = "utf-8";
-    return document.Write(options);
+    return soap::WideString(document.Write(options));
 }
-
-void* TWSDLPublish::GetInterface(const soap::TGUID& iid) {
-    if (iid == IID_IWSDLPublish) return static_cast<IWSDLPublish*>(this);
-    return TInvokableClass::GetInterface(iid);
-}
-
-const soap::TClassInfo& TWSDLPublish::ClassType() const noexcept { return ClassInfo_TWSDLPublish; }
 
 }  // namespace publish

@@ -8,8 +8,10 @@
 
 #include "publish/IniFiles.h"
 #include "publish/ProgramNames.h"
+#include "soap/CallContext.h"
 #include "soap/IntfInfo.h"
 #include "soap/InvokeRegistry.h"
+#include "soap/WideString.h"
 
 namespace publish {
 
@@ -23,28 +25,27 @@ void RegisterPublisher(std::string_view executablePath);
 // registration order, with IWSDLPublish moved last.
 std::vector<soap::InvRegIntfEntry> PublishedInterfaces();
 
-// The platform's publishing service. Texts are wide (UTF-8).
+// The platform's publishing service.
 class IWSDLPublish : public soap::IInvokable {
 public:
+    static constexpr soap::Guid kGuid = soap::Guid::FromText("{ECD820DD-F242-11D4-928A-00C04F990435}");
+    // The type description, the registry's key for the contract.
+    static const soap::InterfaceDescription& Description();
+
     // The names of all registered interfaces, in registration order.
-    virtual std::vector<std::string> GetPortTypeList() = 0;
+    virtual std::vector<soap::WideString> GetPortTypeList() = 0;
     // The WSDL document of the interface named `PortType` (letter case
     // ignored, the last match wins); empty when none is registered.
-    virtual std::string GetWSDLForPortType(const std::string& PortType) = 0;
+    virtual soap::WideString GetWSDLForPortType(const soap::WideString& PortType) = 0;
     // The namespaces of the type registry, each once, in order of first use.
-    virtual std::vector<std::string> GetTypeSystemsList() = 0;
+    virtual std::vector<soap::WideString> GetTypeSystemsList() = 0;
     // An XML Schema document for a namespace of the type registry; empty
     // when no registered type has exactly that namespace.
-    virtual std::string GetXSDForTypeSystem(const std::string& TypeSystem) = 0;
+    virtual soap::WideString GetXSDForTypeSystem(const soap::WideString& TypeSystem) = 0;
 
 protected:
     ~IWSDLPublish() = default;
 };
-
-inline constexpr soap::TGUID IID_IWSDLPublish{0xECD820DD, 0xF242, 0x11D4,
-                                              {0x92, 0x8A, 0x00, 0xC0, 0x4F, 0x99, 0x04, 0x35}};
-extern const soap::TIntfTypeInfo TypeInfo_IWSDLPublish;
-extern const soap::TClassInfo ClassInfo_TWSDLPublish;
 
 // The default SOAPAction of IWSDLPublish, shared by its four operations.
 std::string_view WSDLPublishSoapAction() noexcept;
@@ -55,13 +56,18 @@ std::string_view WSDLPublishSoapAction() noexcept;
 // that it answers with the document the "/wsdl" path gives.
 class TWSDLPublish : public soap::TInvokableClass, public IWSDLPublish {
 public:
-    std::vector<std::string> GetPortTypeList() override;
-    std::string GetWSDLForPortType(const std::string& PortType) override;
-    std::vector<std::string> GetTypeSystemsList() override;
-    std::string GetXSDForTypeSystem(const std::string& TypeSystem) override;
+    // The class reference the registry binds to IWSDLPublish.
+    static const soap::ClassRecord& Record();
 
-    void* GetInterface(const soap::TGUID& iid) override;
-    const soap::TClassInfo& ClassType() const noexcept override;
+    TWSDLPublish() = default;
+    // Made for a SOAP call: the publisher of the module serving the call's
+    // request (if any) gives it what the "/wsdl" paths would give theirs.
+    explicit TWSDLPublish(const soap::CallContext& call);
+
+    std::vector<soap::WideString> GetPortTypeList() override;
+    soap::WideString GetWSDLForPortType(const soap::WideString& PortType) override;
+    std::vector<soap::WideString> GetTypeSystemsList() override;
+    soap::WideString GetXSDForTypeSystem(const soap::WideString& TypeSystem) override;
 
     // Replaces the ports by those of `ports` (8-bit text).
     void SetPorts(const TPortList& ports);

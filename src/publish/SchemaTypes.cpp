@@ -12,8 +12,8 @@ bool IsXMLSchemaNamespace(std::string_view uri) noexcept {
            uri == soap::kXMLSchema2000Namespace;
 }
 
-std::string ArrayTypeText(const soap::TTypeInfo& array, const TypeNamer& typeName) {
-    const soap::TTypeInfo* item = soap::ArrayItemType(array);
+std::string ArrayTypeText(const soap::TypeRecord& array, const TypeNamer& typeName) {
+    const soap::TypeRecord* item = soap::ArrayItemType(array);
     std::string text = item ? typeName(*item) : std::string();
     if (text.empty()) text = "xs:anyType";
     text += '[';
@@ -22,7 +22,7 @@ std::string ArrayTypeText(const soap::TTypeInfo& array, const TypeNamer& typeNam
     return text;
 }
 
-bool AppendStructuredType(xml::Node& schema, const soap::TTypeInfo& type, std::string_view name,
+bool AppendStructuredType(xml::Node& schema, const soap::TypeRecord& type, std::string_view name,
                           std::string_view arrayType, const TypeNamer& memberTypeName) {
     constexpr std::string_view xs = soap::kXMLSchemaNamespace;
     if (IsArrayType(type)) {
@@ -40,7 +40,7 @@ bool AppendStructuredType(xml::Node& schema, const soap::TTypeInfo& type, std::s
         complexType.SetAttribute({}, "name", name);
         xml::Node& sequence = complexType.AppendElement(xs, "sequence", "xs");
         if (memberTypeName) {
-            for (const soap::TMemberInfo& member : type.Members) {
+            for (const soap::MemberRecord& member : type.Members) {
                 xml::Node& element = sequence.AppendElement(xs, "element", "xs");
                 element.SetAttribute({}, "name", member.Name);
                 element.SetAttribute({}, "type", memberTypeName(*member.Type));

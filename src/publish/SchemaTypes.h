@@ -16,12 +16,12 @@ namespace publish {
 bool IsXMLSchemaNamespace(std::string_view uri) noexcept;
 
 // Dynamic and static arrays alike travel as SOAP-encoded arrays.
-inline bool IsArrayType(const soap::TTypeInfo& type) noexcept {
+inline bool IsArrayType(const soap::TypeRecord& type) noexcept {
     return type.Kind == soap::tkDynArray || type.Kind == soap::tkArray;
 }
 
 // The qualified name, where it is written, of a type a definition refers to.
-using TypeNamer = std::function<std::string(const soap::TTypeInfo&)>;
+using TypeNamer = std::function<std::string(const soap::TypeRecord&)>;
 
 // Appends to `schema` (an "xs" element) the definition named `name` of a
 // structured type: an array as a SOAP-encoded array whose wsdl:arrayType is
@@ -32,12 +32,12 @@ using TypeNamer = std::function<std::string(const soap::TTypeInfo&)>;
 // no members. Answers false, writing nothing, for any other kind of type.
 // The schema must have the SOAP encoding's namespace bound to "soapenc" and
 // imported.
-bool AppendStructuredType(xml::Node& schema, const soap::TTypeInfo& type, std::string_view name,
+bool AppendStructuredType(xml::Node& schema, const soap::TypeRecord& type, std::string_view name,
                           std::string_view arrayType, const TypeNamer& memberTypeName = {});
 
 // The wsdl:arrayType text of an array type: its item type's qualified name
 // (by `typeName`; xs:anyType for an item type it has no name for) and one
 // "," per further dimension between "[" and "]".
-std::string ArrayTypeText(const soap::TTypeInfo& array, const TypeNamer& typeName);
+std::string ArrayTypeText(const soap::TypeRecord& array, const TypeNamer& typeName);
 
 }  // namespace publish

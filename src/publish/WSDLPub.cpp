@@ -36,7 +36,7 @@ Answer InterfaceAnswer(std::string_view targetNamespace, std::string_view base, 
     TWSDLPublish publisher;
     publisher.TargetNamespace = std::string(targetNamespace);
     publisher.SetPorts(PortListFor(base, name));
-    std::string document = publisher.GetWSDLForPortType(base::Cp1252ToUtf8(name));
+    std::string document = publisher.GetWSDLForPortType(soap::WideString(base::Cp1252ToUtf8(name)));
     // A WSDL client must not take the not-found page for a document.
     if (document.empty()) return HtmlAnswer(404, InterfaceNotFoundPage(name));
     document += "\r\n";

@@ -10,7 +10,7 @@ namespace publish {
 
 namespace {
 
-bool IsStructured(const soap::TTypeInfo& type) {
+bool IsStructured(const soap::TypeRecord& type) {
     return IsArrayType(type) || type.Kind == soap::tkClass || type.Kind == soap::tkEnumeration;
 }
 
@@ -18,24 +18,23 @@ bool IsStructured(const soap::TTypeInfo& type) {
 // named after itself: classes, enumerations and arrays in a namespace derived
 // from their unit (as the converter names unregistered classes), scalars as
 // XML Schema types.
-void XMLTypeOf(const soap::TTypeInfo& type, std::string& uri, std::string& name) {
-    if (soap::RemTypeRegistry().TypeInfoToXSD(type, uri, name)) return;
-    name = base::Cp1252ToUtf8(type.Name);
+soap::XmlName XMLTypeOf(const soap::TypeRecord& type) {
+    if (std::optional<soap::XmlName> registered = soap::RemTypeRegistry().TypeInfoToXSD(type)) return *registered;
     if (IsStructured(type))
-        uri = "urn:" + base::Cp1252ToUtf8(type.UnitName.empty() ? type.Name : type.UnitName);
-    else
-        uri = std::string(soap::kXMLSchemaNamespace);
+        return {"urn:" + base::Cp1252ToUtf8(type.UnitName.empty() ? type.Name : type.UnitName),
+                base::Cp1252ToUtf8(type.Name)};
+    return {std::string(soap::kXMLSchemaNamespace), base::Cp1252ToUtf8(type.Name)};
 }
 
 struct CollectedType {
-    const soap::TTypeInfo* Type;
+    const soap::TypeRecord* Type;
     std::string URI;
     std::string Name;
 };
 
 class Generator {
 public:
-    Generator(const TWebServExp& settings, const soap::TIntfTypeInfo& info, xml::Document& document)
+    Generator(const TWebServExp& settings, const soap::InterfaceDescription& info, xml::Document& document)
         : m_settings(settings), m_info(info), m_root(*document.DocumentElement()) {}
 
     void Run(const std::vector<std::string>& portAddresses, const std::vector<std::string>& portNames);
@@ -47,15 +46,14 @@ private:
     }
     // The prefix bound to the type's namespace (declared on the root when
     // none is), ":", and its XML name.
-    std::string TypeQName(const soap::TTypeInfo& type) {
-        std::string uri, name;
-        XMLTypeOf(type, uri, name);
-        std::string prefix = m_root.PrefixFor(uri);
-        return prefix.empty() ? name : prefix + ":" + name;
+    std::string TypeQName(const soap::TypeRecord& type) {
+        soap::XmlName xml = XMLTypeOf(type);
+        std::string prefix = m_root.PrefixFor(xml.URI);
+        return prefix.empty() ? xml.Name : prefix + ":" + xml.Name;
     }
 
     void WriteRootAttributes();
-    void Collect(const soap::TTypeInfo& type);
+    void Collect(const soap::TypeRecord& type);
     void WriteTypes();
     void WriteTypeDefinition(xml::Node& schema, const CollectedType& type);
     void WriteMessages();
@@ -74,7 +72,7 @@ private:
     }
 
     const TWebServExp& m_settings;
-    const soap::TIntfTypeInfo& m_info;
+    const soap::InterfaceDescription& m_info;
     xml::Node& m_root;
     std::string m_externalName;
     std::string m_namespace;
@@ -83,7 +81,7 @@ private:
 
 void Generator::Run(const std::vector<std::string>& portAddresses, const std::vector<std::string>& portNames) {
     m_externalName = soap::InvRegistry().ExternalInterfaceName(m_info, m_info.Name);
-    m_namespace = soap::InvRegistry().NamespaceOfGuid(m_info.IID);
+    m_namespace = soap::InvRegistry().NamespaceOfGuid(m_info.GUID);
     WriteRootAttributes();
     // The declaration's encoding is the writer's business: the caller names
     // it when it writes the document.
@@ -105,10 +103,10 @@ void Generator::WriteRootAttributes() {
     m_root.DeclareNamespace("mime", soap::kMimeBindingNamespace);
 }
 
-void Generator::Collect(const soap::TTypeInfo& type) {
+void Generator::Collect(const soap::TypeRecord& type) {
     bool wanted = IsStructured(type);
-    std::string uri, name;
-    XMLTypeOf(type, uri, name);
+    soap::XmlName xml = XMLTypeOf(type);
+    std::string& uri = xml.URI;
     if (!wanted) {
         switch (type.Kind) {
         case soap::tkInteger:
@@ -125,15 +123,15 @@ void Generator::Collect(const soap::TTypeInfo& type) {
     if (!wanted || IsXMLSchemaNamespace(uri)) return;
     for (const CollectedType& known : m_types)
         if (known.Type == &type) return;
-    m_types.push_back({&type, std::move(uri), std::move(name)});
+    m_types.push_back({&type, std::move(xml.URI), std::move(xml.Name)});
     // An array brings the type of its items (not the rows of its further
     // dimensions), a class the types of its properties.
     if (IsArrayType(type)) {
-        const soap::TTypeInfo* item = soap::ArrayItemType(type);
+        const soap::TypeRecord* item = soap::ArrayItemType(type);
         if (item && IsStructured(*item)) Collect(*item);
     }
     if (type.Kind == soap::tkClass)
-        for (const soap::TMemberInfo& member : type.Members)
+        for (const soap::MemberRecord& member : type.Members)
             if (member.Type) Collect(*member.Type);
 }
 
@@ -170,7 +168,7 @@ void Generator::WriteTypes() {
 }
 
 void Generator::WriteTypeDefinition(xml::Node& schema, const CollectedType& type) {
-    const TypeNamer namer = [this](const soap::TTypeInfo& named) { return TypeQName(named); };
+    const TypeNamer namer = [this](const soap::TypeRecord& named) { return TypeQName(named); };
     const std::string arrayType = IsArrayType(*type.Type) ? ArrayTypeText(*type.Type, namer) : std::string();
     if (AppendStructuredType(schema, *type.Type, type.Name, arrayType, namer)) return;
 
@@ -190,7 +188,7 @@ void Generator::WriteMessages() {
         xml::Node& request = m_root.AppendElement(soap::kWSDLNamespace, "message");
         request.SetAttribute("", "name", MessageName(i, "Request"));
         for (const soap::TIntfParamEntry& param : method.Params) {
-            if (param.Flags & soap::pfOut || !param.Info) continue;
+            if (param.Passing == soap::ParameterPassing::Out || !param.Info) continue;
             xml::Node& part = request.AppendElement(soap::kWSDLNamespace, "part");
             part.SetAttribute("", "name", ParamName(method, param));
             part.SetAttribute("", "type", TypeQName(*param.Info));
@@ -198,7 +196,9 @@ void Generator::WriteMessages() {
         xml::Node& response = m_root.AppendElement(soap::kWSDLNamespace, "message");
         response.SetAttribute("", "name", MessageName(i, "Response"));
         for (const soap::TIntfParamEntry& param : method.Params) {
-            if (!(param.Flags & (soap::pfVar | soap::pfOut)) || !param.Info) continue;
+            const bool travelsBack =
+                param.Passing == soap::ParameterPassing::Var || param.Passing == soap::ParameterPassing::Out;
+            if (!travelsBack || !param.Info) continue;
             xml::Node& part = response.AppendElement(soap::kWSDLNamespace, "part");
             part.SetAttribute("", "name", ParamName(method, param));
             part.SetAttribute("", "type", TypeQName(*param.Info));
@@ -221,7 +221,8 @@ void Generator::WritePortType() {
         // Generators learn which parts are out parameters from the order of
         // all of them; an operation with in parameters only needs none.
         bool hasOut = false;
-        for (const soap::TIntfParamEntry& param : method.Params) hasOut = hasOut || (param.Flags & (soap::pfVar | soap::pfOut));
+        for (const soap::TIntfParamEntry& param : method.Params)
+            hasOut = hasOut || param.Passing == soap::ParameterPassing::Var || param.Passing == soap::ParameterPassing::Out;
         if (hasOut) {
             std::string order;
             for (const soap::TIntfParamEntry& param : method.Params) {
@@ -282,13 +283,13 @@ void Generator::WriteService(const std::vector<std::string>& portAddresses,
 
 }  // namespace
 
-void TWebServExp::GenerateWsdl(const soap::TIntfTypeInfo& info, xml::Document& document,
+void TWebServExp::GenerateWsdl(const soap::InterfaceDescription& info, xml::Document& document,
                                const std::vector<std::string>& portAddresses,
                                const std::vector<std::string>& portNames) {
     Generator(*this, info, document).Run(portAddresses, portNames);
 }
 
-std::string BuildWSDLDocument(const soap::TIntfTypeInfo& info, const std::string& targetNamespace,
+std::string BuildWSDLDocument(const soap::InterfaceDescription& info, const std::string& targetNamespace,
                               const std::vector<std::string>& portAddresses,
                               const std::vector<std::string>& portNames) {
     xml::Document document("ns");

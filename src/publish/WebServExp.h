@@ -23,7 +23,7 @@ public:
     // registries. The declaration's encoding is the writer's: the caller
     // names it when it writes the document. Errors of the XML layer pass
     // to the caller.
-    void GenerateWsdl(const soap::TIntfTypeInfo& info, xml::Document& document,
+    void GenerateWsdl(const soap::InterfaceDescription& info, xml::Document& document,
                       const std::vector<std::string>& portAddresses,
                       const std::vector<std::string>& portNames);
 };
@@ -31,7 +31,7 @@ public:
 // A new document as the publishing service prepares it (declaration
 // encoding "utf-8", root definitions, xmlns and xmlns:xs, generated prefixes
 // "ns"), filled by the generator, written indented.
-std::string BuildWSDLDocument(const soap::TIntfTypeInfo& info, const std::string& targetNamespace,
+std::string BuildWSDLDocument(const soap::InterfaceDescription& info, const std::string& targetNamespace,
                               const std::vector<std::string>& portAddresses,
                               const std::vector<std::string>& portNames);
 

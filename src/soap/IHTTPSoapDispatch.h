@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/Stream.h"
+#include "soap/CallContext.h"
 #include "soap/OPConvert.h"
 
 namespace soap {
@@ -11,6 +12,9 @@ namespace soap {
 // How a request or a response travels: a plain envelope, or a MIME package
 // with attachments.
 enum TWebServiceBindingType { btUnknown, btSoap, btHttp, btMime, btDIME };
+
+// What an invocation wrote into the response buffer.
+enum class InvocationOutcome { Response, Fault };
 
 // What the dispatcher must know of the invoker before it reads the request.
 struct TSoapDispatchOptions {
@@ -25,14 +29,15 @@ class IHTTPSoapDispatch {
 public:
     virtual ~IHTTPSoapDispatch() = default;
     // `pathInfo` and `soapAction` are wide text (UTF-8); `request` holds the
-    // envelope from position 0. Writes the response envelope, or a fault
-    // envelope, into `response` and answers true when it wrote a fault (the
-    // dispatcher then sends it as a failure). Throws base::Exception when no
-    // envelope can be written at all (no target, no class, a fault that
-    // cannot be written); the dispatcher answers with the fixed-text fault.
-    virtual bool DispatchSOAP(std::string_view pathInfo, std::string_view soapAction,
-                              base::ByteBuffer& request, base::ByteBuffer& response,
-                              TWebServiceBindingType& bindingType) = 0;
+    // envelope from position 0; `call` is handed to the object made for the
+    // call. Writes the response envelope, or a fault envelope, into
+    // `response` and answers which (the dispatcher sends a fault as a
+    // failure). Throws base::Exception when no envelope can be written at
+    // all (no target, no class, a fault that cannot be written); the
+    // dispatcher answers with the fixed-text fault.
+    virtual InvocationOutcome Dispatch(const CallContext& call, std::string_view pathInfo,
+                                       std::string_view soapAction, base::ByteBuffer& request,
+                                       base::ByteBuffer& response, TWebServiceBindingType& bindingType) = 0;
     // Read once per request, before the body.
     virtual TSoapDispatchOptions DispatchOptions() const noexcept { return {}; }
 };

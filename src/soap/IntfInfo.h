@@ -1,13 +1,15 @@
-// Type descriptions. C++ has no run-time reflection, so every contract
-// declares its own description as a table next to the interface: names,
-// parameters, result types, calling conventions, and a thunk per operation
-// that calls the implementation. The invoker, the envelope reader and writer,
-// the WSDL generator and the HTML page all read the same table.
+// Type descriptions and invokable objects. C++ has no run-time reflection,
+// so every contract declares its description next to the interface, from
+// the member pointers of its operations (soap/Registration.h): names,
+// parameters, result types, and a typed caller per operation. The invoker,
+// the envelope reader and writer, the WSDL generator and the HTML page all
+// read that one description.
 #pragma once
 
-#include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -16,22 +18,9 @@
 #include <variant>
 #include <vector>
 
-#include "base/Exception.h"
-#include "base/Text.h"
+#include "soap/Guid.h"
 
 namespace soap {
-
-struct TGUID {
-    std::uint32_t D1 = 0;
-    std::uint16_t D2 = 0, D3 = 0;
-    std::array<std::uint8_t, 8> D4{};
-
-    // From "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"; throws EConvertError.
-    static TGUID Parse(std::string_view text);
-    // The braced form, capital hexadecimal digits.
-    std::string ToString() const;
-    bool operator==(const TGUID&) const = default;
-};
 
 enum TTypeKind {
     tkUnknown, tkInteger, tkChar, tkEnumeration, tkFloat, tkString, tkSet, tkClass,
@@ -39,66 +28,69 @@ enum TTypeKind {
     tkInterface, tkInt64, tkDynArray,
 };
 
-struct TTypeInfo;
+struct TypeRecord;
 
 // A published property of a class: its name on the wire and its type.
-struct TMemberInfo {
+struct MemberRecord {
     std::string_view Name;
-    const TTypeInfo* Type = nullptr;
+    const TypeRecord* Type = nullptr;
 };
 
 // How the text of a scalar reads and writes: as it stands, or through the
 // codec of its XML Schema type, which refuses a text that does not fit.
-enum class TLexicalForm : std::uint8_t { Text, Int, Float, Double, Boolean, Decimal, DateTime, Base64, HexBinary };
+enum class LexicalForm : std::uint8_t { Text, Int, Float, Double, Boolean, Decimal, DateTime, Base64, HexBinary };
 
-// A run-time type record. Records are static objects; their address
-// identifies them for the life of the process.
-struct TTypeInfo {
+// What the registries and the converter know of a type. Records are static
+// objects; their address identifies them for the life of the process.
+struct TypeRecord {
     std::string_view Name;
     TTypeKind Kind;
     // Dynamic arrays: the element type. An array type whose element type is
     // an array without a registration of its own is one array of several
     // dimensions (an array of arrays of strings: xsd:string[,]).
-    const TTypeInfo* ElementType = nullptr;
+    const TypeRecord* ElementType = nullptr;
     // Classes: the unit that declares the class.
     std::string_view UnitName = {};
     // Classes: the published properties, in order.
-    std::span<const TMemberInfo> Members = {};
+    std::span<const MemberRecord> Members = {};
     // Scalars: how their text reads.
-    TLexicalForm Form = TLexicalForm::Text;
+    LexicalForm Form = LexicalForm::Text;
 };
 
-// The platform's own types.
-extern const TTypeInfo TypeInfo_String;       // 8-bit string (tkLString)
-extern const TTypeInfo TypeInfo_WideString;   // wide string (tkWString)
-extern const TTypeInfo TypeInfo_TWideStringDynArray;  // array of WideString
-extern const TTypeInfo TypeInfo_Integer;      // 32-bit integer (tkInteger)
-extern const TTypeInfo TypeInfo_Int64;        // 64-bit integer (tkInt64)
-extern const TTypeInfo TypeInfo_Boolean;      // (tkEnumeration)
-extern const TTypeInfo TypeInfo_Double;       // (tkFloat)
+// The records of the types operations may take and return (their C++ types
+// are in soap/ValueTraits.h).
+extern const TypeRecord kStringType;           // 8-bit string (tkLString)
+extern const TypeRecord kWideStringType;       // wide string (tkWString)
+extern const TypeRecord kWideStringArrayType;  // TWideStringDynArray, array of wide strings
+extern const TypeRecord kIntegerType;          // 32-bit integer (tkInteger)
+extern const TypeRecord kInt64Type;            // 64-bit integer (tkInt64)
+extern const TypeRecord kBooleanType;          // (tkEnumeration)
+extern const TypeRecord kDoubleType;           // (tkFloat)
 // The XML Schema types that have no platform type of their own; none is
 // registered as a remotable type until RegisterXSValueTypes() runs.
-extern const TTypeInfo TypeInfo_Single;        // float (tkFloat)
-extern const TTypeInfo TypeInfo_TXSDecimal;    // decimal, as text
-extern const TTypeInfo TypeInfo_TXSDateTime;   // dateTime
-extern const TTypeInfo TypeInfo_TBase64Binary; // bytes, as base64Binary
-extern const TTypeInfo TypeInfo_THexBinary;    // bytes, as hexBinary
+extern const TypeRecord kSingleType;           // float (tkFloat)
+extern const TypeRecord kDecimalType;          // decimal, as text
+extern const TypeRecord kDateTimeType;         // dateTime
+extern const TypeRecord kBase64BinaryType;     // bytes, as base64Binary
+extern const TypeRecord kHexBinaryType;        // bytes, as hexBinary
 
-struct TCompoundValue;
-// A value in an invocation context. 8-bit strings hold 8-bit text, wide
-// strings UTF-8, arrays of wide strings a vector of UTF-8 texts; a scalar of
-// another lexical form holds its canonical text (its codec has read it).
-// Objects and the other arrays are compound values; std::monostate is a
-// value that is absent or nil.
-using TValue = std::variant<std::monostate, std::string, std::vector<std::string>, TCompoundValue>;
+struct CompoundValue;
+// A value in an invocation context, as the envelope carries it: scalars as
+// their text (8-bit strings as 8-bit text, every other type as UTF-8; a
+// scalar of another lexical form than text in its canonical form, its codec
+// having read it), arrays of wide strings as a vector of UTF-8 texts,
+// objects and the other arrays as compound values; std::monostate is a value
+// that is absent or nil. ValueTraits converts between these and the
+// operations' C++ types.
+using CallValue = std::variant<std::monostate, std::string, std::vector<std::string>, CompoundValue>;
 
 // An object (its members' values in the class's property order, no
 // dimensions) or an array (its items in row order, one size per dimension,
 // whose product is the number of items).
-struct TCompoundValue {
-    std::vector<TValue> Items;
+struct CompoundValue {
+    std::vector<CallValue> Items;
     std::vector<std::size_t> Dimensions;
-    bool operator==(const TCompoundValue&) const = default;
+    bool operator==(const CompoundValue&) const = default;
 };
 
 // Arguments and result of one call.
@@ -106,68 +98,77 @@ class TInvContext {
 public:
     TInvContext() = default;
     // Sized once the operation is known.
-    void SetArgCount(std::size_t count) { m_args.assign(count, TValue{}); }
-    TValue& Arg(std::size_t index) { return m_args.at(index); }
-    const TValue& Arg(std::size_t index) const { return m_args.at(index); }
+    void SetArgCount(std::size_t count) { m_args.assign(count, CallValue{}); }
+    CallValue& Arg(std::size_t index) { return m_args.at(index); }
+    const CallValue& Arg(std::size_t index) const { return m_args.at(index); }
     std::size_t ArgCount() const noexcept { return m_args.size(); }
-    TValue& Result() noexcept { return m_result; }
-    const TValue& Result() const noexcept { return m_result; }
+    CallValue& Result() noexcept { return m_result; }
+    const CallValue& Result() const noexcept { return m_result; }
 
 private:
-    std::vector<TValue> m_args;
-    TValue m_result;
+    std::vector<CallValue> m_args;
+    CallValue m_result;
 };
 
-enum TCallConv { ccReg, ccCdecl, ccPascal, ccStdCall, ccSafeCall };
-// The convention's name in capitals: "REGISTER", "CDECL", ...
-std::string_view CallConvName(TCallConv callConv) noexcept;
+// The two conventions an operation may be declared with; the invoker calls
+// only STDCALL ones.
+enum class CallingConvention { Register, StdCall };
+// "REGISTER" or "STDCALL".
+std::string_view CallingConventionName(CallingConvention convention) noexcept;
 
-enum TParamFlag : unsigned { pfVar = 1, pfConst = 2, pfArray = 4, pfAddress = 8, pfReference = 16, pfOut = 32 };
+// How a parameter travels: in only (by value or const), in and out (var),
+// or out only.
+enum class ParameterPassing { Value, Const, Var, Out };
 
 struct TIntfParamEntry {
     std::string_view Name;
-    unsigned Flags = 0;
-    const TTypeInfo* Info = nullptr;
+    ParameterPassing Passing = ParameterPassing::Value;
+    const TypeRecord* Info = nullptr;
 };
 
-// Calls one operation on `intf`, the object's interface pointer for the
-// description's GUID, taking arguments from and storing the result into
-// the context. Throws whatever the operation throws.
-using TMethodThunk = void (*)(void* intf, TInvContext& context);
+class TInvokableClass;
+
+// Calls one operation on `object`, taking the arguments from and storing the
+// result into the context. Answers false, calling nothing, when the object
+// does not implement the operation's interface. Throws whatever the
+// operation or the conversion of its arguments throws.
+using OperationCaller = std::function<bool(TInvokableClass& object, TInvContext& context)>;
 
 struct TIntfMethEntry {
     std::string_view Name;
     // Position in the interface's method table.
     int Pos = 0;
-    TCallConv CC = ccStdCall;
+    CallingConvention Convention = CallingConvention::StdCall;
     // The parameters that travel on the wire (the receiver is not listed).
     std::vector<TIntfParamEntry> Params;
     // nullptr: a procedure.
-    const TTypeInfo* ResultInfo = nullptr;
-    TMethodThunk Invoke = nullptr;
+    const TypeRecord* ResultInfo = nullptr;
+    OperationCaller Invoke;
 };
 
 // The type description of an invokable interface; `Methods` are the
 // interface's own, in declaration order. Descriptions are static objects and
 // their address is the registry's key.
-struct TIntfTypeInfo {
+struct InterfaceDescription {
     std::string_view Name;
     std::string_view UnitName;
-    TGUID IID;
-    const TIntfTypeInfo* Parent = nullptr;  // nullptr: IInvokable
+    Guid GUID;
+    const InterfaceDescription* Parent = nullptr;  // nullptr: IInvokable
     std::vector<TIntfMethEntry> Methods;
 };
 
-// The metadata record the platform builds from a type description.
+// The metadata record of an interface, read from its description. The
+// operations are the description's own, not a copy: the record lives no
+// longer than one call, the description as long as the process.
 struct TIntfMetaData {
     std::string Name;
     std::string UnitName;
-    TGUID IID;
-    const TIntfTypeInfo* Info = nullptr;
-    const TIntfTypeInfo* Parent = nullptr;
-    std::vector<TIntfMethEntry> Methods;
+    Guid GUID;
+    const InterfaceDescription* Info = nullptr;
+    const InterfaceDescription* Parent = nullptr;
+    std::span<const TIntfMethEntry> Methods;
 };
-TIntfMetaData GetIntfMetaData(const TIntfTypeInfo& info);
+TIntfMetaData MetaDataOf(const InterfaceDescription& info);
 
 // --- Invokable objects ---------------------------------------------------
 
@@ -178,21 +179,15 @@ protected:
     ~IInvokable() = default;
 };
 
-extern const TGUID IID_IInterface;
-extern const TGUID IID_ISOAPHeaders;
-extern const TGUID IID_IHeadersSetter;
-
-class TInvokableClass;
-
 // A SOAP header object and the lists of them that a call carries in and out
 // (the converter defines the class).
 class TSOAPHeader;
 using THeaderList = std::vector<std::unique_ptr<TSOAPHeader>>;
 
 // The SOAP-headers object contained in every invokable object (and in the
-// invoker). It counts its references on its container. The invoker hands it
-// the call's inbound and outbound header lists (its IHeadersSetter role) for
-// the duration of a call; the lists are the invoker's and outlive the call.
+// invoker). The invoker hands it the call's inbound and outbound header
+// lists for the duration of a call; the lists are the invoker's and outlive
+// the call.
 class TSOAPHeaders {
 public:
     explicit TSOAPHeaders(TInvokableClass& controller) noexcept : m_controller(&controller) {}
@@ -217,18 +212,15 @@ private:
     THeaderList* m_headersOut = nullptr;
 };
 
-struct TClassInfo;
-
 // Base of every class whose objects serve SOAP calls. Reference counted:
 // the count is held at 1 from the start of construction until
 // EndConstruction, so that a constructor may take and drop a counted
 // reference to `this` without destroying the half-built object; after that
 // the object deletes itself when the count drops back to 0. Make objects
-// through the registry or MakeInvokable, which end their construction, and
-// hold them in a TInvokablePtr. Destroying an object whose count is not the
-// one it should be (1 before EndConstruction, 0 after) is a fatal
-// programming error (the process aborts with "Opération de pointeur
-// incorrecte" on standard error).
+// with MakeInvokable (the registry does), which ends their construction,
+// and hold them in an InvokablePtr. Destroying an object whose count is not
+// the one it should be (1 before EndConstruction, 0 after) is a fatal
+// programming error: the process aborts with a line on standard error.
 class TInvokableClass {
 public:
     TInvokableClass();
@@ -244,12 +236,6 @@ public:
     int Release() noexcept;
     int RefCount() const noexcept { return m_refCount.load(); }
 
-    // The interface pointer for `iid` (the SOAP-headers interface is answered
-    // by the contained object), or nullptr. Classes answer their own
-    // interfaces and defer to their base for the rest.
-    virtual void* GetInterface(const TGUID& iid);
-    virtual const TClassInfo& ClassType() const noexcept = 0;
-
     TSOAPHeaders& SOAPHeaders() noexcept { return m_headers; }
 
 private:
@@ -259,20 +245,23 @@ private:
 };
 
 // Owning reference to an invokable object.
-class TInvokablePtr {
+class InvokablePtr {
 public:
-    TInvokablePtr() = default;
-    explicit TInvokablePtr(TInvokableClass* object) noexcept : m_object(object) {
+    InvokablePtr() = default;
+    explicit InvokablePtr(TInvokableClass* object) noexcept : m_object(object) {
         if (m_object) m_object->AddRef();
     }
-    TInvokablePtr(const TInvokablePtr& other) noexcept : TInvokablePtr(other.m_object) {}
-    TInvokablePtr& operator=(TInvokablePtr other) noexcept {
+    InvokablePtr(const InvokablePtr& other) noexcept : InvokablePtr(other.m_object) {}
+    InvokablePtr& operator=(InvokablePtr other) noexcept {
         std::swap(m_object, other.m_object);
         return *this;
     }
-    ~TInvokablePtr() { if (m_object) m_object->Release(); }
+    ~InvokablePtr() {
+        if (m_object) m_object->Release();
+    }
     TInvokableClass* get() const noexcept { return m_object; }
     TInvokableClass* operator->() const noexcept { return m_object; }
+    TInvokableClass& operator*() const noexcept { return *m_object; }
     explicit operator bool() const noexcept { return m_object != nullptr; }
 
 private:
@@ -281,21 +270,27 @@ private:
 
 // A new object of class T, its construction ended, held by a pointer.
 template <class T, class... Args>
-TInvokablePtr MakeInvokable(Args&&... args) {
+InvokablePtr MakeInvokable(Args&&... args) {
     T* object = new T(std::forward<Args>(args)...);
     object->EndConstruction();
-    return TInvokablePtr(object);
+    return InvokablePtr(object);
 }
 
+struct CallContext;
+
+// Makes the object that serves one call, from what the call is given.
+using ObjectMaker = InvokablePtr (*)(const CallContext& call);
+
 // A class reference: name, parent, its own interface table (empty: none, the
-// parent's applies), and a constructor without arguments (nullptr for a
-// class that does not descend from TInvokableClass).
-struct TClassInfo {
+// parent's applies), and how its objects are made (nullptr for a class that
+// does not descend from TInvokableClass, or one that cannot be made).
+struct ClassRecord {
     std::string_view ClassName;
-    const TClassInfo* Parent = nullptr;
-    std::vector<TGUID> Interfaces;
-    TInvokableClass* (*Create)() = nullptr;
+    const ClassRecord* Parent = nullptr;
+    std::vector<Guid> Interfaces;
+    ObjectMaker Create = nullptr;
 };
-extern const TClassInfo ClassInfo_TInvokableClass;
+// The record of TInvokableClass itself, the parent of every invokable class.
+extern const ClassRecord kInvokableClassRecord;
 
 }  // namespace soap

@@ -7,7 +7,7 @@ namespace soap {
 ERemotableException::ERemotableException(std::string message, std::string faultCode, std::string faultActor)
     : base::Exception(std::move(message)), m_faultCode(std::move(faultCode)), m_faultActor(std::move(faultActor)) {}
 
-const TTypeInfo TypeInfo_ERemotableException{"ERemotableException", tkClass, nullptr, "InvokeRegistry"};
+const TypeRecord kRemotableExceptionType{"ERemotableException", tkClass, nullptr, "InvokeRegistry"};
 
 namespace {
 
@@ -15,23 +15,23 @@ using Lock = std::lock_guard<std::recursive_mutex>;
 
 // The class's own interface table, or its parent's when it has none; nullptr
 // when neither has one. Only one level up counts, as the registry defines it.
-const std::vector<TGUID>* InterfaceTable(const TClassInfo& classType) noexcept {
+const std::vector<Guid>* InterfaceTable(const ClassRecord& classType) noexcept {
     if (!classType.Interfaces.empty()) return &classType.Interfaces;
     if (classType.Parent && !classType.Parent->Interfaces.empty()) return &classType.Parent->Interfaces;
     return nullptr;
 }
 
-bool ListsGuid(const TClassInfo& classType, const TGUID& guid) noexcept {
-    const std::vector<TGUID>* table = InterfaceTable(classType);
+bool ListsGuid(const ClassRecord& classType, const Guid& guid) noexcept {
+    const std::vector<Guid>* table = InterfaceTable(classType);
     if (!table) return false;
-    for (const TGUID& iid : *table)
+    for (const Guid& iid : *table)
         if (iid == guid) return true;
     return false;
 }
 
-bool DescendsFromInvokable(const TClassInfo& classType) noexcept {
-    for (const TClassInfo* c = &classType; c; c = c->Parent)
-        if (c == &ClassInfo_TInvokableClass) return true;
+bool DescendsFromInvokable(const ClassRecord& classType) noexcept {
+    for (const ClassRecord* c = &classType; c; c = c->Parent)
+        if (c == &kInvokableClassRecord) return true;
     return false;
 }
 
@@ -57,14 +57,14 @@ std::string ToCp1252(std::string_view wide) {
 // its start-up. The 8-bit string type comes first so that it is known as
 // "string" whatever else it is registered as.
 constexpr TRemotableTypeRegistry::StaticMapping kBuiltInMappings[] = {
-    {&TypeInfo_String, kXMLSchemaNamespace, "string"},
-    {&TypeInfo_String, kXMLSchemaNamespace, "normalizedString"},
-    {&TypeInfo_WideString, kXMLSchemaNamespace, "string"},
-    {&TypeInfo_Integer, kXMLSchemaNamespace, "int"},
-    {&TypeInfo_Int64, kXMLSchemaNamespace, "long"},
-    {&TypeInfo_Boolean, kXMLSchemaNamespace, "boolean"},
-    {&TypeInfo_Double, kXMLSchemaNamespace, "double"},
-    {&TypeInfo_TWideStringDynArray, kPlatformTypeNamespace, "TWideStringDynArray"},
+    {&kStringType, kXMLSchemaNamespace, "string"},
+    {&kStringType, kXMLSchemaNamespace, "normalizedString"},
+    {&kWideStringType, kXMLSchemaNamespace, "string"},
+    {&kIntegerType, kXMLSchemaNamespace, "int"},
+    {&kInt64Type, kXMLSchemaNamespace, "long"},
+    {&kBooleanType, kXMLSchemaNamespace, "boolean"},
+    {&kDoubleType, kXMLSchemaNamespace, "double"},
+    {&kWideStringArrayType, kPlatformTypeNamespace, "TWideStringDynArray"},
 };
 
 struct Registries {
@@ -98,17 +98,17 @@ TInvokableClassRegistry::TInvokableClassRegistry() {
     m_classes.reserve(4);
 }
 
-const InvRegIntfEntry* TInvokableClassRegistry::FindEntry(const TIntfTypeInfo& info) const noexcept {
+const InvRegIntfEntry* TInvokableClassRegistry::FindEntry(const InterfaceDescription& info) const noexcept {
     for (const InvRegIntfEntry& entry : m_interfaces)
         if (entry.Info == &info) return &entry;
     return nullptr;
 }
 
-InvRegIntfEntry* TInvokableClassRegistry::FindEntry(const TIntfTypeInfo& info) noexcept {
+InvRegIntfEntry* TInvokableClassRegistry::FindEntry(const InterfaceDescription& info) noexcept {
     return const_cast<InvRegIntfEntry*>(std::as_const(*this).FindEntry(info));
 }
 
-void TInvokableClassRegistry::AddInterfaceEntry(const TIntfTypeInfo& info, std::string_view namespaceURI,
+void TInvokableClassRegistry::AddInterfaceEntry(const InterfaceDescription& info, std::string_view namespaceURI,
                                                 std::string_view wsdlEncoding, std::string_view documentation,
                                                 std::string_view extName) {
     Lock lock(m_lock);
@@ -117,7 +117,7 @@ void TInvokableClassRegistry::AddInterfaceEntry(const TIntfTypeInfo& info, std::
     // Only the names and the GUID of the description are needed here, so
     // the method table is not copied into a metadata record.
     InvRegIntfEntry entry;
-    entry.GUID = info.IID;
+    entry.GUID = info.GUID;
     entry.Info = &info;
     entry.Name = std::string(info.Name);
     entry.UnitName = std::string(info.UnitName);
@@ -141,27 +141,27 @@ void TInvokableClassRegistry::AddInterfaceEntry(const TIntfTypeInfo& info, std::
     m_interfaces.push_back(std::move(entry));
 }
 
-void TInvokableClassRegistry::AddClassEntry(const TClassInfo& classType, TInvokableClass* (*factory)()) {
+void TInvokableClassRegistry::AddClassEntry(const ClassRecord& classType, ObjectMaker factory) {
     Lock lock(m_lock);
-    const std::vector<TGUID>* table = InterfaceTable(classType);
+    const std::vector<Guid>* table = InterfaceTable(classType);
     if (!table)
         throw ETypeRegistryException(
             base::Format(base::Utf8ToCp1252("La classe invoquable %s n'implémente pas d'interface"), {classType.ClassName}));
     m_classes.push_back({&classType, factory});
-    for (const TGUID& iid : *table)
+    for (const Guid& iid : *table)
         for (InvRegIntfEntry& entry : m_interfaces)
             if (entry.GUID == iid && !entry.Impl) entry.Impl = &classType;
 }
 
-void TInvokableClassRegistry::SetRegisteredSoapAction(const TIntfTypeInfo& info, std::string_view soapAction) {
+void TInvokableClassRegistry::SetRegisteredSoapAction(const InterfaceDescription& info, std::string_view soapAction) {
     Lock lock(m_lock);
     if (InvRegIntfEntry* entry = FindEntry(info)) {
         entry->SOAPAction = ToCp1252(soapAction);
-        entry->InvokeOptions |= ioHasDefaultSOAPAction;
+        entry->InvokeOptions |= ioHasRegisteredSoapAction;
     }
 }
 
-void TInvokableClassRegistry::AddInvokeOption(const TIntfTypeInfo& info, TIntfInvokeOption option) {
+void TInvokableClassRegistry::AddInvokeOption(const InterfaceDescription& info, TIntfInvokeOption option) {
     Lock lock(m_lock);
     if (InvRegIntfEntry* entry = FindEntry(info)) entry->InvokeOptions |= option;
 }
@@ -179,7 +179,7 @@ TInvokableClassRegistry::Target TInvokableClassRegistry::FindInvocationTarget(st
     if (!soapAction.empty()) {
         const std::string_view action = CutAtHash(UnquotedSoapAction(soapAction));
         for (const InvRegIntfEntry& entry : m_interfaces) {
-            std::string_view key = (entry.InvokeOptions & ioHasDefaultSOAPAction) ? entry.SOAPAction : entry.Namespace;
+            std::string_view key = (entry.InvokeOptions & ioHasRegisteredSoapAction) ? entry.SOAPAction : entry.Namespace;
             if (CutAtHash(key) == action) return found(entry);
         }
     }
@@ -192,32 +192,26 @@ TInvokableClassRegistry::Target TInvokableClassRegistry::FindInvocationTarget(st
     return target;
 }
 
-TInvokablePtr TInvokableClassRegistry::NewInvocationObject(const TClassInfo& classType) const {
+InvokablePtr TInvokableClassRegistry::NewInvocationObject(const ClassRecord& classType, const CallContext& call) const {
     Lock lock(m_lock);
-    // Factories and constructors hand over objects whose construction has
-    // not ended yet.
-    auto adopt = [](TInvokableClass* made) {
-        if (made) made->EndConstruction();
-        return TInvokablePtr(made);
-    };
-    TInvokablePtr object;
+    InvokablePtr object;
     bool madeByFactory = false;
     for (const InvRegClassEntry& c : m_classes) {
         if (c.ClassType != &classType || !c.Factory) continue;
-        object = adopt(c.Factory());
+        object = c.Factory(call);
         madeByFactory = true;
     }
-    if (!madeByFactory && classType.Create && DescendsFromInvokable(classType)) object = adopt(classType.Create());
+    if (!madeByFactory && classType.Create && DescendsFromInvokable(classType)) object = classType.Create(call);
     return object;
 }
 
-TIntfInvokeOptions TInvokableClassRegistry::InvokeOptionsOf(const TIntfTypeInfo& info) const {
+TIntfInvokeOptions TInvokableClassRegistry::InvokeOptionsOf(const InterfaceDescription& info) const {
     Lock lock(m_lock);
     const InvRegIntfEntry* entry = FindEntry(info);
     return entry ? entry->InvokeOptions : TIntfInvokeOptions{0};
 }
 
-std::string TInvokableClassRegistry::NamespaceOfGuid(const TGUID& guid) const {
+std::string TInvokableClassRegistry::NamespaceOfGuid(const Guid& guid) const {
     Lock lock(m_lock);
     for (const InvRegIntfEntry& entry : m_interfaces)
         if (entry.GUID == guid) return entry.Namespace;
@@ -237,11 +231,11 @@ TInvokableClassRegistry::Found TInvokableClassRegistry::InterfaceByName(std::str
     return result;
 }
 
-std::string TInvokableClassRegistry::SoapActionOf(const TIntfTypeInfo& info, std::string_view operationName) const {
+std::string TInvokableClassRegistry::SoapActionOf(const InterfaceDescription& info, std::string_view operationName) const {
     Lock lock(m_lock);
     const InvRegIntfEntry* entry = FindEntry(info);
     if (!entry) return {};
-    if (!(entry->InvokeOptions & ioHasDefaultSOAPAction)) return entry->Namespace + "#" + std::string(operationName);
+    if (!(entry->InvokeOptions & ioHasRegisteredSoapAction)) return entry->Namespace + "#" + std::string(operationName);
     std::string action = entry->SOAPAction;
     static constexpr std::string_view kPlaceholder = "%operationName%";
     std::size_t at = action.find(kPlaceholder);
@@ -249,14 +243,14 @@ std::string TInvokableClassRegistry::SoapActionOf(const TIntfTypeInfo& info, std
     return action;
 }
 
-std::string TInvokableClassRegistry::ExternalInterfaceName(const TIntfTypeInfo& info, std::string_view name) const {
+std::string TInvokableClassRegistry::ExternalInterfaceName(const InterfaceDescription& info, std::string_view name) const {
     Lock lock(m_lock);
     const InvRegIntfEntry* entry = FindEntry(info);
     if (entry && entry->Name == name && !entry->ExtName.empty()) return entry->ExtName;
     return std::string(name);
 }
 
-std::string TInvokableClassRegistry::ExternalOperationName(const TIntfTypeInfo& info,
+std::string TInvokableClassRegistry::ExternalOperationName(const InterfaceDescription& info,
                                                            std::string_view operationName) const {
     Lock lock(m_lock);
     const InvRegIntfEntry* entry = FindEntry(info);
@@ -265,7 +259,7 @@ std::string TInvokableClassRegistry::ExternalOperationName(const TIntfTypeInfo& 
     return std::string(operationName);
 }
 
-std::string TInvokableClassRegistry::InternalOperationName(const TIntfTypeInfo& info,
+std::string TInvokableClassRegistry::InternalOperationName(const InterfaceDescription& info,
                                                            std::string_view externalName) const {
     Lock lock(m_lock);
     if (const InvRegIntfEntry* entry = FindEntry(info))
@@ -274,7 +268,7 @@ std::string TInvokableClassRegistry::InternalOperationName(const TIntfTypeInfo& 
     return std::string(externalName);
 }
 
-std::string TInvokableClassRegistry::ExternalParameterName(const TIntfTypeInfo& info, std::string_view operationName,
+std::string TInvokableClassRegistry::ExternalParameterName(const InterfaceDescription& info, std::string_view operationName,
                                                            std::string_view parameterName) const {
     Lock lock(m_lock);
     const InvRegIntfEntry* entry = FindEntry(info);
@@ -303,53 +297,40 @@ bool TInvokableClassRegistry::HasClass(std::size_t index) const {
     return m_interfaces.at(index).Impl != nullptr;
 }
 
-bool TInvokableClassRegistry::GetIntfEntry(const TIntfTypeInfo& info, InvRegIntfEntry& entry) const {
+std::optional<InvRegIntfEntry> TInvokableClassRegistry::EntryOf(const InterfaceDescription& info) const {
     Lock lock(m_lock);
-    const InvRegIntfEntry* found = FindEntry(info);
-    if (found) entry = *found;
-    return found != nullptr;
+    if (const InvRegIntfEntry* found = FindEntry(info)) return *found;
+    return std::nullopt;
 }
 
 // --- Remotable-type registry -----------------------------------------------
 
 TRemotableTypeRegistry::TRemotableTypeRegistry() { m_entries.reserve(16); }
 
-void TRemotableTypeRegistry::RegisterXSInfo(const TTypeInfo& info, std::string_view uri, std::string_view name,
+void TRemotableTypeRegistry::RegisterXSInfo(const TypeRecord& info, std::string_view uri, std::string_view name,
                                             std::string_view extName) {
     Lock lock(m_lock);
     m_entries.push_back({&info, std::string(uri), std::string(name), std::string(extName)});
 }
 
-bool TRemotableTypeRegistry::FindEntry(const TTypeInfo& info, std::string_view& uri,
-                                       std::string_view& name) const noexcept {
-    for (const StaticMapping& mapping : m_builtIns) {
-        if (mapping.ClassType != &info) continue;
-        uri = mapping.URI;
-        name = mapping.Name;
-        return true;
-    }
-    for (const TRemRegEntry& entry : m_entries) {
-        if (entry.ClassType != &info) continue;
-        uri = entry.URI;
-        name = entry.Name;
-        return true;
-    }
-    return false;
+std::optional<TRemotableTypeRegistry::NameView> TRemotableTypeRegistry::FindEntry(const TypeRecord& info) const noexcept {
+    for (const StaticMapping& mapping : m_builtIns)
+        if (mapping.ClassType == &info) return NameView{mapping.URI, mapping.Name};
+    for (const TRemRegEntry& entry : m_entries)
+        if (entry.ClassType == &info) return NameView{entry.URI, entry.Name};
+    return std::nullopt;
 }
 
-bool TRemotableTypeRegistry::TypeInfoToXSD(const TTypeInfo& info, std::string& uri, std::string& name) const {
+std::optional<XmlName> TRemotableTypeRegistry::TypeInfoToXSD(const TypeRecord& info) const {
     Lock lock(m_lock);
-    std::string_view foundURI, foundName;
-    if (!FindEntry(info, foundURI, foundName)) return false;
-    uri = foundURI;
-    name = foundName;
-    return true;
+    std::optional<NameView> found = FindEntry(info);
+    if (!found) return std::nullopt;
+    return XmlName{std::string(found->URI), std::string(found->Name)};
 }
 
-bool TRemotableTypeRegistry::IsRegistered(const TTypeInfo& info) const {
+bool TRemotableTypeRegistry::IsRegistered(const TypeRecord& info) const {
     Lock lock(m_lock);
-    std::string_view uri, name;
-    return FindEntry(info, uri, name);
+    return FindEntry(info).has_value();
 }
 
 std::vector<TRemRegEntry> TRemotableTypeRegistry::Entries() const {
@@ -364,32 +345,32 @@ std::vector<TRemRegEntry> TRemotableTypeRegistry::Entries() const {
 
 void RegisterXSValueTypes() {
     TRemotableTypeRegistry& registry = RemTypeRegistry();
-    if (registry.IsRegistered(TypeInfo_Single)) return;
-    registry.RegisterXSInfo(TypeInfo_Single, kXMLSchemaNamespace, "float");
-    registry.RegisterXSInfo(TypeInfo_TXSDecimal, kXMLSchemaNamespace, "decimal");
-    registry.RegisterXSInfo(TypeInfo_TXSDateTime, kXMLSchemaNamespace, "dateTime");
-    registry.RegisterXSInfo(TypeInfo_TBase64Binary, kXMLSchemaNamespace, "base64Binary");
-    registry.RegisterXSInfo(TypeInfo_THexBinary, kXMLSchemaNamespace, "hexBinary");
+    if (registry.IsRegistered(kSingleType)) return;
+    registry.RegisterXSInfo(kSingleType, kXMLSchemaNamespace, "float");
+    registry.RegisterXSInfo(kDecimalType, kXMLSchemaNamespace, "decimal");
+    registry.RegisterXSInfo(kDateTimeType, kXMLSchemaNamespace, "dateTime");
+    registry.RegisterXSInfo(kBase64BinaryType, kXMLSchemaNamespace, "base64Binary");
+    registry.RegisterXSInfo(kHexBinaryType, kXMLSchemaNamespace, "hexBinary");
 }
 
 namespace {
 
-bool IsArrayKind(const TTypeInfo& type) noexcept { return type.Kind == tkDynArray || type.Kind == tkArray; }
+bool IsArrayKind(const TypeRecord& type) noexcept { return type.Kind == tkDynArray || type.Kind == tkArray; }
 
 }  // namespace
 
-std::size_t ArrayRank(const TTypeInfo& type) {
+std::size_t ArrayRank(const TypeRecord& type) {
     if (!IsArrayKind(type)) return 0;
     std::size_t rank = 1;
-    for (const TTypeInfo* element = type.ElementType;
+    for (const TypeRecord* element = type.ElementType;
          element && IsArrayKind(*element) && !RemTypeRegistry().IsRegistered(*element); element = element->ElementType)
         ++rank;
     return rank;
 }
 
-const TTypeInfo* ArrayItemType(const TTypeInfo& type) {
+const TypeRecord* ArrayItemType(const TypeRecord& type) {
     if (!IsArrayKind(type)) return nullptr;
-    const TTypeInfo* element = type.ElementType;
+    const TypeRecord* element = type.ElementType;
     while (element && IsArrayKind(*element) && !RemTypeRegistry().IsRegistered(*element)) element = element->ElementType;
     return element;
 }

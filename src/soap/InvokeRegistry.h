@@ -4,11 +4,15 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/Exception.h"
+#include "base/Text.h"
+#include "soap/CallContext.h"
 #include "soap/IntfInfo.h"
 #include "soap/Namespaces.h"
 
@@ -33,15 +37,15 @@ private:
     std::string m_faultCode;
     std::string m_faultActor;
 };
-// ERemotableException as a class type (tkClass, unit "InvokeRegistry"), for
-// registering it as a remotable type when a fault detail first names it.
-extern const TTypeInfo TypeInfo_ERemotableException;
+// ERemotableException as a class type (tkClass, unit "InvokeRegistry"): the
+// type a fault detail names it by.
+extern const TypeRecord kRemotableExceptionType;
 
 enum TIntfInvokeOption : std::uint16_t {
     ioDefault = 0,
     ioDocument = 1 << 0,
     ioLiteral = 1 << 1,
-    ioHasDefaultSOAPAction = 1 << 2,
+    ioHasRegisteredSoapAction = 1 << 2,
     ioHasReturnParamNames = 1 << 3,
     ioHasNamespace = 1 << 4,
     ioHasUDDIInfo = 1 << 5,
@@ -69,9 +73,9 @@ struct InvRegIntfEntry {
     std::string Name;            // 8-bit
     std::string ExtName;         // wide
     std::string UnitName;        // 8-bit
-    TGUID GUID;
-    const TIntfTypeInfo* Info = nullptr;
-    const TClassInfo* Impl = nullptr;
+    Guid GUID;
+    const InterfaceDescription* Info = nullptr;
+    const ClassRecord* Impl = nullptr;
     std::string Namespace;       // wide
     std::string WSDLEncoding;    // wide
     std::string Documentation;   // 8-bit
@@ -87,58 +91,59 @@ struct InvRegIntfEntry {
 };
 
 struct InvRegClassEntry {
-    const TClassInfo* ClassType = nullptr;
-    TInvokableClass* (*Factory)() = nullptr;  // factory, or nullptr
+    const ClassRecord* ClassType = nullptr;
+    ObjectMaker Factory = nullptr;  // factory, or nullptr
 };
 
 class TInvokableClassRegistry {
 public:
     TInvokableClassRegistry();
-    void AddInterfaceEntry(const TIntfTypeInfo& info, std::string_view namespaceURI = {},
+    void AddInterfaceEntry(const InterfaceDescription& info, std::string_view namespaceURI = {},
                            std::string_view wsdlEncoding = {}, std::string_view documentation = {},
                            std::string_view extName = {});
     // Throws ETypeRegistryException when neither the class nor its parent
     // has an interface table.
-    void AddClassEntry(const TClassInfo& classType, TInvokableClass* (*factory)() = nullptr);
-    void SetRegisteredSoapAction(const TIntfTypeInfo& info, std::string_view soapAction);
-    void AddInvokeOption(const TIntfTypeInfo& info, TIntfInvokeOption option);
+    void AddClassEntry(const ClassRecord& classType, ObjectMaker factory = nullptr);
+    void SetRegisteredSoapAction(const InterfaceDescription& info, std::string_view soapAction);
+    void AddInvokeOption(const InterfaceDescription& info, TIntfInvokeOption option);
 
     struct Target {
         bool Found = false;
-        const TClassInfo* ClassType = nullptr;
-        const TIntfTypeInfo* Info = nullptr;
+        const ClassRecord* ClassType = nullptr;
+        const InterfaceDescription* Info = nullptr;
     };
     // By SOAPAction first (unquoted, cut at "#"), then by the path's last
     // segment; an empty argument is not tried.
     Target FindInvocationTarget(std::string_view path, std::string_view soapAction) const;
-    // A new object for the class (factory or constructor), or an empty pointer.
-    TInvokablePtr NewInvocationObject(const TClassInfo& classType) const;
-    TIntfInvokeOptions InvokeOptionsOf(const TIntfTypeInfo& info) const;
-    std::string NamespaceOfGuid(const TGUID& guid) const;
+    // A new object for the class (factory or constructor), made for the call
+    // `call`, or an empty pointer.
+    InvokablePtr NewInvocationObject(const ClassRecord& classType, const CallContext& call) const;
+    TIntfInvokeOptions InvokeOptionsOf(const InterfaceDescription& info) const;
+    std::string NamespaceOfGuid(const Guid& guid) const;
     // The last entry whose name (and unit name, when given) matches ignoring
     // case; Info is nullptr when none.
     struct Found {
-        const TIntfTypeInfo* Info = nullptr;
-        TGUID GUID;
+        const InterfaceDescription* Info = nullptr;
+        Guid GUID;
     };
     Found InterfaceByName(std::string_view unitName, std::string_view name) const;
-    std::string SoapActionOf(const TIntfTypeInfo& info, std::string_view operationName) const;
-    std::string ExternalInterfaceName(const TIntfTypeInfo& info, std::string_view name) const;
-    std::string ExternalOperationName(const TIntfTypeInfo& info, std::string_view operationName) const;
-    std::string InternalOperationName(const TIntfTypeInfo& info, std::string_view externalName) const;
-    std::string ExternalParameterName(const TIntfTypeInfo& info, std::string_view operationName,
+    std::string SoapActionOf(const InterfaceDescription& info, std::string_view operationName) const;
+    std::string ExternalInterfaceName(const InterfaceDescription& info, std::string_view name) const;
+    std::string ExternalOperationName(const InterfaceDescription& info, std::string_view operationName) const;
+    std::string InternalOperationName(const InterfaceDescription& info, std::string_view externalName) const;
+    std::string ExternalParameterName(const InterfaceDescription& info, std::string_view operationName,
                                       std::string_view parameterName) const;
 
     std::size_t GetInterfaceCount() const;
     InvRegIntfEntry GetInterface(std::size_t index) const;
     bool HasClass(std::size_t index) const;
-    // The entry for a type description, copied; false when none.
-    bool GetIntfEntry(const TIntfTypeInfo& info, InvRegIntfEntry& entry) const;
+    // The entry for a type description, copied; nullopt when none.
+    std::optional<InvRegIntfEntry> EntryOf(const InterfaceDescription& info) const;
 
 private:
     // The entry for a type description, or nullptr. The caller holds the lock.
-    const InvRegIntfEntry* FindEntry(const TIntfTypeInfo& info) const noexcept;
-    InvRegIntfEntry* FindEntry(const TIntfTypeInfo& info) noexcept;
+    const InvRegIntfEntry* FindEntry(const InterfaceDescription& info) const noexcept;
+    InvRegIntfEntry* FindEntry(const InterfaceDescription& info) noexcept;
 
     mutable std::recursive_mutex m_lock;
     std::vector<InvRegIntfEntry> m_interfaces;
@@ -154,17 +159,23 @@ bool IsEmptySoapAction(std::string_view soapAction) noexcept;
 
 // One mapping of a type to its XML name.
 struct TRemRegEntry {
-    const TTypeInfo* ClassType = nullptr;
+    const TypeRecord* ClassType = nullptr;
     std::string URI;   // wide
     std::string Name;  // wide
     std::string ExtName;
+};
+
+// A type's XML namespace and name (both wide text).
+struct XmlName {
+    std::string URI;
+    std::string Name;
 };
 
 class TRemotableTypeRegistry {
 public:
     // A mapping the registry starts with: static data, consulted in place.
     struct StaticMapping {
-        const TTypeInfo* ClassType;
+        const TypeRecord* ClassType;
         std::string_view URI;
         std::string_view Name;
     };
@@ -174,18 +185,22 @@ public:
     // registered later.
     explicit TRemotableTypeRegistry(std::span<const StaticMapping> builtIns) noexcept : m_builtIns(builtIns) {}
     // Adds a mapping; a type registered again keeps answering with its first.
-    void RegisterXSInfo(const TTypeInfo& info, std::string_view uri, std::string_view name,
+    void RegisterXSInfo(const TypeRecord& info, std::string_view uri, std::string_view name,
                         std::string_view extName = {});
-    // The first registration of the type; false when it has none.
-    bool TypeInfoToXSD(const TTypeInfo& info, std::string& uri, std::string& name) const;
-    bool IsRegistered(const TTypeInfo& info) const;
+    // The first registration of the type; nullopt when it has none.
+    std::optional<XmlName> TypeInfoToXSD(const TypeRecord& info) const;
+    bool IsRegistered(const TypeRecord& info) const;
     // Every registration, in order.
     std::vector<TRemRegEntry> Entries() const;
 
 private:
-    // The first registration of a type; false when it has none. The caller
-    // holds the lock.
-    bool FindEntry(const TTypeInfo& info, std::string_view& uri, std::string_view& name) const noexcept;
+    struct NameView {
+        std::string_view URI;
+        std::string_view Name;
+    };
+    // The first registration of a type; nullopt when it has none. The
+    // caller holds the lock.
+    std::optional<NameView> FindEntry(const TypeRecord& info) const noexcept;
 
     mutable std::recursive_mutex m_lock;
     std::span<const StaticMapping> m_builtIns;
@@ -193,15 +208,15 @@ private:
 };
 
 // Registers the XML Schema types that have no platform type of their own
-// (float, decimal, dateTime, base64Binary, hexBinary: TypeInfo_Single and
+// (float, decimal, dateTime, base64Binary, hexBinary: kSingleType and
 // the others). A program whose contracts use them calls it at start-up; the
 // others keep their types table as it is.
 void RegisterXSValueTypes();
 
-// The number of dimensions of an array type (see TTypeInfo::ElementType),
+// The number of dimensions of an array type (see TypeRecord::ElementType),
 // and the type of its items; 0 and nullptr for a type that is no array.
-std::size_t ArrayRank(const TTypeInfo& type);
-const TTypeInfo* ArrayItemType(const TTypeInfo& type);
+std::size_t ArrayRank(const TypeRecord& type);
+const TypeRecord* ArrayItemType(const TypeRecord& type);
 
 // The registries, created together on the first call of either accessor,
 // with the platform's built-in type mappings. They live until the process ends.

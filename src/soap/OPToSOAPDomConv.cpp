@@ -1,7 +1,7 @@
 #include "soap/OPToSOAPDomConv.h"
 
 #include "soap/InvokeRegistry.h"
-#include "soap/RequestReader.h"
+#include "soap/EnvelopeReader.h"
 #include "xml/XMLStreamWriter.h"
 #include "xml/XMLWriter.h"
 
@@ -40,29 +40,30 @@ std::string QName(xml::StreamWriter& writer, std::string_view uri, std::string_v
     return prefix;
 }
 
-// A type the registry does not know goes out as a string.
-std::string XmlTypeName(xml::StreamWriter& writer, const TTypeInfo& type) {
-    std::string uri, name;
-    if (!RemTypeRegistry().TypeInfoToXSD(type, uri, name)) return QName(writer, kXMLSchemaNamespace, "string");
-    return QName(writer, uri, name);
+// The xsi:type value of a type where the writer stands; a type the registry
+// does not know goes out as a string.
+std::string XsiTypeValue(xml::StreamWriter& writer, const TypeRecord& type) {
+    std::optional<XmlName> xml = RemTypeRegistry().TypeInfoToXSD(type);
+    if (!xml) return QName(writer, kXMLSchemaNamespace, "string");
+    return QName(writer, xml->URI, xml->Name);
 }
 
 // Wide strings are UTF-8 already; 8-bit ones go through the code page.
-void WriteResultText(xml::StreamWriter& writer, const std::string& text, const TTypeInfo& type) {
+void WriteResultText(xml::StreamWriter& writer, const std::string& text, const TypeRecord& type) {
     if (type.Kind == tkWString)
         writer.AppendText(text);
     else
         writer.AppendText(base::Cp1252ToUtf8(text));
 }
 
-void WriteArrayResult(xml::StreamWriter& writer, const TTypeInfo& type, const TValue& value) {
+void WriteArrayResult(xml::StreamWriter& writer, const TypeRecord& type, const CallValue& value) {
     static const std::vector<std::string> kNone;
     const auto* items = std::get_if<std::vector<std::string>>(&value);
     if (!items) items = &kNone;
-    const TTypeInfo& element = type.ElementType ? *type.ElementType : TypeInfo_WideString;
+    const TypeRecord& element = type.ElementType ? *type.ElementType : kWideStringType;
     writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", QName(writer, kSoapEncodingNamespace, "Array"));
     writer.SetAttribute(kSoapEncodingNamespace, "arrayType",
-                        XmlTypeName(writer, element) + "[" + std::to_string(static_cast<long long>(items->size())) + "]");
+                        XsiTypeValue(writer, element) + "[" + std::to_string(static_cast<long long>(items->size())) + "]");
     for (const std::string& item : *items) {
         writer.StartElement({}, "item");
         if (!item.empty()) WriteResultText(writer, item, element);
@@ -79,15 +80,15 @@ class PartWriter {
 public:
     PartWriter(xml::StreamWriter& writer, TSOAPConvertOptions options) : m_writer(writer), m_options(options) {}
 
-    void WritePart(std::string_view name, const TTypeInfo& type, const TValue& value) {
+    void WritePart(std::string_view name, const TypeRecord& type, const CallValue& value) {
         m_writer.StartElement({}, name);
         if (type.Kind == tkDynArray && IsStringArrayValue(type, value)) {
             WriteArrayResult(m_writer, type, value);
-        } else if (type.Kind == tkDynArray || type.Kind == tkClass || type.Form != TLexicalForm::Text) {
+        } else if (type.Kind == tkDynArray || type.Kind == tkClass || type.Form != LexicalForm::Text) {
             WriteTyped(type, value, true);
         } else {
             if (!(m_options & soSendUntyped))
-                m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", XmlTypeName(m_writer, type));
+                m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", XsiTypeValue(m_writer, type));
             const auto* text = std::get_if<std::string>(&value);
             if (text && !text->empty()) WriteResultText(m_writer, *text, type);
         }
@@ -96,11 +97,11 @@ public:
 
     // An array of strings in the context's own form for them; one never set
     // is an empty array.
-    static bool IsStringArrayValue(const TTypeInfo& type, const TValue& value) {
+    static bool IsStringArrayValue(const TypeRecord& type, const CallValue& value) {
         if (std::holds_alternative<std::vector<std::string>>(value)) return true;
-        const TTypeInfo* item = ArrayItemType(type);
+        const TypeRecord* item = ArrayItemType(type);
         return std::holds_alternative<std::monostate>(value) && ArrayRank(type) == 1 && item &&
-               item->Form == TLexicalForm::Text && item->Kind != tkClass && item->Kind != tkDynArray;
+               item->Form == LexicalForm::Text && item->Kind != tkClass && item->Kind != tkDynArray;
     }
 
     bool HasMultiRefs() const noexcept { return m_next < m_pending.size(); }
@@ -110,8 +111,9 @@ public:
         for (; m_next < m_pending.size(); ++m_next) {
             // Copied out: writing one may queue more and move the list.
             const Pending pending = m_pending[m_next];
-            std::string uri, name;
-            XmlName(*pending.Type, uri, name);
+            const soap::XmlName xml = XmlNameOf(*pending.Type);
+            const std::string& uri = xml.URI;
+            const std::string& name = xml.Name;
             m_writer.StartElement(uri, name);
             m_writer.SetAttribute({}, "id", std::to_string(static_cast<long long>(m_next + 1)));
             m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", QName(m_writer, uri, name));
@@ -126,24 +128,24 @@ public:
 
 private:
     struct Pending {
-        const TTypeInfo* Type;
-        const TValue* Value;
+        const TypeRecord* Type;
+        const CallValue* Value;
     };
 
-    static void XmlName(const TTypeInfo& type, std::string& uri, std::string& name) {
-        if (RemTypeRegistry().TypeInfoToXSD(type, uri, name)) return;
-        uri = "urn:" + std::string(type.UnitName.empty() ? type.Name : type.UnitName);
-        name = std::string(type.Name);
+    // A type without a registration is named after itself, in a namespace
+    // of its unit (as the WSDL generator names it).
+    static soap::XmlName XmlNameOf(const TypeRecord& type) {
+        if (std::optional<soap::XmlName> registered = RemTypeRegistry().TypeInfoToXSD(type)) return *registered;
+        return {"urn:" + std::string(type.UnitName.empty() ? type.Name : type.UnitName), std::string(type.Name)};
     }
-    std::string TypeQName(const TTypeInfo& type) {
-        std::string uri, name;
-        XmlName(type, uri, name);
-        return QName(m_writer, uri, name);
+    std::string TypeQName(const TypeRecord& type) {
+        const soap::XmlName xml = XmlNameOf(type);
+        return QName(m_writer, xml.URI, xml.Name);
     }
 
     // The attributes and content of the open element for a value; `typed`
     // writes its xsi:type.
-    void WriteTyped(const TTypeInfo& type, const TValue& value, bool typed) {
+    void WriteTyped(const TypeRecord& type, const CallValue& value, bool typed) {
         if (std::holds_alternative<std::monostate>(value)) {
             m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "nil", "true");
             return;
@@ -163,26 +165,26 @@ private:
             return;
         }
         if (typed && !(m_options & soSendUntyped))
-            m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", XmlTypeName(m_writer, type));
+            m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", XsiTypeValue(m_writer, type));
         if (const auto* text = std::get_if<std::string>(&value); text && !text->empty())
             WriteResultText(m_writer, *text, type);
     }
 
-    void WriteMembers(const TTypeInfo& type, const TValue& value) {
-        static const TValue kAbsent;
-        const auto* object = std::get_if<TCompoundValue>(&value);
+    void WriteMembers(const TypeRecord& type, const CallValue& value) {
+        static const CallValue kAbsent;
+        const auto* object = std::get_if<CompoundValue>(&value);
         for (std::size_t i = 0; i < type.Members.size(); ++i) {
-            const TMemberInfo& member = type.Members[i];
+            const MemberRecord& member = type.Members[i];
             m_writer.StartElement({}, member.Name);
             WriteTyped(*member.Type, object && i < object->Items.size() ? object->Items[i] : kAbsent, true);
             m_writer.EndElement();
         }
     }
 
-    void WriteArray(const TTypeInfo& type, const TValue& value) {
+    void WriteArray(const TypeRecord& type, const CallValue& value) {
         static const std::vector<std::string> kNoStrings;
-        const TTypeInfo* itemType = ArrayItemType(type);
-        const auto* compound = std::get_if<TCompoundValue>(&value);
+        const TypeRecord* itemType = ArrayItemType(type);
+        const auto* compound = std::get_if<CompoundValue>(&value);
         const auto* strings = std::get_if<std::vector<std::string>>(&value);
         if (!strings && !compound) strings = &kNoStrings;
         std::string sizes;
@@ -201,7 +203,7 @@ private:
         if (strings) {
             for (const std::string& item : *strings) {
                 m_writer.StartElement({}, "item");
-                if (!item.empty()) WriteResultText(m_writer, item, itemType ? *itemType : TypeInfo_WideString);
+                if (!item.empty()) WriteResultText(m_writer, item, itemType ? *itemType : kWideStringType);
                 m_writer.EndElement();
             }
             return;
@@ -209,7 +211,7 @@ private:
         // Items are typed like any value (readers that map items to the
         // array's type by their own type need it); only arrays of strings
         // keep their bare items.
-        for (const TValue& item : compound->Items) {
+        for (const CallValue& item : compound->Items) {
             m_writer.StartElement({}, "item");
             if (itemType) WriteTyped(*itemType, item, true);
             else if (const auto* text = std::get_if<std::string>(&item)) m_writer.AppendText(*text);
@@ -238,43 +240,33 @@ void Append(base::ByteBuffer& stream, std::string&& text) {
 // a class not registered is named under "urn:" and its unit. It is not
 // registered then: the registry is the process's, and a fault answered in
 // one request must not add a row to the types table of the next.
-void FaultDetailName(const ERemotableException& e, std::string& uri, std::string& name) {
+XmlName FaultDetailName(const ERemotableException& e) {
     TRemotableTypeRegistry& registry = RemTypeRegistry();
-    if (e.ClassName() == TypeInfo_ERemotableException.Name) {
-        if (!registry.TypeInfoToXSD(TypeInfo_ERemotableException, uri, name)) {
-            uri = "urn:" + std::string(e.UnitName());
-            name = std::string(TypeInfo_ERemotableException.Name);
-        }
-        return;
+    if (e.ClassName() == kRemotableExceptionType.Name) {
+        if (std::optional<XmlName> registered = registry.TypeInfoToXSD(kRemotableExceptionType)) return *registered;
+        return {"urn:" + std::string(e.UnitName()), std::string(kRemotableExceptionType.Name)};
     }
     // Subclasses carry no type record here: one is found by its class name
     // among the registered classes, or named after its unit.
-    for (const TRemRegEntry& entry : registry.Entries()) {
-        if (entry.ClassType && entry.ClassType->Kind == tkClass && entry.ClassType->Name == e.ClassName()) {
-            uri = entry.URI;
-            name = entry.Name;
-            return;
-        }
-    }
-    uri = "urn:" + std::string(e.UnitName());
-    name = std::string(e.ClassName());
+    for (const TRemRegEntry& entry : registry.Entries())
+        if (entry.ClassType && entry.ClassType->Kind == tkClass && entry.ClassType->Name == e.ClassName())
+            return {entry.URI, entry.Name};
+    return {"urn:" + std::string(e.UnitName()), std::string(e.ClassName())};
 }
 
 }  // namespace
 
-void TOPToSoapDomConvert::MsgToInvContext(std::string_view request, const TIntfMetaData& metaData, int& methodIndex,
-                                          TInvContext& context, THeaderList& headersIn) {
-    // No header class is registered, so no entry becomes a header object.
-    (void)headersIn;
-    ReadRequest(request, metaData, m_options, methodIndex, context);
+std::optional<std::size_t> TOPToSoapDomConvert::MsgToInvContext(std::string_view request, const TIntfMetaData& metaData,
+                                                                 TInvContext& context, THeaderList& headersIn) const {
+    return ReadEnvelope(request, metaData, m_options, context, headersIn);
 }
 
-void TOPToSoapDomConvert::MakeResponse(const TIntfMetaData& metaData, int methodIndex,
+void TOPToSoapDomConvert::MakeResponse(const TIntfMetaData& metaData, std::size_t methodIndex,
                                        const THeaderList& headersOut, const TInvContext& context,
-                                       base::ByteBuffer& response) {
+                                       base::ByteBuffer& response) const {
     // Header objects would be written here; no class of this program makes any.
     (void)headersOut;
-    const TIntfMethEntry& method = metaData.Methods.at(static_cast<std::size_t>(methodIndex));
+    const TIntfMethEntry& method = metaData.Methods[methodIndex];
     // Generated prefixes count up through the message: a multi-reference
     // value that a reader moves into the element referring to it keeps a
     // prefix that means its own namespace there too.
@@ -287,15 +279,15 @@ void TOPToSoapDomConvert::MakeResponse(const TIntfMetaData& metaData, int method
     std::string ns;
     if (metaData.Info) {
         name = InvRegistry().ExternalOperationName(*metaData.Info, method.Name);
-        ns = InvRegistry().NamespaceOfGuid(metaData.IID);
+        ns = InvRegistry().NamespaceOfGuid(metaData.GUID);
     }
     name += "Response";
     writer.StartElement(ns, name);
     PartWriter parts(writer, m_options);
     for (std::size_t i = 0; i < method.Params.size(); ++i) {
         const TIntfParamEntry& param = method.Params[i];
-        if (!(param.Flags & (pfVar | pfOut)) || !param.Info) continue;
-        static const TValue kAbsent;
+        if ((param.Passing != ParameterPassing::Var && param.Passing != ParameterPassing::Out) || !param.Info) continue;
+        static const CallValue kAbsent;
         const std::string paramName =
             metaData.Info ? InvRegistry().ExternalParameterName(*metaData.Info, method.Name, param.Name)
                           : std::string(param.Name);
@@ -309,7 +301,7 @@ void TOPToSoapDomConvert::MakeResponse(const TIntfMetaData& metaData, int method
     Append(response, writer.Finish());
 }
 
-void TOPToSoapDomConvert::MakeFault(const base::Exception& e, base::ByteBuffer& response) {
+void TOPToSoapDomConvert::MakeFault(const base::Exception& e, base::ByteBuffer& response) const {
     xml::StreamWriter writer;
     StartEnvelope(writer, m_options);
     writer.StartElement(kSoapEnvelopeNamespace, "Fault", kEnvelopePrefix);
@@ -321,11 +313,10 @@ void TOPToSoapDomConvert::MakeFault(const base::Exception& e, base::ByteBuffer& 
                          (remotable ? base::Cp1252ToUtf8(remotable->FaultCode()) : std::string("Server")));
     WriteTextElement(writer, "faultstring", base::Cp1252ToUtf8(e.Message()));
     if (remotable) {
-        std::string uri, name;
-        FaultDetailName(*remotable, uri, name);
+        const XmlName detail = FaultDetailName(*remotable);
         writer.StartElement({}, "detail");
-        writer.StartElement(uri, name);
-        writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", QName(writer, uri, name));
+        writer.StartElement(detail.URI, detail.Name);
+        writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", QName(writer, detail.URI, detail.Name));
     }
     Append(response, writer.Finish());
 }

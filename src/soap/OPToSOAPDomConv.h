@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,24 +53,25 @@ public:
     const std::string& Encoding() const noexcept { return m_encoding; }
     void SetEncoding(std::string encoding) { m_encoding = std::move(encoding); }
 
-    // Reads the request envelope: chooses the operation (methodIndex, an
-    // index into metaData.Methods, left untouched when the envelope names none),
-    // sizes the context and fills its arguments, and lists the inbound
-    // headers. The first fault in document order is raised:
+    // Reads the request envelope: answers the operation it names (an index
+    // into metaData.Methods; nullopt when it names none), sizes the context
+    // and fills its arguments, and lists the inbound headers. The first
+    // fault in document order is raised:
     // xml::EDOMParseError for a body that is not well-formed,
     // ESOAPDomConvertError for a bad envelope (a document type declaration
     // and nesting deeper than kMaxRequestDepth included), ERemotableException
     // (fault code "MustUnderstand") for a mandatory header entry.
-    void MsgToInvContext(std::string_view request, const TIntfMetaData& metaData, int& methodIndex,
-                         TInvContext& context, THeaderList& headersIn);
+    std::optional<std::size_t> MsgToInvContext(std::string_view request, const TIntfMetaData& metaData,
+                                               TInvContext& context, THeaderList& headersIn) const;
     // Appends the response envelope for the context's result, as UTF-8.
     // `methodIndex` must index metaData.Methods.
-    void MakeResponse(const TIntfMetaData& metaData, int methodIndex, const THeaderList& headersOut,
-                      const TInvContext& context, base::ByteBuffer& response);
+    void MakeResponse(const TIntfMetaData& metaData, std::size_t methodIndex, const THeaderList& headersOut,
+                      const TInvContext& context, base::ByteBuffer& response) const;
     // Appends a fault envelope for `e`, as UTF-8. An ERemotableException
-    // carries its fault code, actor and a detail element; registers the
-    // exception's class as a remotable type when it is not yet.
-    void MakeFault(const base::Exception& e, base::ByteBuffer& response);
+    // carries its fault code, actor and a detail element, named by the
+    // exception's class as the remotable-type registry knows it (or by its
+    // unit and class name when the registry does not: nothing is registered).
+    void MakeFault(const base::Exception& e, base::ByteBuffer& response) const;
 
 private:
     TSOAPConvertOptions m_options;

@@ -1,8 +1,8 @@
 #include "soap/SOAPHTTPCppInv.h"
 
-#include <new>
 #include <algorithm>
 
+#include "base/CaughtFailure.h"
 #include "soap/InvokeRegistry.h"
 #include "soap/OPToSOAPDomConv.h"
 
@@ -10,37 +10,18 @@ namespace soap {
 
 namespace {
 
-thread_local TInvContext* t_invContext = nullptr;
-thread_local TSOAPHeaders* t_soapHeaders = nullptr;
-
-// Publishes a value in a per-thread slot for one scope, whatever way the
-// scope is left.
-template <typename T>
-class SlotGuard {
-public:
-    SlotGuard(T*& slot, T* value) noexcept : m_slot(slot) { m_slot = value; }
-    ~SlotGuard() { m_slot = nullptr; }
-    SlotGuard(const SlotGuard&) = delete;
-    SlotGuard& operator=(const SlotGuard&) = delete;
-
-private:
-    T*& m_slot;
-};
-
 // Hands a SOAP-headers object the invoker's lists for one scope.
 class HeadersGuard {
 public:
-    HeadersGuard(TSOAPHeaders* headers, THeaderList& in, THeaderList& out) noexcept : m_headers(headers) {
-        if (m_headers) m_headers->SetHeadersInOut(&in, &out);
+    HeadersGuard(TSOAPHeaders& headers, THeaderList& in, THeaderList& out) noexcept : m_headers(headers) {
+        m_headers.SetHeadersInOut(&in, &out);
     }
-    ~HeadersGuard() {
-        if (m_headers) m_headers->SetHeadersInOut(nullptr, nullptr);
-    }
+    ~HeadersGuard() { m_headers.SetHeadersInOut(nullptr, nullptr); }
     HeadersGuard(const HeadersGuard&) = delete;
     HeadersGuard& operator=(const HeadersGuard&) = delete;
 
 private:
-    TSOAPHeaders* m_headers;
+    TSOAPHeaders& m_headers;
 };
 
 // The binding of an HTTP request to a target: by SOAPAction or by path, each
@@ -59,8 +40,8 @@ void ClearBuffer(base::ByteBuffer& response) {
     response.SetPosition(0);
 }
 
-TInvokablePtr NewServingObject(const TClassInfo& classType, const TIntfMetaData& metaData) {
-    TInvokablePtr object = InvRegistry().NewInvocationObject(classType);
+InvokablePtr NewServingObject(const CallContext& call, const ClassRecord& classType, const TIntfMetaData& metaData) {
+    InvokablePtr object = InvRegistry().NewInvocationObject(classType, call);
     if (!object)
         throw base::Exception(
             base::Format(base::Utf8ToCp1252("Aucune classe recensée pour l'interface invoquable %s"), {metaData.Name}));
@@ -68,9 +49,6 @@ TInvokablePtr NewServingObject(const TClassInfo& classType, const TIntfMetaData&
 }
 
 }  // namespace
-
-TInvContext* GetInvContext() noexcept { return t_invContext; }
-TSOAPHeaders* GetSOAPHeaders() noexcept { return t_soapHeaders; }
 
 // --- TSoapCppInvoker -------------------------------------------------------
 
@@ -87,44 +65,41 @@ void TSoapCppInvoker::SetConverterOptions(TSOAPConvertOptions options) noexcept 
     m_converter->SetOptions(options);
 }
 
-bool TSoapCppInvoker::Invoke(const TClassInfo& classType, const TIntfTypeInfo& info, base::ByteBuffer& request,
-                             base::ByteBuffer& response, TWebServiceBindingType& bindingType) {
+InvocationOutcome TSoapCppInvoker::Invoke(const CallContext& call, const ClassRecord& classType,
+                                          const InterfaceDescription& info, base::ByteBuffer& request,
+                                          base::ByteBuffer& response, TWebServiceBindingType& bindingType) {
     // A process may serve many calls: whatever way the previous one ended,
     // its headers are not this one's.
     m_headersIn.clear();
     m_headersOut.clear();
     TInvContext context;
-    SlotGuard<TInvContext> contextSlot(t_invContext, &context);
-    TIntfMetaData metaData;
+    const TIntfMetaData metaData = MetaDataOf(info);
     bool requestRead = false;
     // Released when the invocation ends, after its answer is written.
-    TInvokablePtr object;
+    InvokablePtr object;
     try {
-        metaData = GetIntfMetaData(info);
-        const int methodIndex = ReadRequest(info, metaData, request, context);
+        const std::size_t methodIndex = ReadCall(info, metaData, request, context);
         requestRead = true;
-        object = NewServingObject(classType, metaData);
-        CallOperation(*object.get(), metaData, methodIndex, context, bindingType);
+        object = NewServingObject(call, classType, metaData);
+        CallOperation(*object, classType, metaData, methodIndex, context, bindingType);
         m_converter->MakeResponse(metaData, methodIndex, m_headersOut, context, response);
         m_headersOut.clear();
-        return false;
+        return InvocationOutcome::Response;
     } catch (const base::Exception& e) {
         WriteFault(e, requestRead, response);
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
         // The standard library's failures (memory, ranges) are failures of
         // the call like any other; while the request is read they are not
         // the request's fault, and go to the dispatcher.
         if (!requestRead) throw;
-        WriteFault(base::OutOfMemory(), requestRead, response);
-    } catch (const std::exception& e) {
-        if (!requestRead) throw;
-        WriteFault(base::Exception(e.what()), requestRead, response);
+        if (!base::HandleCaughtFailure([&](const base::Exception& e) { WriteFault(e, requestRead, response); }))
+            throw;
     }
-    return true;
+    return InvocationOutcome::Fault;
 }
 
-int TSoapCppInvoker::ReadRequest(const TIntfTypeInfo& info, const TIntfMetaData& metaData,
-                                 const base::ByteBuffer& request, TInvContext& context) {
+std::size_t TSoapCppInvoker::ReadCall(const InterfaceDescription& info, const TIntfMetaData& metaData,
+                                      const base::ByteBuffer& request, TInvContext& context) {
     TSOAPConvertOptions options = m_converter->Options();
     if (InvRegistry().InvokeOptionsOf(info) & ioDocument)
         options |= soDocument;
@@ -132,38 +107,33 @@ int TSoapCppInvoker::ReadRequest(const TIntfTypeInfo& info, const TIntfMetaData&
         options &= ~static_cast<TSOAPConvertOptions>(soDocument);
     m_converter->SetOptions(options);
 
-    int methodIndex = -1;
     std::string_view envelope(request.Bytes());
     envelope.remove_prefix(std::min(envelope.size(), static_cast<std::size_t>(request.Position())));
-    m_converter->MsgToInvContext(envelope, metaData, methodIndex, context, m_headersIn);
+    const std::optional<std::size_t> methodIndex = m_converter->MsgToInvContext(envelope, metaData, context, m_headersIn);
     // An envelope without a Body, or with an empty one, names no operation:
     // there is nothing to call, and it is answered like the other envelopes
     // that cannot be read.
-    if (methodIndex < 0 || static_cast<std::size_t>(methodIndex) >= metaData.Methods.size())
-        throw ESOAPDomConvertError(base::Utf8ToCp1252("Requête SOAP incorrecte"));
-    return methodIndex;
+    if (!methodIndex) throw ESOAPDomConvertError(base::Utf8ToCp1252("Requête SOAP incorrecte"));
+    return *methodIndex;
 }
 
-void TSoapCppInvoker::CallOperation(TInvokableClass& object, const TIntfMetaData& metaData, int methodIndex,
-                                    TInvContext& context, TWebServiceBindingType& bindingType) {
-    auto* objectHeaders = static_cast<TSOAPHeaders*>(object.GetInterface(IID_ISOAPHeaders));
-    HeadersGuard objectGuard(objectHeaders, m_headersIn, m_headersOut);
-    HeadersGuard ownGuard(&m_soapHeaders, m_headersIn, m_headersOut);
-    SlotGuard<TSOAPHeaders> headersSlot(t_soapHeaders, &m_soapHeaders);
+void TSoapCppInvoker::CallOperation(TInvokableClass& object, const ClassRecord& classType,
+                                    const TIntfMetaData& metaData, std::size_t methodIndex, TInvContext& context,
+                                    TWebServiceBindingType& bindingType) {
+    HeadersGuard objectGuard(object.SOAPHeaders(), m_headersIn, m_headersOut);
+    HeadersGuard ownGuard(m_soapHeaders, m_headersIn, m_headersOut);
 
     // No type of this system carries attachments, so no operation can make
     // the answer a MIME package.
     bindingType = btSoap;
 
-    const TIntfMethEntry& method = metaData.Methods[static_cast<std::size_t>(methodIndex)];
-    void* intf = object.GetInterface(metaData.IID);
-    if (!intf)
+    const TIntfMethEntry& method = metaData.Methods[methodIndex];
+    if (method.Convention != CallingConvention::StdCall || !method.Invoke)
+        throw base::Exception(base::Format(base::Utf8ToCp1252("Convention d'appel non prise en charge : %s"),
+                                           {CallingConventionName(method.Convention)}));
+    if (!method.Invoke(object, context))
         throw base::Exception(base::Format(base::Utf8ToCp1252("La classe %s n'implémente pas l'interface GUID %s"),
-                                           {object.ClassType().ClassName, metaData.IID.ToString()}));
-    if (method.CC == ccReg || !method.Invoke)
-        throw base::Exception(
-            base::Format(base::Utf8ToCp1252("Convention d'appel non prise en charge : %s"), {CallConvName(method.CC)}));
-    method.Invoke(intf, context);
+                                           {classType.ClassName, metaData.GUID.ToString()}));
     m_headersIn.clear();
 }
 
@@ -187,9 +157,9 @@ THTTPSoapCppInvoker::THTTPSoapCppInvoker(std::string name) : TSoapCppInvoker(std
 
 THTTPSoapCppInvoker::~THTTPSoapCppInvoker() = default;
 
-bool THTTPSoapCppInvoker::DispatchSOAP(std::string_view pathInfo, std::string_view soapAction,
-                                       base::ByteBuffer& request, base::ByteBuffer& response,
-                                       TWebServiceBindingType& bindingType) {
+InvocationOutcome THTTPSoapCppInvoker::Dispatch(const CallContext& call, std::string_view pathInfo,
+                                                std::string_view soapAction, base::ByteBuffer& request,
+                                                base::ByteBuffer& response, TWebServiceBindingType& bindingType) {
     const bool byPath = IsEmptySoapAction(soapAction);
     const std::string used = base::Utf8ToCp1252(byPath ? pathInfo : soapAction);
     const THTTPSOAPToCppBind::Target target =
@@ -206,7 +176,7 @@ bool THTTPSoapCppInvoker::DispatchSOAP(std::string_view pathInfo, std::string_vi
             base::Utf8ToCp1252("Aucune classe invoquable recensée pour implémenter l'interface %s de (action/chemin soap) %s"),
             {name, used}));
     }
-    return Invoke(*target.ClassType, *target.Info, request, response, bindingType);
+    return Invoke(call, *target.ClassType, *target.Info, request, response, bindingType);
 }
 
 }  // namespace soap

@@ -2,15 +2,18 @@
 // read the envelope, calls the operation and has the answer written.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "base/Component.h"
+#include "base/Exception.h"
 #include "base/Stream.h"
+#include "soap/CallContext.h"
+#include "soap/IHTTPSoapDispatch.h"
 #include "soap/IntfInfo.h"
 #include "soap/OPConvert.h"
-#include "soap/IHTTPSoapDispatch.h"
 
 namespace soap {
 
@@ -33,11 +36,13 @@ public:
     void SetConverterOptions(TSOAPConvertOptions options) noexcept;
 
     // Calls the operation the envelope names, of the interface `info`, on a
-    // new object of `classType`, writing the response or a fault envelope
-    // into `response`. Answers true when it wrote a fault. Throws only when
-    // the fault itself cannot be written.
-    bool Invoke(const TClassInfo& classType, const TIntfTypeInfo& info, base::ByteBuffer& request,
-                base::ByteBuffer& response, TWebServiceBindingType& bindingType);
+    // new object of `classType` made for `call`, writing the response or a
+    // fault envelope into `response`. Throws only when the fault itself
+    // cannot be written, or when the request cannot be read for want of
+    // memory (that is no fault of the request's).
+    InvocationOutcome Invoke(const CallContext& call, const ClassRecord& classType, const InterfaceDescription& info,
+                             base::ByteBuffer& request, base::ByteBuffer& response,
+                             TWebServiceBindingType& bindingType);
 
 protected:
     std::unique_ptr<TOPToSoapDomConvert> m_converter;
@@ -45,10 +50,10 @@ protected:
 private:
     // The index of the operation the envelope names; its arguments go into
     // `context`.
-    int ReadRequest(const TIntfTypeInfo& info, const TIntfMetaData& metaData, const base::ByteBuffer& request,
-                    TInvContext& context);
-    void CallOperation(TInvokableClass& object, const TIntfMetaData& metaData, int methodIndex, TInvContext& context,
-                       TWebServiceBindingType& bindingType);
+    std::size_t ReadCall(const InterfaceDescription& info, const TIntfMetaData& metaData,
+                         const base::ByteBuffer& request, TInvContext& context);
+    void CallOperation(TInvokableClass& object, const ClassRecord& classType, const TIntfMetaData& metaData,
+                       std::size_t methodIndex, TInvContext& context, TWebServiceBindingType& bindingType);
     void WriteFault(const base::Exception& e, bool requestRead, base::ByteBuffer& response);
 
     TSOAPConvertOptions m_configuredOptions;
@@ -65,14 +70,10 @@ public:
     // Finds the target by SOAPAction, or by the path's last segment when the
     // SOAPAction is empty or "" (two double quotes), then invokes it.
     // Throws base::Exception when there is no target or it has no class.
-    bool DispatchSOAP(std::string_view pathInfo, std::string_view soapAction, base::ByteBuffer& request,
-                      base::ByteBuffer& response, TWebServiceBindingType& bindingType) override;
+    InvocationOutcome Dispatch(const CallContext& call, std::string_view pathInfo, std::string_view soapAction,
+                               base::ByteBuffer& request, base::ByteBuffer& response,
+                               TWebServiceBindingType& bindingType) override;
     TSoapDispatchOptions DispatchOptions() const noexcept override { return {true, ConverterOptions()}; }
 };
-
-// What code run by a call can reach: the call's invocation context and the
-// invoker's SOAP-headers object. Both are nullptr outside a call.
-TInvContext* GetInvContext() noexcept;
-TSOAPHeaders* GetSOAPHeaders() noexcept;
 
 }  // namespace soap

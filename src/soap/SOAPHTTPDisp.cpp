@@ -1,12 +1,13 @@
 #include "soap/SOAPHTTPDisp.h"
 
-#include <new>
 #include <algorithm>
 #include <memory>
 
+#include "base/CaughtFailure.h"
 #include "soap/OPToSOAPDomConv.h"
 #include "web/ContentTypes.h"
 #include "web/RequestBody.h"
+#include "web/WebModule.h"
 
 namespace soap {
 
@@ -176,8 +177,8 @@ std::string SoapActionOf(const web::TWebRequest& request) {
 }
 
 // One call through the invoker; its answer becomes the response.
-void CallInvoker(IHTTPSoapDispatch& invoker, const TSoapDispatchOptions& noted, web::TWebRequest& request,
-                 web::TWebResponse& response) {
+void CallInvoker(IHTTPSoapDispatch& invoker, const TSoapDispatchOptions& noted, const web::TWebModule* module,
+                 web::TWebRequest& request, web::TWebResponse& response) {
     const bool isMime = noted.HasConverter && request.ContentType().compare(0, 17, "multipart/related") == 0;
     const std::string soapAction = SoapActionOf(request);
     const std::string pathInfo = request.PathInfo();
@@ -190,15 +191,16 @@ void CallInvoker(IHTTPSoapDispatch& invoker, const TSoapDispatchOptions& noted, 
     }
     auto answer = std::make_unique<base::ByteBuffer>();
 
-    const bool fault = invoker.DispatchSOAP(base::Cp1252ToUtf8(pathInfo), base::Cp1252ToUtf8(soapAction), *envelope,
-                                            *answer, bindingType);
+    const CallContext call{&request, module};
+    const InvocationOutcome outcome = invoker.Dispatch(call, base::Cp1252ToUtf8(pathInfo), base::Cp1252ToUtf8(soapAction),
+                                                       *envelope, *answer, bindingType);
 
     // No operation here returns attachments, so even a call that came as a
     // MIME package is answered with a plain envelope.
     answer->SetPosition(0);
     // A fault is a failure on the wire, whoever wrote it: SOAP's HTTP
     // binding answers every fault with 500.
-    if (fault) response.SetStatusCode(FaultStatus(noted.ConverterOptions));
+    if (outcome == InvocationOutcome::Fault) response.SetStatusCode(FaultStatus(noted.ConverterOptions));
     response.SetContentType(ReplyContentType(noted.ConverterOptions));
     response.SetContentStream(std::move(answer));
 }
@@ -216,18 +218,14 @@ bool THTTPSoapDispatcher::DispatchRequest(base::Object*, web::TWebRequest& Reque
     try {
         if (!m_dispatcher) throw base::Exception(base::Utf8ToCp1252("Aucun répartiteur n'a été défini"));
         noted = m_dispatcher->DispatchOptions();
-        CallInvoker(*m_dispatcher, noted, Request, Response);
+        // The module that owns this component serves the request; the
+        // object made for the call takes its settings from it.
+        CallInvoker(*m_dispatcher, noted, dynamic_cast<const web::TWebModule*>(Owner()), Request, Response);
         return true;
-    } catch (const base::Exception& e) {
-        failure = e.Message();
-    } catch (const std::bad_alloc&) {
-        failure = base::OutOfMemory().Message();
-    } catch (const std::exception& e) {
-        failure = e.what();
     } catch (...) {
         // Not a failure this endpoint knows how to word: the module's
         // dispatcher decides what follows.
-        return false;
+        if (!base::HandleCaughtFailure([&failure](const base::Exception& e) { failure = e.Message(); })) return false;
     }
     Response.SetStatusCode(FaultStatus(noted.ConverterOptions));
     Response.SetContentType(ReplyContentType(noted.ConverterOptions));

@@ -62,10 +62,10 @@ void AppendPadded(std::string& out, std::int64_t value, std::size_t width) {
 
 }  // namespace
 
-TXSDateTime ParseXSDateTime(std::string_view sent) {
+XSDateTime ParseXSDateTime(std::string_view sent) {
     const std::string_view text = TrimXSWhitespace(sent);
     Reader in(text);
-    TXSDateTime value;
+    XSDateTime value;
     const bool negativeYear = in.Take('-');
     const std::string_view yearDigits = in.DigitRun();
     // Four digits at least; more only without a leading zero; 18 at most,
@@ -104,7 +104,7 @@ TXSDateTime ParseXSDateTime(std::string_view sent) {
     return value;
 }
 
-std::string FormatXSDateTime(const TXSDateTime& value) {
+std::string FormatXSDateTime(const XSDateTime& value) {
     std::string out;
     out.reserve(32 + value.Fraction.size());
     if (value.Year < 0) out += '-';

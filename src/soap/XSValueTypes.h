@@ -12,28 +12,28 @@
 namespace soap {
 
 // xsd:decimal, its text as ParseXSDecimal gives it.
-struct TXSDecimal {
+struct XSDecimal {
     std::string Text;
-    bool operator==(const TXSDecimal&) const = default;
+    bool operator==(const XSDecimal&) const = default;
 };
 
 // Bytes that travel as xsd:base64Binary, and as xsd:hexBinary.
-struct TBase64Binary {
+struct Base64Binary {
     std::string Bytes;
-    bool operator==(const TBase64Binary&) const = default;
+    bool operator==(const Base64Binary&) const = default;
 };
-struct THexBinary {
+struct HexBinary {
     std::string Bytes;
-    bool operator==(const THexBinary&) const = default;
+    bool operator==(const HexBinary&) const = default;
 };
 
 // A rectangular array, its items in row order.
 template <class T>
-struct TArray2D {
+struct Array2D {
     std::size_t Rows = 0;
     std::size_t Columns = 0;
     std::vector<T> Items;
-    bool operator==(const TArray2D&) const = default;
+    bool operator==(const Array2D&) const = default;
 };
 
 }  // namespace soap

@@ -6,7 +6,7 @@
 
 namespace soap {
 
-extern const TIntfTypeInfo TypeInfo_InquireSoap;
+extern const InterfaceDescription kInquireSoapDescription;
 
 // The unit's start-up step: records InquireSoap (the registry's first use).
 void InquireV1Startup();

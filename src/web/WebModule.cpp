@@ -1,5 +1,6 @@
 #include "web/WebModule.h"
 
+#include "base/CaughtFailure.h"
 #include "base/Text.h"
 #include "web/ContentTypes.h"
 
@@ -9,47 +10,37 @@ namespace web {
 
 namespace {
 
-thread_local TCustomWebDispatcher* t_activeDispatcher = nullptr;
-
 // Forgets the request and response when dispatch ends: the module outlives
-// both. The dispatcher is the thread's active one for as long.
+// both.
 class RecordedRequest {
 public:
-    RecordedRequest(TCustomWebDispatcher& dispatcher, TWebRequest*& request, TWebResponse*& response,
-                    TWebRequest& r, TWebResponse& s)
-        : m_previous(t_activeDispatcher), m_request(request), m_response(response) {
+    RecordedRequest(TWebRequest*& request, TWebResponse*& response, TWebRequest& r, TWebResponse& s)
+        : m_request(request), m_response(response) {
         m_request = &r;
         m_response = &s;
-        t_activeDispatcher = &dispatcher;
     }
     ~RecordedRequest() {
         m_request = nullptr;
         m_response = nullptr;
-        t_activeDispatcher = m_previous;
     }
     RecordedRequest(const RecordedRequest&) = delete;
     RecordedRequest& operator=(const RecordedRequest&) = delete;
 
 private:
-    TCustomWebDispatcher* m_previous;
     TWebRequest*& m_request;
     TWebResponse*& m_response;
 };
 
 }  // namespace
 
-TCustomWebDispatcher* TCustomWebDispatcher::Active() noexcept { return t_activeDispatcher; }
-
 bool TCustomWebDispatcher::HandleRequest(TWebRequest& request, TWebResponse& response) {
-    RecordedRequest recorded(*this, m_request, m_response, request, response);
+    RecordedRequest recorded(m_request, m_response, request, response);
     if (response.Sent()) return true;
     try {
         return DispatchAction(request, response);
-    } catch (const std::bad_alloc&) {
-        HandleException(base::OutOfMemory());
-        return false;
-    } catch (const std::exception& e) {
-        HandleException(e);
+    } catch (...) {
+        // A thrown object that is no std::exception is not this module's to word.
+        if (!base::HandleCaughtFailure([this](const base::Exception& e) { HandleException(e); })) throw;
         return false;
     }
 }

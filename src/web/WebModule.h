@@ -40,10 +40,6 @@ public:
     // The request and response being dispatched; null outside HandleRequest.
     TWebRequest* Request() const noexcept { return m_request; }
     TWebResponse* Response() const noexcept { return m_response; }
-    // The dispatcher inside HandleRequest on the calling thread, or null:
-    // how code run for a request (a SOAP call's object) reaches the request
-    // and the components that serve it.
-    static TCustomWebDispatcher* Active() noexcept;
 
 protected:
     void ClearDispatchList() noexcept { m_dispatchList.clear(); }
@@ -84,6 +80,13 @@ public:
     }
     const std::vector<std::unique_ptr<base::TComponent>>& Components() const noexcept {
         return m_components;
+    }
+    // The first component of type T, in insertion order; nullptr when none.
+    template <class T>
+    const T* FindComponent() const noexcept {
+        for (const auto& component : m_components)
+            if (const auto* found = dynamic_cast<const T*>(component.get())) return found;
+        return nullptr;
     }
 
 private:

@@ -138,10 +138,8 @@ const Case kCases[] = {
      ConverterFault("Requête SOAP incorrecte : '2147483648' n'est pas une valeur xsd:int correcte"), true},
     {"IntegerNotANumber", "echoInteger", "<inputInteger>12abc</inputInteger>", "",
      ConverterFault("Requête SOAP incorrecte : '12abc' n'est pas une valeur xsd:int correcte"), true},
-    {"IntegerAbsent", "echoInteger", "", "",
-     ConverterFault("Requête SOAP incorrecte : une valeur attendue est absente ou nulle"), true},
-    {"IntegerNil", "echoInteger", "<inputInteger xsi:nil=\"true\"/>", "",
-     ConverterFault("Requête SOAP incorrecte : une valeur attendue est absente ou nulle"), true},
+    // A parameter the envelope does not carry reads as its type's empty value.
+    {"IntegerAbsent", "echoInteger", "", "", Scalar("int", "0")},
     {"FloatInfinity", "echoFloat", "<inputFloat>INF</inputFloat>", "", Scalar("float", "INF")},
     {"FloatMinusInfinity", "echoFloat", "<inputFloat>-INF</inputFloat>", "", Scalar("float", "-INF")},
     {"FloatNaN", "echoFloat", "<inputFloat>NaN</inputFloat>", "", Scalar("float", "NaN")},

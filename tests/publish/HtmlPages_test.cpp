@@ -37,18 +37,18 @@ TEST(FixedPages, ClientAndErrorTextIsEscaped) {
 
 // An interface whose texts hold markup characters: none may reach a page as
 // markup, whichever page shows it.
-const soap::TIntfTypeInfo TypeInfo_IMarked{
+const soap::InterfaceDescription kMarkedDescription{
     "I<b>",
     "PagesTest",
-    {0x11111111, 0x2222, 0x3333, {0, 1, 2, 3, 4, 5, 6, 7}},
+    soap::Guid::FromText("{11111111-2222-3333-0001-020304050607}"),
     nullptr,
-    {{"Do<i>", 0, soap::ccStdCall, {}, nullptr, nullptr}},
+    {{"Do<i>", 0, soap::CallingConvention::StdCall, {}, nullptr, nullptr}},
 };
 
 std::vector<soap::InvRegIntfEntry> MarkedInterfaces() {
     soap::InvRegIntfEntry entry;
     entry.Name = "I<b>";
-    entry.Info = &TypeInfo_IMarked;
+    entry.Info = &kMarkedDescription;
     entry.Namespace = "urn:a&b";
     entry.Documentation = "<script>x</script>";
     return {entry};

@@ -41,19 +41,19 @@ TEST_F(Registered, IWSDLPublishStandsInTheRegistryWithItsClass) {
     EXPECT_EQ(entry.Documentation, "Liste tous les types de port publi\xE9s par ce service");
     EXPECT_EQ(entry.ExtName, "");
     EXPECT_EQ(entry.WSDLEncoding, "");
-    EXPECT_EQ(entry.Impl, &publish::ClassInfo_TWSDLPublish);
+    EXPECT_EQ(entry.Impl, &publish::TWSDLPublish::Record());
     EXPECT_TRUE(registry.HasClass(1));
     const std::string action = std::string(soap::kPlatformTypeNamespace) + "-IWSDLPublish";
     EXPECT_EQ(publish::WSDLPublishSoapAction(), action);
-    for (const auto& method : publish::TypeInfo_IWSDLPublish.Methods)
-        EXPECT_EQ(registry.SoapActionOf(publish::TypeInfo_IWSDLPublish, method.Name), action);
+    for (const auto& method : publish::IWSDLPublish::Description().Methods)
+        EXPECT_EQ(registry.SoapActionOf(publish::IWSDLPublish::Description(), method.Name), action);
 
     // The SOAP road finds it by its SOAPAction and by path.
     auto byAction = registry.FindInvocationTarget({}, "\"" + action + "\"");
     EXPECT_TRUE(byAction.Found);
-    EXPECT_EQ(byAction.Info, &publish::TypeInfo_IWSDLPublish);
-    EXPECT_EQ(byAction.ClassType, &publish::ClassInfo_TWSDLPublish);
-    EXPECT_EQ(registry.FindInvocationTarget("/soap/iwsdlpublish", {}).Info, &publish::TypeInfo_IWSDLPublish);
+    EXPECT_EQ(byAction.Info, &publish::IWSDLPublish::Description());
+    EXPECT_EQ(byAction.ClassType, &publish::TWSDLPublish::Record());
+    EXPECT_EQ(registry.FindInvocationTarget("/soap/iwsdlpublish", {}).Info, &publish::IWSDLPublish::Description());
 
     // Registering again changes nothing.
     publish::RegisterPublisher("/srv/cgi-bin/Hello.cgi");
@@ -71,17 +71,15 @@ TEST_F(Registered, PublishedListMovesIWSDLPublishLastAndSkipsClasslessEntries) {
 // The four operations called as the invoker calls them: through the
 // type description's thunks on the interface the object answers.
 TEST_F(Registered, OperationsThroughTheirThunks) {
-    soap::TInvokablePtr object = soap::InvRegistry().NewInvocationObject(publish::ClassInfo_TWSDLPublish);
+    soap::InvokablePtr object = soap::InvRegistry().NewInvocationObject(publish::TWSDLPublish::Record(), {});
     ASSERT_TRUE(object);
-    void* intf = object->GetInterface(publish::IID_IWSDLPublish);
-    ASSERT_NE(intf, nullptr);
-    const auto& methods = publish::TypeInfo_IWSDLPublish.Methods;
+    const auto& methods = publish::IWSDLPublish::Description().Methods;
     ASSERT_EQ(methods.size(), 4u);
     auto call = [&](std::size_t index, std::vector<std::string> args) {
         soap::TInvContext context;
         context.SetArgCount(args.size());
         for (std::size_t i = 0; i < args.size(); ++i) context.Arg(i) = args[i];
-        methods[index].Invoke(intf, context);
+        EXPECT_TRUE(methods[index].Invoke(*object, context));
         return context.Result();
     };
 
@@ -151,7 +149,7 @@ TEST_F(Registered, OperationsThroughTheirThunks) {
 TEST_F(Registered, MissingArgumentsReadAsEmpty) {
     publish::TWSDLPublish object;
     soap::TInvContext context;
-    publish::TypeInfo_IWSDLPublish.Methods[1].Invoke(static_cast<publish::IWSDLPublish*>(&object), context);
+    EXPECT_TRUE(publish::IWSDLPublish::Description().Methods[1].Invoke(object, context));
     EXPECT_EQ(std::get<std::string>(context.Result()), "");
 }
 
@@ -160,7 +158,7 @@ TEST_F(Registered, PublisherObjectsCarryTheirPorts) {
     object.TargetNamespace = "http://t/";
     object.PortNames = {"A", "B"};
     object.PortAddresses = {"http://a/", "http://b/"};
-    auto document = xml::Document::Parse(object.GetWSDLForPortType("IHELLO"));
+    auto document = xml::Document::Parse(object.GetWSDLForPortType(soap::WideString("IHELLO")));
     const xml::Node& root = *document->DocumentElement();
     EXPECT_EQ(root.FindAttribute("", "targetNamespace")->Value, "http://t/");
     std::vector<std::string> ports;

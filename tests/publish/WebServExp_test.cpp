@@ -18,59 +18,59 @@ namespace {
 
 using testsupport::ExpectSameTree;
 
-using soap::TIntfTypeInfo;
+using soap::InterfaceDescription;
 
 const std::string kTarget = "http://target.example/wsdl-test";
 const std::string kTypes(soap::kPlatformTypeNamespace);
 
 // An interface of the same shape as the publishing service: an array
 // result, constant wide-string parameters, four methods.
-const TIntfTypeInfo TypeInfo_IPublishShape{
+const InterfaceDescription kIPublishShapeDescription{
     "IPublishShape",
     "WebServExpTest",
-    soap::TGUID::Parse("{0B3C1F10-0000-4000-8000-000000000001}"),
+    soap::Guid::Parse("{0B3C1F10-0000-4000-8000-000000000001}"),
     nullptr,
     {
-        {"GetPortTypeList", 0, soap::ccStdCall, {}, &soap::TypeInfo_TWideStringDynArray, nullptr},
-        {"GetWSDLForPortType", 1, soap::ccStdCall, {{"PortType", soap::pfConst, &soap::TypeInfo_WideString}},
-         &soap::TypeInfo_WideString, nullptr},
-        {"GetTypeSystemsList", 2, soap::ccStdCall, {}, &soap::TypeInfo_TWideStringDynArray, nullptr},
-        {"GetXSDForTypeSystem", 3, soap::ccStdCall, {{"TypeSystem", soap::pfConst, &soap::TypeInfo_WideString}},
-         &soap::TypeInfo_WideString, nullptr},
+        {"GetPortTypeList", 0, soap::CallingConvention::StdCall, {}, &soap::kWideStringArrayType, nullptr},
+        {"GetWSDLForPortType", 1, soap::CallingConvention::StdCall, {{"PortType", soap::ParameterPassing::Const, &soap::kWideStringType}},
+         &soap::kWideStringType, nullptr},
+        {"GetTypeSystemsList", 2, soap::CallingConvention::StdCall, {}, &soap::kWideStringArrayType, nullptr},
+        {"GetXSDForTypeSystem", 3, soap::CallingConvention::StdCall, {{"TypeSystem", soap::ParameterPassing::Const, &soap::kWideStringType}},
+         &soap::kWideStringType, nullptr},
     },
 };
 
 // Parameter passing and numbering: a procedure without parameters, a
 // function with var, out and plain parameters, and a third method.
-const TIntfTypeInfo TypeInfo_IEdges{
+const InterfaceDescription kIEdgesDescription{
     "IEdges",
     "WebServExpTest",
-    soap::TGUID::Parse("{0B3C1F10-0000-4000-8000-000000000002}"),
+    soap::Guid::Parse("{0B3C1F10-0000-4000-8000-000000000002}"),
     nullptr,
     {
-        {"Nothing", 0, soap::ccStdCall, {}, nullptr, nullptr},
-        {"Mixed", 1, soap::ccStdCall,
-         {{"InOut", soap::pfVar, &soap::TypeInfo_WideString},
-          {"Plain", 0, &soap::TypeInfo_String},
-          {"Result2", soap::pfOut, &soap::TypeInfo_WideString}},
-         &soap::TypeInfo_String, nullptr},
-        {"Third", 2, soap::ccStdCall, {}, &soap::TypeInfo_String, nullptr},
+        {"Nothing", 0, soap::CallingConvention::StdCall, {}, nullptr, nullptr},
+        {"Mixed", 1, soap::CallingConvention::StdCall,
+         {{"InOut", soap::ParameterPassing::Var, &soap::kWideStringType},
+          {"Plain", soap::ParameterPassing::Value, &soap::kStringType},
+          {"Result2", soap::ParameterPassing::Out, &soap::kWideStringType}},
+         &soap::kStringType, nullptr},
+        {"Third", 2, soap::CallingConvention::StdCall, {}, &soap::kStringType, nullptr},
     },
 };
 
-const TIntfTypeInfo TypeInfo_IEmpty{
-    "IEmpty", "WebServExpTest", soap::TGUID::Parse("{0B3C1F10-0000-4000-8000-000000000003}"), nullptr, {}};
+const InterfaceDescription kIEmptyDescription{
+    "IEmpty", "WebServExpTest", soap::Guid::Parse("{0B3C1F10-0000-4000-8000-000000000003}"), nullptr, {}};
 
 // Types the generator must define although no registration names them.
-const soap::TTypeInfo TypeInfo_TThing{"TThing", soap::tkClass, nullptr, "WebServExpTest"};
-const soap::TTypeInfo TypeInfo_TThingArray{"TThingArray", soap::tkDynArray, &TypeInfo_TThing, "WebServExpTest"};
-const TIntfTypeInfo TypeInfo_IClasses{
+const soap::TypeRecord kThingType{"TThing", soap::tkClass, nullptr, "WebServExpTest"};
+const soap::TypeRecord kThingArrayType{"TThingArray", soap::tkDynArray, &kThingType, "WebServExpTest"};
+const InterfaceDescription kIClassesDescription{
     "IClasses",
     "WebServExpTest",
-    soap::TGUID::Parse("{0B3C1F10-0000-4000-8000-000000000004}"),
+    soap::Guid::Parse("{0B3C1F10-0000-4000-8000-000000000004}"),
     nullptr,
     {
-        {"GetThings", 0, soap::ccStdCall, {{"First", soap::pfConst, &TypeInfo_TThing}}, &TypeInfo_TThingArray,
+        {"GetThings", 0, soap::CallingConvention::StdCall, {{"First", soap::ParameterPassing::Const, &kThingType}}, &kThingArrayType,
          nullptr},
     },
 };
@@ -84,11 +84,11 @@ protected:
         publish::RegisterPublisher("/opt/hello/cgi-bin/Hello.cgi");
         HelloIntfStartup();
         auto& registry = soap::InvRegistry();
-        registry.AddInterfaceEntry(TypeInfo_IPublishShape, kTypes);
-        registry.SetRegisteredSoapAction(TypeInfo_IPublishShape, kTypes + "-IPublishShape");
-        registry.AddInterfaceEntry(TypeInfo_IEdges);
-        registry.AddInterfaceEntry(TypeInfo_IEmpty);
-        registry.AddInterfaceEntry(TypeInfo_IClasses);
+        registry.AddInterfaceEntry(kIPublishShapeDescription, kTypes);
+        registry.SetRegisteredSoapAction(kIPublishShapeDescription, kTypes + "-IPublishShape");
+        registry.AddInterfaceEntry(kIEdgesDescription);
+        registry.AddInterfaceEntry(kIEmptyDescription);
+        registry.AddInterfaceEntry(kIClassesDescription);
     }
 };
 
@@ -108,7 +108,7 @@ std::string Body(const std::string& ns) {
 }
 
 TEST_F(WebServExpTest, HelloDocument) {
-    std::string actual = publish::BuildWSDLDocument(TypeInfo_IHello, kTarget, {"http://h.example/cgi-bin/Hello.cgi/soap/IHello"},
+    std::string actual = publish::BuildWSDLDocument(IHello::Description(), kTarget, {"http://h.example/cgi-bin/Hello.cgi/soap/IHello"},
                                                     {"IHelloPort"});
     std::string expected = "<?xml version=\"1.0\"?>" + Root("IHelloservice") + R"(
   <message name="SayHello0Request"/>
@@ -137,7 +137,7 @@ TEST_F(WebServExpTest, HelloDocument) {
 }
 
 TEST_F(WebServExpTest, WrittenIndentedAsUtf8) {
-    std::string text = publish::BuildWSDLDocument(TypeInfo_IHello, kTarget, {"http://h/soap/IHello"}, {"IHelloPort"});
+    std::string text = publish::BuildWSDLDocument(IHello::Description(), kTarget, {"http://h/soap/IHello"}, {"IHelloPort"});
     EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>", 0), 0u) << text;
     EXPECT_NE(text.find("\n  <message name=\"SayHello0Request\"/>\n"), std::string::npos) << text;
 }
@@ -187,7 +187,7 @@ std::string PublishShapeExpected(const std::string& intf) {
 }
 
 TEST_F(WebServExpTest, PublishShapedDocument) {
-    std::string actual = publish::BuildWSDLDocument(TypeInfo_IPublishShape, kTarget, {"http://h/soap/IPublishShape"},
+    std::string actual = publish::BuildWSDLDocument(kIPublishShapeDescription, kTarget, {"http://h/soap/IPublishShape"},
                                                     {"IPublishShapePort"});
     ExpectSameTree(PublishShapeExpected("IPublishShape"), actual);
 }
@@ -201,7 +201,7 @@ TEST_F(WebServExpTest, PublishingServiceDocument) {
 }
 
 TEST_F(WebServExpTest, MessagesFollowParameterPassingAndPosition) {
-    std::string actual = publish::BuildWSDLDocument(TypeInfo_IEdges, kTarget, {}, {});
+    std::string actual = publish::BuildWSDLDocument(kIEdgesDescription, kTarget, {}, {});
     std::string body = Body("urn:WebServExpTest-IEdges");
     auto bindingOp = [&](const std::string& m) {
         return "<operation name=\"" + m + "\"><soap:operation soapAction=\"urn:WebServExpTest-IEdges#" + m +
@@ -257,7 +257,7 @@ TEST_F(WebServExpTest, PortsInListOrder) {
     };
     for (const PortsCase& c : cases) {
         SCOPED_TRACE(c.Label);
-        std::string actual = publish::BuildWSDLDocument(TypeInfo_IEmpty, kTarget, c.Addresses, c.Names);
+        std::string actual = publish::BuildWSDLDocument(kIEmptyDescription, kTarget, c.Addresses, c.Names);
         // An interface without methods: an empty port type and a binding
         // with only its SOAP binding element.
         std::string expected = "<?xml version=\"1.0\"?>" + Root("IEmptyservice") +
@@ -315,7 +315,7 @@ TEST_F(WebServExpTest, RootAttributesInOrder) {
 }
 
 TEST_F(WebServExpTest, ClassesAndArraysOfClassesGetDefinitions) {
-    std::string actual = publish::BuildWSDLDocument(TypeInfo_IClasses, kTarget, {}, {});
+    std::string actual = publish::BuildWSDLDocument(kIClassesDescription, kTarget, {}, {});
     auto document = xml::Document::Parse(actual);
     const xml::Node& root = *document->DocumentElement();
     const xml::Node* types = root.FirstChildElement();
@@ -341,7 +341,7 @@ TEST_F(WebServExpTest, ClassesAndArraysOfClassesGetDefinitions) {
 
 TEST_F(WebServExpTest, InquiryInterfaceGivesAWellFormedDocument) {
     std::string actual =
-        publish::BuildWSDLDocument(soap::TypeInfo_InquireSoap, kTarget, {"http://h/soap/InquireSoap"}, {"InquireSoapPort"});
+        publish::BuildWSDLDocument(soap::kInquireSoapDescription, kTarget, {"http://h/soap/InquireSoap"}, {"InquireSoapPort"});
     auto document = xml::Document::Parse(actual);
     const xml::Node& root = *document->DocumentElement();
     EXPECT_EQ(root.FindAttribute("", "name")->Value, "InquireSoapservice");
@@ -351,8 +351,8 @@ TEST_F(WebServExpTest, InquiryInterfaceGivesAWellFormedDocument) {
         if (child->LocalName() == "message") ++messages;
         if (child->LocalName() == "portType") operations = child->ChildElementCount();
     }
-    EXPECT_EQ(messages, 2 * soap::TypeInfo_InquireSoap.Methods.size());
-    EXPECT_EQ(operations, soap::TypeInfo_InquireSoap.Methods.size());
+    EXPECT_EQ(messages, 2 * soap::kInquireSoapDescription.Methods.size());
+    EXPECT_EQ(operations, soap::kInquireSoapDescription.Methods.size());
 }
 
 }  // namespace

@@ -8,28 +8,28 @@
 
 namespace {
 
-using soap::TGUID;
+using soap::Guid;
 
 TEST(Guid, ParsesAndPrintsTheBracedForm) {
-    const TGUID expected{0x6192D77D, 0x1EA3, 0x44D1, {0xAB, 0xE5, 0xFA, 0x2E, 0x30, 0x63, 0xBD, 0x3B}};
-    TGUID guid = TGUID::Parse("{6192d77d-1EA3-44D1-ABE5-FA2E3063BD3B}");
+    constexpr Guid expected = Guid::FromText("{6192D77D-1EA3-44D1-ABE5-FA2E3063BD3B}");
+    Guid guid = Guid::Parse("{6192d77d-1EA3-44D1-ABE5-FA2E3063BD3B}");
     EXPECT_EQ(guid, expected);
     EXPECT_EQ(guid.ToString(), "{6192D77D-1EA3-44D1-ABE5-FA2E3063BD3B}");
+    EXPECT_NE(guid, Guid());
     for (const char* bad : {"", "6192D77D-1EA3-44D1-ABE5-FA2E3063BD3B", "{6192D77D-1EA3-44D1-ABE5-FA2E3063BD3}",
                             "{6192D77D+1EA3-44D1-ABE5-FA2E3063BD3B}", "{6192D77D-1EA3-44D1-ABE5-FA2E3063BDXB}"}) {
-        EXPECT_THROW(TGUID::Parse(bad), base::EConvertError) << bad;
+        EXPECT_THROW(Guid::Parse(bad), base::EConvertError) << bad;
     }
 }
 
-TEST(CallConv, NamesInCapitals) {
-    EXPECT_EQ(soap::CallConvName(soap::ccReg), "REGISTER");
-    EXPECT_EQ(soap::CallConvName(soap::ccStdCall), "STDCALL");
-    EXPECT_EQ(soap::CallConvName(soap::ccSafeCall), "SAFECALL");
+TEST(CallingConvention, NamesInCapitals) {
+    EXPECT_EQ(soap::CallingConventionName(soap::CallingConvention::Register), "REGISTER");
+    EXPECT_EQ(soap::CallingConventionName(soap::CallingConvention::StdCall), "STDCALL");
 }
 
 // --- Reference counting ---------------------------------------------------
 
-const TGUID kIID{0x0BADF00D, 0x1234, 0x5678, {1, 1, 2, 3, 5, 8, 13, 21}};
+constexpr Guid kIID = Guid::FromText("{0BADF00D-1234-5678-0101-020305080D15}");
 int g_alive = 0;
 int g_countInConstructor = -1;
 
@@ -37,7 +37,6 @@ class TCounted : public soap::TInvokableClass {
 public:
     TCounted() { ++g_alive; }
     ~TCounted() override { --g_alive; }
-    const soap::TClassInfo& ClassType() const noexcept override;
 };
 
 // Hands itself out from its constructor and takes itself back, as a
@@ -45,25 +44,23 @@ public:
 class TSelfReferencing : public TCounted {
 public:
     TSelfReferencing() {
-        soap::TInvokablePtr self(this);
+        soap::InvokablePtr self(this);
         g_countInConstructor = RefCount();
     }
 };
 
-const soap::TClassInfo ClassInfo_TCounted{"TCounted", &soap::ClassInfo_TInvokableClass, {kIID},
-                                          []() -> soap::TInvokableClass* { return new TCounted; }};
-const soap::TClassInfo ClassInfo_TSelfReferencing{"TSelfReferencing", &soap::ClassInfo_TInvokableClass, {kIID},
-                                                  []() -> soap::TInvokableClass* { return new TSelfReferencing; }};
-const soap::TClassInfo& TCounted::ClassType() const noexcept { return ClassInfo_TCounted; }
+const soap::ClassRecord kSelfReferencingRecord{
+    "TSelfReferencing", &soap::kInvokableClassRecord, {kIID},
+    [](const soap::CallContext&) { return soap::MakeInvokable<TSelfReferencing>(); }};
 
 TEST(InvokableClass, CountsReferencesAndDiesAtZero) {
     g_alive = 0;
     {
-        soap::TInvokablePtr one = soap::MakeInvokable<TCounted>();
+        soap::InvokablePtr one = soap::MakeInvokable<TCounted>();
         EXPECT_EQ(one->RefCount(), 1);
-        soap::TInvokablePtr two = one;
+        soap::InvokablePtr two = one;
         EXPECT_EQ(one->RefCount(), 2);
-        two = soap::TInvokablePtr();
+        two = soap::InvokablePtr();
         EXPECT_EQ(one->RefCount(), 1);
         EXPECT_EQ(g_alive, 1);
     }
@@ -75,16 +72,16 @@ TEST(InvokableClass, CountsReferencesAndDiesAtZero) {
 // object is made.
 TEST(InvokableClass, AConstructorMayTakeAndDropAReferenceToItself) {
     soap::TInvokableClassRegistry registry;
-    registry.AddClassEntry(ClassInfo_TSelfReferencing);
-    const std::function<soap::TInvokablePtr()> makers[] = {
+    registry.AddClassEntry(kSelfReferencingRecord);
+    const std::function<soap::InvokablePtr()> makers[] = {
         [] { return soap::MakeInvokable<TSelfReferencing>(); },
-        [&registry] { return registry.NewInvocationObject(ClassInfo_TSelfReferencing); },
+        [&registry] { return registry.NewInvocationObject(kSelfReferencingRecord, {}); },
     };
     for (const auto& make : makers) {
         g_alive = 0;
         g_countInConstructor = -1;
         {
-            soap::TInvokablePtr object = make();
+            soap::InvokablePtr object = make();
             EXPECT_EQ(g_countInConstructor, 2);
             EXPECT_EQ(g_alive, 1) << "freed during its own construction";
             ASSERT_TRUE(object);
@@ -101,7 +98,7 @@ TEST(InvokableClassDeathTest, DestroyingAHeldObjectAborts) {
             object.EndConstruction();
             object.AddRef();
         },
-        "Opération de pointeur incorrecte");
+        "Objet invoquable détruit alors qu'il est encore référencé");
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 namespace {
 
 using soap::InvRegistry;
-using soap::TGUID;
+using soap::Guid;
 
 // The process start-up, in its order; run once for the whole test program.
 class StartupEnvironment : public ::testing::Environment {
@@ -36,21 +36,21 @@ TEST(RegistryAfterStartup, HoldsTheThreeInterfacesInOrder) {
     EXPECT_EQ(inquire.WSDLEncoding, "UTF-8");
     EXPECT_EQ(inquire.SOAPAction, "");
     EXPECT_EQ(inquire.InvokeOptions,
-              soap::ioDocument | soap::ioLiteral | soap::ioHasDefaultSOAPAction | soap::ioHasNamespace);
+              soap::ioDocument | soap::ioLiteral | soap::ioHasRegisteredSoapAction | soap::ioHasNamespace);
     EXPECT_EQ(inquire.Impl, nullptr);
     EXPECT_FALSE(registry.HasClass(0));
 
     soap::InvRegIntfEntry publisher = registry.GetInterface(1);
     EXPECT_EQ(publisher.Name, "IWSDLPublish");
-    EXPECT_EQ(publisher.Impl, &publish::ClassInfo_TWSDLPublish);
+    EXPECT_EQ(publisher.Impl, &publish::TWSDLPublish::Record());
 
     soap::InvRegIntfEntry hello = registry.GetInterface(2);
     EXPECT_EQ(hello.Name, "IHello");
     EXPECT_EQ(hello.ExtName, "");
     EXPECT_EQ(hello.UnitName, "HelloIntf");
-    EXPECT_EQ(hello.GUID, TGUID::Parse("{6192D77D-1EA3-44D1-ABE5-FA2E3063BD3B}"));
-    EXPECT_EQ(hello.Info, &TypeInfo_IHello);
-    EXPECT_EQ(hello.Impl, &ClassInfo_THello);
+    EXPECT_EQ(hello.GUID, Guid::Parse("{6192D77D-1EA3-44D1-ABE5-FA2E3063BD3B}"));
+    EXPECT_EQ(hello.Info, &IHello::Description());
+    EXPECT_EQ(hello.Impl, &THello::Record());
     EXPECT_EQ(hello.Namespace, "urn:HelloIntf-IHello");
     EXPECT_EQ(hello.WSDLEncoding, "");
     EXPECT_EQ(hello.Documentation, "");
@@ -60,7 +60,7 @@ TEST(RegistryAfterStartup, HoldsTheThreeInterfacesInOrder) {
 }
 
 TEST(RegistryAfterStartup, RecordingAnInterfaceAgainChangesNothing) {
-    InvRegistry().AddInterfaceEntry(TypeInfo_IHello, "urn:other", "UTF-16", "doc", "Other");
+    InvRegistry().AddInterfaceEntry(IHello::Description(), "urn:other", "UTF-16", "doc", "Other");
     EXPECT_EQ(InvRegistry().GetInterfaceCount(), 3u);
     soap::InvRegIntfEntry hello = InvRegistry().GetInterface(2);
     EXPECT_EQ(hello.Namespace, "urn:HelloIntf-IHello");
@@ -109,12 +109,12 @@ TEST(RegistryAfterStartup, FindsTargetsBySoapActionThenPath) {
                 break;
             case Hello:
                 EXPECT_TRUE(t.Found);
-                EXPECT_EQ(t.Info, &TypeInfo_IHello);
-                EXPECT_EQ(t.ClassType, &ClassInfo_THello);
+                EXPECT_EQ(t.Info, &IHello::Description());
+                EXPECT_EQ(t.ClassType, &THello::Record());
                 break;
             case Inquire:
                 EXPECT_TRUE(t.Found);
-                EXPECT_EQ(t.Info, &soap::TypeInfo_InquireSoap);
+                EXPECT_EQ(t.Info, &soap::kInquireSoapDescription);
                 EXPECT_EQ(t.ClassType, nullptr);
                 break;
         }
@@ -123,46 +123,44 @@ TEST(RegistryAfterStartup, FindsTargetsBySoapActionThenPath) {
 
 TEST(RegistryAfterStartup, DerivesWireNamesAndSoapActions) {
     soap::TInvokableClassRegistry& registry = InvRegistry();
-    EXPECT_EQ(registry.SoapActionOf(TypeInfo_IHello, "SayHello"), "urn:HelloIntf-IHello#SayHello");
-    EXPECT_EQ(registry.SoapActionOf(soap::TypeInfo_InquireSoap, "find_business"), "");
-    EXPECT_EQ(registry.NamespaceOfGuid(IID_IHello), "urn:HelloIntf-IHello");
-    EXPECT_EQ(registry.NamespaceOfGuid(TGUID{}), "");
-    EXPECT_EQ(registry.ExternalInterfaceName(TypeInfo_IHello, "IHello"), "IHello");
-    EXPECT_EQ(registry.ExternalOperationName(TypeInfo_IHello, "SayHello"), "SayHello");
-    EXPECT_EQ(registry.InternalOperationName(TypeInfo_IHello, "sayhello"), "sayhello");
-    EXPECT_EQ(registry.ExternalParameterName(TypeInfo_IHello, "SayHello", "x"), "x");
-    EXPECT_EQ(registry.InvokeOptionsOf(TypeInfo_IHello), 0);
-    EXPECT_EQ(registry.InvokeOptionsOf(soap::TypeInfo_InquireSoap) & soap::ioDocument, soap::ioDocument);
+    EXPECT_EQ(registry.SoapActionOf(IHello::Description(), "SayHello"), "urn:HelloIntf-IHello#SayHello");
+    EXPECT_EQ(registry.SoapActionOf(soap::kInquireSoapDescription, "find_business"), "");
+    EXPECT_EQ(registry.NamespaceOfGuid(IHello::kGuid), "urn:HelloIntf-IHello");
+    EXPECT_EQ(registry.NamespaceOfGuid(Guid{}), "");
+    EXPECT_EQ(registry.ExternalInterfaceName(IHello::Description(), "IHello"), "IHello");
+    EXPECT_EQ(registry.ExternalOperationName(IHello::Description(), "SayHello"), "SayHello");
+    EXPECT_EQ(registry.InternalOperationName(IHello::Description(), "sayhello"), "sayhello");
+    EXPECT_EQ(registry.ExternalParameterName(IHello::Description(), "SayHello", "x"), "x");
+    EXPECT_EQ(registry.InvokeOptionsOf(IHello::Description()), 0);
+    EXPECT_EQ(registry.InvokeOptionsOf(soap::kInquireSoapDescription) & soap::ioDocument, soap::ioDocument);
 
     soap::TInvokableClassRegistry::Found found = registry.InterfaceByName("", "ihello");
-    EXPECT_EQ(found.Info, &TypeInfo_IHello);
-    EXPECT_EQ(found.GUID, IID_IHello);
-    EXPECT_EQ(registry.InterfaceByName("HELLOINTF", "IHello").Info, &TypeInfo_IHello);
+    EXPECT_EQ(found.Info, &IHello::Description());
+    EXPECT_EQ(found.GUID, IHello::kGuid);
+    EXPECT_EQ(registry.InterfaceByName("HELLOINTF", "IHello").Info, &IHello::Description());
     EXPECT_EQ(registry.InterfaceByName("WSDLPub", "IHello").Info, nullptr);
     EXPECT_EQ(registry.InterfaceByName("", "IFoo").Info, nullptr);
 }
 
 TEST(RegistryAfterStartup, MakesAFreshTHelloPerCall) {
-    soap::TInvokablePtr first = InvRegistry().NewInvocationObject(ClassInfo_THello);
-    soap::TInvokablePtr second = InvRegistry().NewInvocationObject(ClassInfo_THello);
+    soap::InvokablePtr first = InvRegistry().NewInvocationObject(THello::Record(), {});
+    soap::InvokablePtr second = InvRegistry().NewInvocationObject(THello::Record(), {});
     ASSERT_TRUE(first);
     ASSERT_TRUE(second);
     EXPECT_NE(first.get(), second.get());
     EXPECT_EQ(first->RefCount(), 1);
-    auto* hello = static_cast<IHello*>(first->GetInterface(IID_IHello));
+    auto* hello = dynamic_cast<IHello*>(first.get());
     ASSERT_NE(hello, nullptr);
     EXPECT_EQ(hello->SayHello(), "Hello World!");
-    EXPECT_EQ(first->GetInterface(soap::IID_ISOAPHeaders), &first->SOAPHeaders());
-    EXPECT_EQ(first->GetInterface(TGUID{1, 2, 3, {}}), nullptr);
 }
 
 // --- A private registry with fixture classes ----------------------------
 
-const TGUID kIIDA{0x11111111, 0x2222, 0x3333, {4, 4, 4, 4, 4, 4, 4, 4}};
-const TGUID kIIDB{0x55555555, 0x6666, 0x7777, {8, 8, 8, 8, 8, 8, 8, 8}};
-const soap::TIntfTypeInfo kInfoA{"IA", "UnitA", kIIDA, nullptr, {}};
-const soap::TIntfTypeInfo kInfoA2{"ia", "UnitB", kIIDA, nullptr, {}};
-const soap::TIntfTypeInfo kInfoB{"IB", "UnitB", kIIDB, nullptr, {}};
+constexpr Guid kIIDA = Guid::FromText("{11111111-2222-3333-0404-040404040404}");
+constexpr Guid kIIDB = Guid::FromText("{55555555-6666-7777-0808-080808080808}");
+const soap::InterfaceDescription kInfoA{"IA", "UnitA", kIIDA, nullptr, {}};
+const soap::InterfaceDescription kInfoA2{"ia", "UnitB", kIIDA, nullptr, {}};
+const soap::InterfaceDescription kInfoB{"IB", "UnitB", kIIDB, nullptr, {}};
 
 int g_alive = 0;
 int g_factoryCalls = 0;
@@ -171,25 +169,24 @@ class TFixture : public soap::TInvokableClass {
 public:
     TFixture() { ++g_alive; }
     ~TFixture() override { --g_alive; }
-    const soap::TClassInfo& ClassType() const noexcept override;
 };
 
-const soap::TClassInfo kClassA{"TA", &soap::ClassInfo_TInvokableClass, {kIIDA},
-                               []() -> soap::TInvokableClass* { return new TFixture; }};
-const soap::TClassInfo kClassA2{"TA2", &soap::ClassInfo_TInvokableClass, {kIIDA, kIIDB},
-                                []() -> soap::TInvokableClass* { return new TFixture; }};
+soap::InvokablePtr MakeFixture(const soap::CallContext&) { return soap::MakeInvokable<TFixture>(); }
+
+const soap::ClassRecord kClassA{"TA", &soap::kInvokableClassRecord, {kIIDA},
+                               &MakeFixture};
+const soap::ClassRecord kClassA2{"TA2", &soap::kInvokableClassRecord, {kIIDA, kIIDB},
+                                &MakeFixture};
 // No table of its own: its parent's applies.
-const soap::TClassInfo kClassChild{"TChild", &kClassA, {}, []() -> soap::TInvokableClass* { return new TFixture; }};
-const soap::TClassInfo kNoInterfaces{"TNothing", nullptr, {}, nullptr};
-const soap::TClassInfo kGrandChild{"TGrandChild", &kClassChild, {}, nullptr};
+const soap::ClassRecord kClassChild{"TChild", &kClassA, {}, &MakeFixture};
+const soap::ClassRecord kNoInterfaces{"TNothing", nullptr, {}, nullptr};
+const soap::ClassRecord kGrandChild{"TGrandChild", &kClassChild, {}, nullptr};
 // Lists an interface but does not descend from TInvokableClass.
-const soap::TClassInfo kForeign{"TForeign", nullptr, {kIIDA}, []() -> soap::TInvokableClass* { return new TFixture; }};
+const soap::ClassRecord kForeign{"TForeign", nullptr, {kIIDA}, &MakeFixture};
 
-const soap::TClassInfo& TFixture::ClassType() const noexcept { return kClassA; }
-
-const soap::TClassInfo* ImplOf(const soap::TInvokableClassRegistry& registry, const soap::TIntfTypeInfo& info) {
-    soap::InvRegIntfEntry entry;
-    return registry.GetIntfEntry(info, entry) ? entry.Impl : nullptr;
+const soap::ClassRecord* ImplOf(const soap::TInvokableClassRegistry& registry, const soap::InterfaceDescription& info) {
+    std::optional<soap::InvRegIntfEntry> entry = registry.EntryOf(info);
+    return entry ? entry->Impl : nullptr;
 }
 
 TEST(RegistryBinding, BindsTheFirstClassWhicheverSideComesFirst) {
@@ -220,7 +217,7 @@ TEST(RegistryBinding, BindsTheFirstClassWhicheverSideComesFirst) {
 
 TEST(RegistryBinding, RejectsAClassWithoutInterfaces) {
     soap::TInvokableClassRegistry registry;
-    for (const soap::TClassInfo* c : {&kNoInterfaces, &kGrandChild}) {
+    for (const soap::ClassRecord* c : {&kNoInterfaces, &kGrandChild}) {
         try {
             registry.AddClassEntry(*c);
             ADD_FAILURE() << "no exception for " << c->ClassName;
@@ -236,9 +233,9 @@ TEST(RegistryBinding, NamespaceGivenOrDerived) {
     soap::TInvokableClassRegistry registry;
     registry.AddInterfaceEntry(kInfoA, "http://example.org/a");
     registry.AddInterfaceEntry(kInfoB);
-    soap::InvRegIntfEntry a, b;
-    ASSERT_TRUE(registry.GetIntfEntry(kInfoA, a));
-    ASSERT_TRUE(registry.GetIntfEntry(kInfoB, b));
+    ASSERT_TRUE(registry.EntryOf(kInfoA));
+    ASSERT_TRUE(registry.EntryOf(kInfoB));
+    const soap::InvRegIntfEntry a = *registry.EntryOf(kInfoA), b = *registry.EntryOf(kInfoB);
     EXPECT_EQ(a.Namespace, "http://example.org/a");
     EXPECT_EQ(a.InvokeOptions, soap::ioHasNamespace);
     EXPECT_EQ(b.Namespace, "urn:UnitB-IB");
@@ -264,62 +261,66 @@ TEST(RegistryBinding, NewObjectsComeFromFactoriesThenConstructors) {
     soap::TInvokableClassRegistry registry;
     registry.AddClassEntry(kClassA);
     registry.AddClassEntry(kForeign);
-    registry.AddClassEntry(kClassA2, []() -> soap::TInvokableClass* {
+    registry.AddClassEntry(kClassA2, [](const soap::CallContext&) {
         ++g_factoryCalls;
-        return new TFixture;
+        return soap::MakeInvokable<TFixture>();
     });
-    registry.AddClassEntry(kClassA2, []() -> soap::TInvokableClass* {
+    registry.AddClassEntry(kClassA2, [](const soap::CallContext&) {
         ++g_factoryCalls;
-        return new TFixture;
+        return soap::MakeInvokable<TFixture>();
     });
 
     g_alive = 0;
     g_factoryCalls = 0;
     {
-        soap::TInvokablePtr a = registry.NewInvocationObject(kClassA);
+        soap::InvokablePtr a = registry.NewInvocationObject(kClassA, {});
         EXPECT_TRUE(a);
         EXPECT_EQ(g_alive, 1);
         // Every factory of the class runs; the last one's object is kept
         // and the earlier one is released at once.
-        soap::TInvokablePtr a2 = registry.NewInvocationObject(kClassA2);
+        soap::InvokablePtr a2 = registry.NewInvocationObject(kClassA2, {});
         EXPECT_TRUE(a2);
         EXPECT_EQ(g_factoryCalls, 2);
         EXPECT_EQ(g_alive, 2);
-        EXPECT_FALSE(registry.NewInvocationObject(kForeign));
-        EXPECT_FALSE(registry.NewInvocationObject(kNoInterfaces));
+        EXPECT_FALSE(registry.NewInvocationObject(kForeign, {}));
+        EXPECT_FALSE(registry.NewInvocationObject(kNoInterfaces, {}));
     }
     EXPECT_EQ(g_alive, 0);
 }
 
 TEST(RemotableTypes, BuiltInMappings) {
-    std::string uri, name;
-    ASSERT_TRUE(soap::RemTypeRegistry().TypeInfoToXSD(soap::TypeInfo_String, uri, name));
-    EXPECT_EQ(uri, "http://www.w3.org/2001/XMLSchema");
-    EXPECT_EQ(name, "string");
-    ASSERT_TRUE(soap::RemTypeRegistry().TypeInfoToXSD(soap::TypeInfo_WideString, uri, name));
-    EXPECT_EQ(uri, "http://www.w3.org/2001/XMLSchema");
-    EXPECT_EQ(name, "string");
-    ASSERT_TRUE(soap::RemTypeRegistry().TypeInfoToXSD(soap::TypeInfo_TWideStringDynArray, uri, name));
-    EXPECT_EQ(uri, soap::kPlatformTypeNamespace);
-    EXPECT_EQ(name, "TWideStringDynArray");
-    EXPECT_FALSE(soap::RemTypeRegistry().IsRegistered(soap::TypeInfo_ERemotableException));
+    struct Case {
+        const soap::TypeRecord* type;
+        std::string_view uri, name;
+    } cases[] = {
+        {&soap::kStringType, "http://www.w3.org/2001/XMLSchema", "string"},
+        {&soap::kWideStringType, "http://www.w3.org/2001/XMLSchema", "string"},
+        {&soap::kWideStringArrayType, soap::kPlatformTypeNamespace, "TWideStringDynArray"},
+    };
+    for (const Case& c : cases) {
+        std::optional<soap::XmlName> xml = soap::RemTypeRegistry().TypeInfoToXSD(*c.type);
+        ASSERT_TRUE(xml) << c.type->Name;
+        EXPECT_EQ(xml->URI, c.uri);
+        EXPECT_EQ(xml->Name, c.name);
+    }
+    EXPECT_FALSE(soap::RemTypeRegistry().IsRegistered(soap::kRemotableExceptionType));
 
     std::vector<soap::TRemRegEntry> entries = soap::RemTypeRegistry().Entries();
     ASSERT_GE(entries.size(), 3u);
-    EXPECT_EQ(entries.front().ClassType, &soap::TypeInfo_String);
+    EXPECT_EQ(entries.front().ClassType, &soap::kStringType);
     EXPECT_EQ(entries.front().Name, "string");
 }
 
 TEST(RemotableTypes, ATypeKeepsItsFirstRegistration) {
     soap::TRemotableTypeRegistry registry;
-    registry.RegisterXSInfo(soap::TypeInfo_Integer, "urn:first", "one");
-    registry.RegisterXSInfo(soap::TypeInfo_Integer, "urn:second", "two");
-    std::string uri, name;
-    ASSERT_TRUE(registry.TypeInfoToXSD(soap::TypeInfo_Integer, uri, name));
-    EXPECT_EQ(uri, "urn:first");
-    EXPECT_EQ(name, "one");
+    registry.RegisterXSInfo(soap::kIntegerType, "urn:first", "one");
+    registry.RegisterXSInfo(soap::kIntegerType, "urn:second", "two");
+    std::optional<soap::XmlName> xml = registry.TypeInfoToXSD(soap::kIntegerType);
+    ASSERT_TRUE(xml);
+    EXPECT_EQ(xml->URI, "urn:first");
+    EXPECT_EQ(xml->Name, "one");
     EXPECT_EQ(registry.Entries().size(), 2u);
-    EXPECT_FALSE(registry.TypeInfoToXSD(soap::TypeInfo_Double, uri, name));
+    EXPECT_FALSE(registry.TypeInfoToXSD(soap::kDoubleType));
 }
 
 }  // namespace

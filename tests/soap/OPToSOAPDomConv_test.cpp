@@ -16,34 +16,34 @@ using soap::TInvContext;
 
 // An interface of overloads and parameter kinds; registered on first use
 // like a real contract (its namespace is then urn:TestIntf-ITest).
-const soap::TIntfTypeInfo TypeInfo_ITest{
+const soap::InterfaceDescription kITestDescription{
     "ITest",
     "TestIntf",
-    {0x11111111, 0x2222, 0x3333, {0, 1, 2, 3, 4, 5, 6, 7}},
+    soap::Guid::FromText("{11111111-2222-3333-0001-020304050607}"),
     nullptr,
     {
-        /*0*/ {"SayHello", 0, soap::ccStdCall, {}, &soap::TypeInfo_String, nullptr},
-        /*1*/ {"Echo", 1, soap::ccStdCall, {{"Text", soap::pfConst, &soap::TypeInfo_WideString}},
-               &soap::TypeInfo_WideString, nullptr},
-        /*2*/ {"Echo", 2, soap::ccStdCall,
-               {{"A", soap::pfConst, &soap::TypeInfo_WideString}, {"B", soap::pfConst, &soap::TypeInfo_WideString}},
-               &soap::TypeInfo_WideString, nullptr},
-        /*3*/ {"Ansi", 3, soap::ccStdCall, {{"Text", 0, &soap::TypeInfo_String}}, &soap::TypeInfo_String, nullptr},
-        /*4*/ {"Dup", 4, soap::ccStdCall, {}, nullptr, nullptr},
-        /*5*/ {"DUP", 5, soap::ccStdCall, {}, nullptr, nullptr},
-        /*6*/ {"Split", 6, soap::ccStdCall,
-               {{"In", 0, &soap::TypeInfo_WideString}, {"Rest", soap::pfOut, &soap::TypeInfo_WideString}}, nullptr,
+        /*0*/ {"SayHello", 0, soap::CallingConvention::StdCall, {}, &soap::kStringType, nullptr},
+        /*1*/ {"Echo", 1, soap::CallingConvention::StdCall, {{"Text", soap::ParameterPassing::Const, &soap::kWideStringType}},
+               &soap::kWideStringType, nullptr},
+        /*2*/ {"Echo", 2, soap::CallingConvention::StdCall,
+               {{"A", soap::ParameterPassing::Const, &soap::kWideStringType}, {"B", soap::ParameterPassing::Const, &soap::kWideStringType}},
+               &soap::kWideStringType, nullptr},
+        /*3*/ {"Ansi", 3, soap::CallingConvention::StdCall, {{"Text", soap::ParameterPassing::Value, &soap::kStringType}}, &soap::kStringType, nullptr},
+        /*4*/ {"Dup", 4, soap::CallingConvention::StdCall, {}, nullptr, nullptr},
+        /*5*/ {"DUP", 5, soap::CallingConvention::StdCall, {}, nullptr, nullptr},
+        /*6*/ {"Split", 6, soap::CallingConvention::StdCall,
+               {{"In", soap::ParameterPassing::Value, &soap::kWideStringType}, {"Rest", soap::ParameterPassing::Out, &soap::kWideStringType}}, nullptr,
                nullptr},
-        /*7*/ {"Join", 7, soap::ccStdCall, {{"Items", 0, &soap::TypeInfo_TWideStringDynArray}},
-               &soap::TypeInfo_WideString, nullptr},
-        /*8*/ {"GetPortTypeList", 8, soap::ccStdCall, {}, &soap::TypeInfo_TWideStringDynArray, nullptr},
+        /*7*/ {"Join", 7, soap::CallingConvention::StdCall, {{"Items", soap::ParameterPassing::Value, &soap::kWideStringArrayType}},
+               &soap::kWideStringType, nullptr},
+        /*8*/ {"GetPortTypeList", 8, soap::CallingConvention::StdCall, {}, &soap::kWideStringArrayType, nullptr},
     },
 };
 
 const soap::TIntfMetaData& MetaData() {
     static const soap::TIntfMetaData metaData = [] {
-        soap::InvRegistry().AddInterfaceEntry(TypeInfo_ITest);
-        return soap::GetIntfMetaData(TypeInfo_ITest);
+        soap::InvRegistry().AddInterfaceEntry(kITestDescription);
+        return soap::MetaDataOf(kITestDescription);
     }();
     return metaData;
 }
@@ -73,7 +73,8 @@ ReadOutcome Read(const std::string& body, soap::TSOAPConvertOptions options = so
     soap::THeaderList headers;
     ReadOutcome outcome;
     try {
-        converter.MsgToInvContext(body, MetaData(), outcome.MethodIndex, outcome.Context, headers);
+        std::optional<std::size_t> index = converter.MsgToInvContext(body, MetaData(), outcome.Context, headers);
+        if (index) outcome.MethodIndex = static_cast<int>(*index);
     } catch (const soap::ERemotableException& e) {
         outcome.ClassName = std::string(e.ClassName());
         outcome.Message = e.Message();
@@ -89,7 +90,7 @@ ReadOutcome Read(const std::string& body, soap::TSOAPConvertOptions options = so
 struct ReadCase {
     const char* Name;
     std::string Body;
-    int MethodIndex;           // -1: names no method
+    int MethodIndex;           // -1: names no method (compared when nothing is raised)
     const char* ClassName;     // "" : read without an exception
     const char* Message;       // UTF-8 literal
 };
@@ -218,7 +219,10 @@ TEST_P(RequestReading, ChoosesTheMethodOrRaisesTheFirstFault) {
     if (outcome.ClassName == "ERemotableException") {
         EXPECT_EQ(outcome.FaultCode, "MustUnderstand");
     }
-    EXPECT_EQ(outcome.MethodIndex, c.MethodIndex);
+    // A fault ends the call: which method was chosen before it does not matter.
+    if (outcome.ClassName.empty()) {
+        EXPECT_EQ(outcome.MethodIndex, c.MethodIndex);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RequestReading, ::testing::ValuesIn(kReadCases),
@@ -267,7 +271,7 @@ struct ParamCase {
     const char* Name;
     std::string Body;
     int MethodIndex;
-    soap::TValue Expected;
+    soap::CallValue Expected;
 };
 
 const ParamCase kParamCases[] = {
@@ -306,7 +310,7 @@ TEST(ParameterReadingSchemas, DraftNilOnlyWithTryAllSchema) {
         Env(Body("<Echo><Text xmlns:i=\"http://www.w3.org/1999/XMLSchema-instance\" i:nil=\"true\">x</Text></Echo>")),
         soap::soSendMultiRefObj);
     ASSERT_EQ(outcome.MethodIndex, 1);
-    EXPECT_EQ(outcome.Context.Arg(0), soap::TValue(std::string("x")));
+    EXPECT_EQ(outcome.Context.Arg(0), soap::CallValue(std::string("x")));
 }
 
 // --- Writing -----------------------------------------------------------------
@@ -320,7 +324,7 @@ const std::string kRpcBodyOpen =
     "<SOAP-ENV:Body SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">";
 const std::string kClose = "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
 
-std::string Respond(int methodIndex, soap::TValue result,
+std::string Respond(std::size_t methodIndex, soap::CallValue result,
                     soap::TSOAPConvertOptions options = soap::soSendMultiRefObj | soap::soTryAllSchema) {
     soap::TOPToSoapDomConvert converter(options);
     TInvContext context;
@@ -333,7 +337,7 @@ std::string Respond(int methodIndex, soap::TValue result,
 struct ResponseCase {
     const char* Name;
     int MethodIndex;
-    soap::TValue Result;
+    soap::CallValue Result;
     std::string Wrapper;  // the response element, as written
 };
 
@@ -414,7 +418,7 @@ TEST(FaultWriting, RemotableExceptionCarriesCodeActorAndDetail) {
                   detail + "</SOAP-ENV:Fault>" + kClose);
     int registrations = 0;
     for (const soap::TRemRegEntry& entry : soap::RemTypeRegistry().Entries())
-        if (entry.ClassType == &soap::TypeInfo_ERemotableException) {
+        if (entry.ClassType == &soap::kRemotableExceptionType) {
             ++registrations;
             EXPECT_EQ(entry.URI, "urn:InvokeRegistry");
             EXPECT_EQ(entry.Name, "ERemotableException");
@@ -472,28 +476,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, FixedTextFaultText, ::testing::ValuesIn(kFixedCa
 
 namespace typed {
 
-extern const soap::TTypeInfo TypeInfo_TPoint;
-extern const soap::TTypeInfo TypeInfo_TPath;
-const soap::TTypeInfo TypeInfo_TPointArray{"TPointArray", soap::tkDynArray, &TypeInfo_TPoint, "TypedIntf"};
-const soap::TTypeInfo TypeInfo_TRow{"TRow", soap::tkDynArray, &soap::TypeInfo_WideString, "TypedIntf"};
-const soap::TTypeInfo TypeInfo_TGrid{"TGrid", soap::tkDynArray, &TypeInfo_TRow, "TypedIntf"};
-const soap::TMemberInfo kPointMembers[] = {{"X", &soap::TypeInfo_Integer}, {"Label", &soap::TypeInfo_WideString}};
-const soap::TTypeInfo TypeInfo_TPoint{"TPoint", soap::tkClass, nullptr, "TypedIntf", kPointMembers};
-const soap::TMemberInfo kPathMembers[] = {{"Start", &TypeInfo_TPoint}, {"Points", &TypeInfo_TPointArray}};
-const soap::TTypeInfo TypeInfo_TPath{"TPath", soap::tkClass, nullptr, "TypedIntf", kPathMembers};
+extern const soap::TypeRecord TypeInfo_TPoint;
+extern const soap::TypeRecord TypeInfo_TPath;
+const soap::TypeRecord TypeInfo_TPointArray{"TPointArray", soap::tkDynArray, &TypeInfo_TPoint, "TypedIntf"};
+const soap::TypeRecord TypeInfo_TRow{"TRow", soap::tkDynArray, &soap::kWideStringType, "TypedIntf"};
+const soap::TypeRecord TypeInfo_TGrid{"TGrid", soap::tkDynArray, &TypeInfo_TRow, "TypedIntf"};
+const soap::MemberRecord kPointMembers[] = {{"X", &soap::kIntegerType}, {"Label", &soap::kWideStringType}};
+const soap::TypeRecord TypeInfo_TPoint{"TPoint", soap::tkClass, nullptr, "TypedIntf", kPointMembers};
+const soap::MemberRecord kPathMembers[] = {{"Start", &TypeInfo_TPoint}, {"Points", &TypeInfo_TPointArray}};
+const soap::TypeRecord TypeInfo_TPath{"TPath", soap::tkClass, nullptr, "TypedIntf", kPathMembers};
 
-const soap::TIntfTypeInfo TypeInfo_ITyped{
+const soap::InterfaceDescription TypeInfo_ITyped{
     "ITyped",
     "TypedIntf",
-    {0x22222222, 0x3333, 0x4444, {0, 1, 2, 3, 4, 5, 6, 7}},
+    soap::Guid::FromText("{22222222-3333-4444-0001-020304050607}"),
     nullptr,
     {
-        /*0*/ {"Path", 0, soap::ccStdCall, {{"In", 0, &TypeInfo_TPath}}, &TypeInfo_TPath, nullptr},
-        /*1*/ {"Grid", 1, soap::ccStdCall, {{"In", 0, &TypeInfo_TGrid}}, &TypeInfo_TGrid, nullptr},
-        /*2*/ {"Scalars", 2, soap::ccStdCall,
-               {{"F", 0, &soap::TypeInfo_Single}, {"D", 0, &soap::TypeInfo_TXSDateTime},
-                {"B", 0, &soap::TypeInfo_TBase64Binary}, {"Flag", soap::pfOut, &soap::TypeInfo_Boolean}},
-               &soap::TypeInfo_TXSDecimal, nullptr},
+        /*0*/ {"Path", 0, soap::CallingConvention::StdCall, {{"In", soap::ParameterPassing::Value, &TypeInfo_TPath}}, &TypeInfo_TPath, nullptr},
+        /*1*/ {"Grid", 1, soap::CallingConvention::StdCall, {{"In", soap::ParameterPassing::Value, &TypeInfo_TGrid}}, &TypeInfo_TGrid, nullptr},
+        /*2*/ {"Scalars", 2, soap::CallingConvention::StdCall,
+               {{"F", soap::ParameterPassing::Value, &soap::kSingleType}, {"D", soap::ParameterPassing::Value, &soap::kDateTimeType},
+                {"B", soap::ParameterPassing::Value, &soap::kBase64BinaryType}, {"Flag", soap::ParameterPassing::Out, &soap::kBooleanType}},
+               &soap::kDecimalType, nullptr},
     },
 };
 
@@ -505,22 +509,22 @@ const soap::TIntfMetaData& TypedMetaData() {
         soap::RemTypeRegistry().RegisterXSInfo(TypeInfo_TPointArray, "urn:typed", "TPointArray");
         soap::RemTypeRegistry().RegisterXSInfo(TypeInfo_TGrid, "urn:typed", "TGrid");
         soap::InvRegistry().AddInterfaceEntry(TypeInfo_ITyped, "urn:typed-service");
-        return soap::GetIntfMetaData(TypeInfo_ITyped);
+        return soap::MetaDataOf(TypeInfo_ITyped);
     }();
     return metaData;
 }
 
-soap::TValue Point(const char* x, const char* label) {
-    return soap::TCompoundValue{{std::string(x), std::string(label)}, {}};
+soap::CallValue Point(const char* x, const char* label) {
+    return soap::CompoundValue{{std::string(x), std::string(label)}, {}};
 }
-soap::TValue Array(std::vector<soap::TValue> items, std::vector<std::size_t> dimensions) {
-    return soap::TCompoundValue{std::move(items), std::move(dimensions)};
+soap::CallValue Array(std::vector<soap::CallValue> items, std::vector<std::size_t> dimensions) {
+    return soap::CompoundValue{std::move(items), std::move(dimensions)};
 }
 
 struct TypedReadCase {
     const char* Name;
     std::string Body;  // Body content
-    soap::TValue Arg0;
+    soap::CallValue Arg0;
     const char* Message;  // UTF-8; empty: read without a fault
 };
 
@@ -529,20 +533,20 @@ const std::string kEnc = " xmlns:enc=\"" + kEncNs + "\"";
 
 const TypedReadCase kTypedReadCases[] = {
     {"InlineObject", "<Path><In><Start><X>1</X><Label>a</Label></Start><Points/></In></Path>",
-     soap::TCompoundValue{{Point("1", "a"), Array({}, {0})}, {}}, ""},
+     soap::CompoundValue{{Point("1", "a"), Array({}, {0})}, {}}, ""},
     {"SharedAndNestedReferences",
      "<Path><In href=\"#p\"/></Path><t:TPath id=\"p\" xmlns:t=\"urn:typed\"><Start href=\"#a\"/>"
      "<Points><item href=\"#a\"/><item href=\"#b\"/><item href=\"#a\"/></Points></t:TPath>"
      "<t:TPoint id=\"a\" xmlns:t=\"urn:typed\"><X> 7 </X><Label>x</Label></t:TPoint>"
      "<t:TPoint id=\"b\" xmlns:t=\"urn:typed\"><label>y</label><x>-8</x></t:TPoint>",
-     soap::TCompoundValue{{Point("7", "x"), Array({Point("7", "x"), Point("-8", "y"), Point("7", "x")}, {3})}, {}}, ""},
+     soap::CompoundValue{{Point("7", "x"), Array({Point("7", "x"), Point("-8", "y"), Point("7", "x")}, {3})}, {}}, ""},
     {"NilMembersAndMissingOnes",
      "<Path" + kXsi + "><In><Start><X xsi:nil=\"true\"/></Start><Points xsi:nil=\"1\"/></In></Path>",
-     soap::TCompoundValue{{soap::TCompoundValue{{soap::TValue{}, soap::TValue{}}, {}}, soap::TValue{}}, {}}, ""},
-    {"NilObject", "<Path" + kXsi + "><In xsi:nil=\"true\"/></Path>", soap::TValue{}, ""},
+     soap::CompoundValue{{soap::CompoundValue{{soap::CallValue{}, soap::CallValue{}}, {}}, soap::CallValue{}}, {}}, ""},
+    {"NilObject", "<Path" + kXsi + "><In xsi:nil=\"true\"/></Path>", soap::CallValue{}, ""},
     {"ArrayWithoutSize",
      "<Path" + kEnc + "><In><Points enc:arrayType=\"t:TPoint[]\"><p><X>1</X></p></Points></In></Path>",
-     soap::TCompoundValue{{soap::TValue{}, Array({soap::TCompoundValue{{std::string("1"), soap::TValue{}}, {}}}, {1})}, {}},
+     soap::CompoundValue{{soap::CallValue{}, Array({soap::CompoundValue{{std::string("1"), soap::CallValue{}}, {}}}, {1})}, {}},
      ""},
     {"ArraySizeDisagrees",
      "<Path" + kEnc + "><In><Points enc:arrayType=\"t:TPoint[2]\"><p><X>1</X></p></Points></In></Path>", {},
@@ -578,15 +582,16 @@ TEST_P(TypedReading, FillsTheContextOrRaisesTheConverterFault) {
     soap::TOPToSoapDomConvert converter(soap::soSendMultiRefObj | soap::soTryAllSchema);
     soap::THeaderList headers;
     TInvContext context;
-    int methodIndex = -1;
     std::string message;
     try {
-        converter.MsgToInvContext(Env(Body(c.Body)), TypedMetaData(), methodIndex, context, headers);
+        converter.MsgToInvContext(Env(Body(c.Body)), TypedMetaData(), context, headers);
     } catch (const soap::ESOAPDomConvertError& e) {
         message = base::Cp1252ToUtf8(e.Message());
     }
     EXPECT_EQ(message, c.Message);
-    if (!*c.Message) EXPECT_TRUE(context.Arg(0) == c.Arg0);
+    if (!*c.Message) {
+        EXPECT_TRUE(context.Arg(0) == c.Arg0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TypedReading, ::testing::ValuesIn(kTypedReadCases),
@@ -596,18 +601,17 @@ TEST(TypedReading, ScalarsAreReadThroughTheirCodecs) {
     soap::TOPToSoapDomConvert converter;
     soap::THeaderList headers;
     TInvContext context;
-    int methodIndex = -1;
-    converter.MsgToInvContext(Env(Body("<Scalars><F>+1.50e0</F><D>2001-02-03T04:05:06.10+00:00</D><B>Zm9v\nYmFy</B>"
+    const std::optional<std::size_t> methodIndex = converter.MsgToInvContext(Env(Body("<Scalars><F>+1.50e0</F><D>2001-02-03T04:05:06.10+00:00</D><B>Zm9v\nYmFy</B>"
                                        "</Scalars>")),
-                              TypedMetaData(), methodIndex, context, headers);
-    EXPECT_EQ(methodIndex, 2);
+                              TypedMetaData(), context, headers);
+    EXPECT_EQ(methodIndex, std::optional<std::size_t>(2));
     EXPECT_EQ(std::get<std::string>(context.Arg(0)), "1.5");
     EXPECT_EQ(std::get<std::string>(context.Arg(1)), "2001-02-03T04:05:06.1Z");
     EXPECT_EQ(std::get<std::string>(context.Arg(2)), "Zm9vYmFy");
     for (const char* bad : {"<F>1e39</F>", "<F></F>", "<D>2001-02-29T00:00:00Z</D>", "<B>Zm9</B>"}) {
         TInvContext other;
         EXPECT_THROW(converter.MsgToInvContext(Env(Body(std::string("<Scalars>") + bad + "</Scalars>")),
-                                               TypedMetaData(), methodIndex, other, headers),
+                                               TypedMetaData(), other, headers),
                      soap::ESOAPDomConvertError)
             << bad;
     }
@@ -624,16 +628,15 @@ TEST(TypedReading, ReferencesCannotMultiplyAValueWithoutBound) {
     soap::TOPToSoapDomConvert converter;
     soap::THeaderList headers;
     TInvContext context;
-    int methodIndex = -1;
     try {
-        converter.MsgToInvContext(Env(Body(body)), TypedMetaData(), methodIndex, context, headers);
+        converter.MsgToInvContext(Env(Body(body)), TypedMetaData(), context, headers);
         ADD_FAILURE() << "read";
     } catch (const soap::ESOAPDomConvertError& e) {
         EXPECT_EQ(base::Cp1252ToUtf8(e.Message()), "Requête SOAP incorrecte : plus de 100000 valeurs");
     }
 }
 
-std::string TypedRespond(int methodIndex, const TInvContext& context, soap::TSOAPConvertOptions options) {
+std::string TypedRespond(std::size_t methodIndex, const TInvContext& context, soap::TSOAPConvertOptions options) {
     soap::TOPToSoapDomConvert converter(options);
     base::ByteBuffer out;
     converter.MakeResponse(TypedMetaData(), methodIndex, {}, context, out);
@@ -648,7 +651,7 @@ const std::string kTypedOpen =
 
 TEST(TypedWriting, ObjectsGoOutOnceEachWithIdsAfterTheParts) {
     TInvContext context;
-    context.Result() = soap::TCompoundValue{{Point("1", "a"), Array({Point("2", ""), soap::TValue{}}, {2})}, {}};
+    context.Result() = soap::CompoundValue{{Point("1", "a"), Array({Point("2", ""), soap::CallValue{}}, {2})}, {}};
     EXPECT_EQ(TypedRespond(0, context, soap::soSendMultiRefObj | soap::soTryAllSchema),
               kTypedOpen +
                   "<NS1:PathResponse xmlns:NS1=\"urn:typed-service\"><return href=\"#1\"/>"

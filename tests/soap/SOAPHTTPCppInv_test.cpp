@@ -4,14 +4,15 @@
 
 #include "soap/InvokeRegistry.h"
 #include "soap/OPToSOAPDomConv.h"
+#include "soap/Registration.h"
 
 namespace {
-
-using soap::TGUID;
 
 // A fixture contract whose operations show each way a call can end.
 class IProbe : public soap::IInvokable {
 public:
+    static constexpr soap::Guid kGuid = soap::Guid::FromText("{A1B2C3D4-1111-2222-0102-030405060708}");
+    static const soap::InterfaceDescription& Description();
     virtual std::string Ok() = 0;
     virtual std::string Boom() = 0;
     virtual std::string Peek() = 0;
@@ -20,78 +21,68 @@ protected:
     ~IProbe() = default;
 };
 
-const TGUID IID_IProbe{0xA1B2C3D4, 0x1111, 0x2222, {1, 2, 3, 4, 5, 6, 7, 8}};
-const TGUID IID_IDocProbe{0xA1B2C3D4, 0x3333, 0x4444, {1, 2, 3, 4, 5, 6, 7, 8}};
-
-template <std::string (IProbe::*Method)()>
-void Call(void* intf, soap::TInvContext& context) {
-    context.Result() = (static_cast<IProbe*>(intf)->*Method)();
+const soap::InterfaceDescription& IProbe::Description() {
+    static const soap::InterfaceDescription description = [] {
+        soap::InterfaceDescription made = soap::DescribeInterface<IProbe>(
+            "IProbe", "ProbeIntf", soap::Operation("Ok", &IProbe::Ok), soap::Operation("Boom", &IProbe::Boom),
+            soap::Operation("Peek", &IProbe::Peek), soap::Operation("Reg", &IProbe::Ok));
+        // No declaration in C++ makes a REGISTER operation: the table says so.
+        made.Methods[3].Convention = soap::CallingConvention::Register;
+        return made;
+    }();
+    return description;
 }
 
-const soap::TIntfTypeInfo TypeInfo_IProbe{
-    "IProbe",
-    "ProbeIntf",
-    IID_IProbe,
-    nullptr,
-    {
-        {"Ok", 0, soap::ccStdCall, {}, &soap::TypeInfo_String, &Call<&IProbe::Ok>},
-        {"Boom", 1, soap::ccStdCall, {}, &soap::TypeInfo_String, &Call<&IProbe::Boom>},
-        {"Peek", 2, soap::ccStdCall, {}, &soap::TypeInfo_String, &Call<&IProbe::Peek>},
-        {"Reg", 3, soap::ccReg, {}, &soap::TypeInfo_String, &Call<&IProbe::Ok>},
-    },
-};
+constexpr soap::Guid kDocProbeGuid = soap::Guid::FromText("{A1B2C3D4-3333-4444-0102-030405060708}");
 // Same operations, registered in document style.
-const soap::TIntfTypeInfo TypeInfo_IDocProbe{"IDocProbe", "ProbeIntf", IID_IDocProbe, nullptr,
-                                             TypeInfo_IProbe.Methods};
+const soap::InterfaceDescription& DocProbeDescription() {
+    static const soap::InterfaceDescription description{"IDocProbe", "ProbeIntf", kDocProbeGuid, nullptr,
+                                                        IProbe::Description().Methods};
+    return description;
+}
 
 int g_alive = 0;
 int g_aliveDuringCall = 0;
-bool g_slotsDuringCall = false;
+bool g_headersDuringCall = false;
 
 class TProbe : public soap::TInvokableClass, public IProbe {
 public:
+    static const soap::ClassRecord& Record();
     TProbe() { ++g_alive; }
     ~TProbe() override { --g_alive; }
     std::string Ok() override { return "fine"; }
     std::string Boom() override { throw base::Exception(base::Utf8ToCp1252("échec <voulu>")); }
     std::string Peek() override {
         g_aliveDuringCall = g_alive;
-        soap::TSOAPHeaders* own = static_cast<soap::TSOAPHeaders*>(GetInterface(soap::IID_ISOAPHeaders));
-        g_slotsDuringCall = soap::GetInvContext() != nullptr && soap::GetSOAPHeaders() != nullptr &&
-                            soap::GetSOAPHeaders()->HeadersIn() != nullptr && own->HeadersIn() != nullptr &&
-                            own->HeadersIn() == soap::GetSOAPHeaders()->HeadersIn();
+        g_headersDuringCall = SOAPHeaders().HeadersIn() != nullptr && SOAPHeaders().HeadersOut() != nullptr;
         return "peeked";
     }
-    void* GetInterface(const TGUID& iid) override {
-        if (iid == IID_IProbe || iid == IID_IDocProbe) return static_cast<IProbe*>(this);
-        return TInvokableClass::GetInterface(iid);
-    }
-    const soap::TClassInfo& ClassType() const noexcept override;
 };
 
-const soap::TClassInfo ClassInfo_TProbe{"TProbe", &soap::ClassInfo_TInvokableClass, {IID_IProbe, IID_IDocProbe},
-                                        []() -> soap::TInvokableClass* { return new TProbe; }};
-const soap::TClassInfo& TProbe::ClassType() const noexcept { return ClassInfo_TProbe; }
+const soap::ClassRecord& TProbe::Record() {
+    static const soap::ClassRecord record = [] {
+        soap::ClassRecord made = soap::DescribeClass<TProbe, IProbe>("TProbe");
+        made.Interfaces.push_back(kDocProbeGuid);
+        return made;
+    }();
+    return record;
+}
 
-// Lists the interface but does not answer it.
-class TLiar : public soap::TInvokableClass {
-public:
-    const soap::TClassInfo& ClassType() const noexcept override;
-};
-const soap::TClassInfo ClassInfo_TLiar{"TLiar", &soap::ClassInfo_TInvokableClass, {IID_IProbe},
-                                       []() -> soap::TInvokableClass* { return new TLiar; }};
-const soap::TClassInfo& TLiar::ClassType() const noexcept { return ClassInfo_TLiar; }
+// Lists the interface but does not implement it.
+class TLiar : public soap::TInvokableClass {};
+const soap::ClassRecord kLiarRecord{"TLiar", &soap::kInvokableClassRecord, {IProbe::kGuid},
+                                    [](const soap::CallContext&) { return soap::MakeInvokable<TLiar>(); }};
 
 // No constructor: no object can be made.
-const soap::TClassInfo ClassInfo_TAbstract{"TAbstract", &soap::ClassInfo_TInvokableClass, {IID_IProbe}, nullptr};
+const soap::ClassRecord kAbstractRecord{"TAbstract", &soap::kInvokableClassRecord, {IProbe::kGuid}, nullptr};
 
 class Registered : public ::testing::Environment {
 public:
     void SetUp() override {
-        soap::InvRegistry().AddInterfaceEntry(TypeInfo_IProbe);
-        soap::InvRegistry().AddInterfaceEntry(TypeInfo_IDocProbe);
-        soap::InvRegistry().AddInvokeOption(TypeInfo_IDocProbe, soap::ioDocument);
-        soap::InvRegistry().AddClassEntry(ClassInfo_TProbe);
+        soap::InvRegistry().AddInterfaceEntry(IProbe::Description());
+        soap::InvRegistry().AddInterfaceEntry(DocProbeDescription());
+        soap::InvRegistry().AddInvokeOption(DocProbeDescription(), soap::ioDocument);
+        soap::InvRegistry().AddClassEntry(TProbe::Record());
     }
 };
 const auto* const kRegistered = ::testing::AddGlobalTestEnvironment(new Registered);
@@ -106,13 +97,13 @@ struct Result {
     std::string body;
 };
 
-Result Invoke(soap::THTTPSoapCppInvoker& invoker, const soap::TClassInfo& classType, const std::string& envelope,
-              const soap::TIntfTypeInfo& info = TypeInfo_IProbe) {
+Result Invoke(soap::THTTPSoapCppInvoker& invoker, const soap::ClassRecord& classType, const std::string& envelope,
+              const soap::InterfaceDescription& info = IProbe::Description()) {
     base::ByteBuffer request(envelope);
     base::ByteBuffer response;
     soap::TWebServiceBindingType binding = soap::btMime;
-    bool fault = invoker.Invoke(classType, info, request, response, binding);
-    return {fault, response.Bytes()};
+    const soap::InvocationOutcome outcome = invoker.Invoke({}, classType, info, request, response, binding);
+    return {outcome == soap::InvocationOutcome::Fault, response.Bytes()};
 }
 
 std::string FaultString(const std::string& body) {
@@ -125,23 +116,23 @@ std::string FaultString(const std::string& body) {
 TEST(Invoker, EachWayACallEnds) {
     struct Case {
         const char* name;
-        const soap::TClassInfo* classType;
+        const soap::ClassRecord* classType;
         std::string envelope;
         bool fault;
         std::string expected;  // "return" text, or faultstring
     } cases[] = {
-        {"a result", &ClassInfo_TProbe, Call("Ok"), false, "fine"},
-        {"the operation raises", &ClassInfo_TProbe, Call("Boom"), true, "échec &lt;voulu&gt;"},
-        {"REGISTER cannot be called", &ClassInfo_TProbe, Call("Reg"), true,
+        {"a result", &TProbe::Record(), Call("Ok"), false, "fine"},
+        {"the operation raises", &TProbe::Record(), Call("Boom"), true, "échec &lt;voulu&gt;"},
+        {"REGISTER cannot be called", &TProbe::Record(), Call("Reg"), true,
          "Convention d'appel non prise en charge : REGISTER"},
-        {"the object lacks the interface", &ClassInfo_TLiar, Call("Ok"), true,
+        {"the object lacks the interface", &kLiarRecord, Call("Ok"), true,
          "La classe TLiar n'implémente pas l'interface GUID {A1B2C3D4-1111-2222-0102-030405060708}"},
-        {"no object can be made", &ClassInfo_TAbstract, Call("Ok"), true,
+        {"no object can be made", &kAbstractRecord, Call("Ok"), true,
          "Aucune classe recensée pour l'interface invoquable IProbe"},
-        {"no operation named", &ClassInfo_TProbe,
+        {"no operation named", &TProbe::Record(),
          R"(<s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/"><s:Body/></s:Envelope>)", true,
          "Requête SOAP incorrecte"},
-        {"the envelope is not XML", &ClassInfo_TProbe, "<s:Envelope", true, ""},
+        {"the envelope is not XML", &TProbe::Record(), "<s:Envelope", true, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,23 +149,19 @@ TEST(Invoker, EachWayACallEnds) {
             EXPECT_NE(r.body.find(">" + c.expected + "</return>"), std::string::npos) << r.body;
         }
         EXPECT_EQ(g_alive, 0) << "the serving object outlived the call";
-        EXPECT_EQ(soap::GetInvContext(), nullptr);
-        EXPECT_EQ(soap::GetSOAPHeaders(), nullptr);
     }
 }
 
-TEST(Invoker, PublishesContextAndHeadersOnlyDuringTheCall) {
+TEST(Invoker, HandsTheObjectItsHeaderListsOnlyDuringTheCall) {
     g_alive = 0;
     g_aliveDuringCall = 0;
-    g_slotsDuringCall = false;
+    g_headersDuringCall = false;
     soap::THTTPSoapCppInvoker invoker("HTTPSoapCppInvoker1");
-    Result r = Invoke(invoker, ClassInfo_TProbe, Call("Peek"));
+    Result r = Invoke(invoker, TProbe::Record(), Call("Peek"));
     EXPECT_FALSE(r.fault) << r.body;
-    EXPECT_TRUE(g_slotsDuringCall);
+    EXPECT_TRUE(g_headersDuringCall);
     EXPECT_EQ(g_aliveDuringCall, 1);
     EXPECT_EQ(g_alive, 0);
-    EXPECT_EQ(soap::GetInvContext(), nullptr);
-    EXPECT_EQ(soap::GetSOAPHeaders(), nullptr);
 }
 
 TEST(Invoker, AnUnreadableRequestReplacesTheConverterAndTheNextStartsFromTheSettings) {
@@ -183,11 +170,11 @@ TEST(Invoker, AnUnreadableRequestReplacesTheConverterAndTheNextStartsFromTheSett
     invoker.SetConverterOptions(stored);
 
     // A failure of the call itself keeps the converter as it is.
-    EXPECT_TRUE(Invoke(invoker, ClassInfo_TProbe, Call("Boom")).fault);
+    EXPECT_TRUE(Invoke(invoker, TProbe::Record(), Call("Boom")).fault);
     EXPECT_EQ(invoker.ConverterOptions(), stored);
 
     soap::TOPToSoapDomConvert* before = &invoker.Converter();
-    EXPECT_TRUE(Invoke(invoker, ClassInfo_TProbe, Call("Nothing")).fault);
+    EXPECT_TRUE(Invoke(invoker, TProbe::Record(), Call("Nothing")).fault);
     EXPECT_NE(&invoker.Converter(), before);
     // A persistent process serves the next request as a new process would.
     EXPECT_EQ(invoker.ConverterOptions(), stored);
@@ -196,9 +183,9 @@ TEST(Invoker, AnUnreadableRequestReplacesTheConverterAndTheNextStartsFromTheSett
 TEST(Invoker, DocumentStyleFollowsTheInterfaceEntry) {
     soap::THTTPSoapCppInvoker invoker("HTTPSoapCppInvoker1");
     invoker.SetConverterOptions(soap::soSendMultiRefObj | soap::soDocument);
-    Invoke(invoker, ClassInfo_TProbe, Call("Ok"));
+    Invoke(invoker, TProbe::Record(), Call("Ok"));
     EXPECT_EQ(invoker.ConverterOptions() & soap::soDocument, 0u);
-    Invoke(invoker, ClassInfo_TProbe, Call("Ok"), TypeInfo_IDocProbe);
+    Invoke(invoker, TProbe::Record(), Call("Ok"), DocProbeDescription());
     EXPECT_EQ(invoker.ConverterOptions() & soap::soDocument, soap::soDocument);
 }
 
@@ -220,7 +207,8 @@ TEST(Invoker, DispatchFindsTheTargetOrRaises) {
         base::ByteBuffer request(Call("Ok")), response;
         soap::TWebServiceBindingType binding = soap::btSoap;
         try {
-            EXPECT_FALSE(invoker.DispatchSOAP(c.path, c.action, request, response, binding));
+            EXPECT_EQ(invoker.Dispatch({}, c.path, c.action, request, response, binding),
+                      soap::InvocationOutcome::Response);
             EXPECT_TRUE(c.message.empty()) << "no exception";
             EXPECT_NE(response.Bytes().find(">fine</return>"), std::string::npos);
         } catch (const base::Exception& e) {

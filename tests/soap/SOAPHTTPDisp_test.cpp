@@ -71,14 +71,17 @@ public:
     };
     std::string Path, Action, Envelope;
     soap::TWebServiceBindingType Binding = soap::btUnknown;
+    soap::CallContext Call;
 
-    bool DispatchSOAP(std::string_view pathInfo, std::string_view soapAction, base::ByteBuffer& request,
-                      base::ByteBuffer& response, soap::TWebServiceBindingType& bindingType) override {
+    soap::InvocationOutcome Dispatch(const soap::CallContext& call, std::string_view pathInfo,
+                                     std::string_view soapAction, base::ByteBuffer& request,
+                                     base::ByteBuffer& response, soap::TWebServiceBindingType& bindingType) override {
+        Call = call;
         Path = pathInfo;
         Action = soapAction;
         Envelope = request.Bytes().substr(static_cast<std::size_t>(request.Position()));
         Binding = bindingType;
-        return Answer(response);
+        return Answer(response) ? soap::InvocationOutcome::Fault : soap::InvocationOutcome::Response;
     }
     soap::TSoapDispatchOptions DispatchOptions() const noexcept override { return {true, m_options}; }
 
@@ -133,6 +136,8 @@ TEST(SoapDispatcher, StatusAndContentTypeFollowTheNotedOptions) {
         };
         TFakeRequest request(kVars, "body");
         Outcome got = Dispatch(&invoker, request);
+        // The call is handed the request it came with.
+        EXPECT_EQ(invoker.Call.Request, &request);
         EXPECT_EQ(got.status, c.expected.status);
         EXPECT_EQ(got.contentType, c.expected.contentType);
         EXPECT_EQ(got.body, c.expected.body);

@@ -30,7 +30,7 @@ TEST(XSDateTimeTest, ReadsZonesAndFractionsAndWritesTheCanonicalForm) {
         {" 2001-02-03T04:05:06Z\n", "2001-02-03T04:05:06Z"},
     };
     for (const Case& c : cases) EXPECT_EQ(soap::FormatXSDateTime(soap::ParseXSDateTime(c.text)), c.canonical) << c.text;
-    const soap::TXSDateTime value = soap::ParseXSDateTime("2001-02-03T04:05:06.25+05:30");
+    const soap::XSDateTime value = soap::ParseXSDateTime("2001-02-03T04:05:06.25+05:30");
     EXPECT_EQ(value.Year, 2001);
     EXPECT_EQ(value.Second, 6);
     EXPECT_EQ(value.Fraction, "25");

@@ -1,4 +1,4 @@
-#include "soap/RequestReader.h"
+#include "soap/EnvelopeReader.h"
 
 #include <algorithm>
 #include <memory>
@@ -72,14 +72,16 @@ void TestEncodingStyle(const xml::Node& element) {
 
 bool IsTrueFlag(std::string_view value) noexcept { return value == "1" || base::EqualsIgnoreCase(value, "true"); }
 
-class RequestReader {
+// One envelope read into one call. No header class or handler is
+// registered in this program, so no header entry becomes a header object.
+class EnvelopeReader {
 public:
-    RequestReader(const xml::Node& envelope, const TIntfMetaData& metaData, TSOAPConvertOptions options,
-                  int& methodIndex, TInvContext& context)
-        : m_envelope(envelope), m_metaData(metaData), m_options(options), m_methodIndex(methodIndex),
-          m_context(context) {}
+    EnvelopeReader(const xml::Node& envelope, const TIntfMetaData& metaData, TSOAPConvertOptions options,
+                   TInvContext& context)
+        : m_envelope(envelope), m_metaData(metaData), m_options(options), m_context(context) {}
 
-    void Read() {
+    // The operation the envelope names, if any.
+    std::optional<std::size_t> Read() {
         bool bodySeen = false;
         for (const auto& child : m_envelope.ChildNodes()) {
             if (!child->IsElement()) continue;
@@ -92,6 +94,7 @@ public:
                 ReadBody(*child);
             }
         }
+        return m_methodIndex;
     }
 
 private:
@@ -182,12 +185,12 @@ private:
         const xml::Node* method = MethodElement(body);
         if (!method) return;  // names no method
         TestEncodingStyle(*method);
-        const int index = LookupMethod(*method);
-        const TIntfMethEntry& entry = m_metaData.Methods[static_cast<std::size_t>(index)];
+        const std::size_t index = LookupMethod(*method);
+        const TIntfMethEntry& entry = m_metaData.Methods[index];
         m_context.SetArgCount(entry.Params.size());
         for (std::size_t i = 0; i < entry.Params.size(); ++i) {
             const TIntfParamEntry& param = entry.Params[i];
-            if (param.Flags & pfOut) continue;
+            if (param.Passing == ParameterPassing::Out) continue;
             const std::string name = ParameterName(entry, param);
             for (const auto& child : method->ChildNodes()) {
                 if (!child->IsElement() || !base::EqualsIgnoreCase(child->LocalName(), name)) continue;
@@ -199,21 +202,21 @@ private:
         m_methodIndex = index;
     }
 
-    int LookupMethod(const xml::Node& method) const {
+    std::size_t LookupMethod(const xml::Node& method) const {
         const std::string& sent = method.LocalName();
         const std::string name = m_metaData.Info ? InvRegistry().InternalOperationName(*m_metaData.Info, sent) : sent;
         const std::size_t childCount = method.ChildElementCount();
-        int exact = -1, exactCount = 0, named = -1, namedCount = 0;
+        std::size_t exact = 0, exactCount = 0, named = 0, namedCount = 0;
         for (std::size_t i = 0; i < m_metaData.Methods.size(); ++i) {
             const TIntfMethEntry& candidate = m_metaData.Methods[i];
             if (!base::EqualsIgnoreCase(candidate.Name, name)) continue;
-            named = static_cast<int>(i);
+            named = i;
             ++namedCount;
             std::size_t outCount = 0;
             for (const TIntfParamEntry& param : candidate.Params)
-                if (param.Flags & pfOut) ++outCount;
+                if (param.Passing == ParameterPassing::Out) ++outCount;
             if (childCount + outCount == candidate.Params.size()) {
-                exact = static_cast<int>(i);
+                exact = i;
                 ++exactCount;
             }
         }
@@ -244,23 +247,23 @@ private:
     // strings through the code page; arrays of strings take their children
     // in order. Other scalars, objects and other arrays are read as typed
     // values (ReadTyped).
-    TValue ReadValue(const xml::Node& element, const TTypeInfo* type) {
+    CallValue ReadValue(const xml::Node& element, const TypeRecord* type) {
         if (type && IsStringArray(*type)) {
             if (IsNil(element)) return std::vector<std::string>();
             return ReadStrings(element, *type);
         }
-        if (type && (type->Kind == tkDynArray || type->Kind == tkClass || type->Form != TLexicalForm::Text))
+        if (type && (type->Kind == tkDynArray || type->Kind == tkClass || type->Form != LexicalForm::Text))
             return ReadTyped(element, *type, 0);
         return Scalar(element, type);
     }
 
-    std::string Scalar(const xml::Node& element, const TTypeInfo* type) const {
+    std::string Scalar(const xml::Node& element, const TypeRecord* type) const {
         if (IsNil(element)) return {};
         if (type && type->Kind == tkWString) return element.Text();
         return base::Utf8ToCp1252(element.Text());
     }
 
-    std::vector<std::string> ReadStrings(const xml::Node& element, const TTypeInfo& type) {
+    std::vector<std::string> ReadStrings(const xml::Node& element, const TypeRecord& type) {
         std::vector<std::string> items;
         for (const auto& child : element.ChildNodes())
             if (child->IsElement()) items.push_back(Scalar(Resolve(*child), type.ElementType));
@@ -269,9 +272,9 @@ private:
 
     // Arrays of one dimension whose items are strings keep the context's
     // own form for them.
-    static bool IsStringArray(const TTypeInfo& type) {
-        const TTypeInfo* item = type.ElementType;
-        return type.Kind == tkDynArray && item && item->Form == TLexicalForm::Text &&
+    static bool IsStringArray(const TypeRecord& type) {
+        const TypeRecord* item = type.ElementType;
+        return type.Kind == tkDynArray && item && item->Form == LexicalForm::Text &&
                (item->Kind == tkWString || item->Kind == tkLString || item->Kind == tkString);
     }
 
@@ -279,7 +282,7 @@ private:
     // member) is std::monostate. `depth` counts the objects and arrays
     // around it.
     // `asRow`: an array read as a row of a larger one, always compound.
-    TValue ReadTyped(const xml::Node& element, const TTypeInfo& type, std::size_t depth, bool asRow = false) {
+    CallValue ReadTyped(const xml::Node& element, const TypeRecord& type, std::size_t depth, bool asRow = false) {
         if (++m_valuesRead > kMaxRequestValues)
             throw ESOAPDomConvertError(base::Format(base::Utf8ToCp1252("Requête SOAP incorrecte : plus de %d valeurs"),
                                                    {std::to_string(static_cast<long long>(kMaxRequestValues))}));
@@ -291,22 +294,22 @@ private:
             // An element that holds itself, through references, has no value.
             if (!m_reading.insert(&element).second)
                 throw ESOAPDomConvertError(base::Utf8ToCp1252("Requête SOAP incorrecte : valeur qui se contient elle-même"));
-            TValue value = type.Kind == tkClass ? ReadObject(element, type, depth)
-                           : IsStringArray(type) && !asRow ? TValue(ReadStrings(element, type))
+            CallValue value = type.Kind == tkClass ? ReadObject(element, type, depth)
+                           : IsStringArray(type) && !asRow ? CallValue(ReadStrings(element, type))
                                                     : ReadArray(element, type, depth);
             m_reading.erase(&element);
             return value;
         }
-        if (type.Form == TLexicalForm::Text)
+        if (type.Form == LexicalForm::Text)
             return type.Kind == tkWString ? element.Text() : base::Utf8ToCp1252(element.Text());
         return CanonicalText(element.Text(), type.Form);
     }
 
-    TValue ReadObject(const xml::Node& element, const TTypeInfo& type, std::size_t depth) {
-        TCompoundValue object;
+    CallValue ReadObject(const xml::Node& element, const TypeRecord& type, std::size_t depth) {
+        CompoundValue object;
         object.Items.reserve(type.Members.size());
-        for (const TMemberInfo& member : type.Members) {
-            TValue value;
+        for (const MemberRecord& member : type.Members) {
+            CallValue value;
             for (const auto& child : element.ChildNodes()) {
                 if (!child->IsElement() || !base::EqualsIgnoreCase(child->LocalName(), member.Name)) continue;
                 value = ReadTyped(Resolve(*child), *member.Type, depth + 1);
@@ -351,27 +354,27 @@ private:
     // Items in row order. An array of several dimensions comes as one array
     // whose arrayType gives every size, or as an array of arrays of equal
     // length.
-    TValue ReadArray(const xml::Node& element, const TTypeInfo& type, std::size_t depth) {
+    CallValue ReadArray(const xml::Node& element, const TypeRecord& type, std::size_t depth) {
         const std::size_t rank = ArrayRank(type);
-        const TTypeInfo* itemType = ArrayItemType(type);
+        const TypeRecord* itemType = ArrayItemType(type);
         std::vector<const xml::Node*> items;
         for (const auto& child : element.ChildNodes())
             if (child->IsElement()) items.push_back(child.get());
         const std::vector<std::size_t> declared = DeclaredSizes(element);
-        TCompoundValue array;
+        CompoundValue array;
         if (rank > 1 && declared.size() <= 1) {
             // Rows, each an array of its own.
             if (!declared.empty() && declared[0] != items.size()) SizeMismatch();
-            const TTypeInfo* rowType = type.ElementType;
+            const TypeRecord* rowType = type.ElementType;
             array.Dimensions = {items.size()};
             for (const xml::Node* item : items) {
-                TValue row = ReadTyped(Resolve(*item), *rowType, depth + 1, true);
-                TCompoundValue rowValue;
-                if (auto* compound = std::get_if<TCompoundValue>(&row)) rowValue = std::move(*compound);
+                CallValue row = ReadTyped(Resolve(*item), *rowType, depth + 1, true);
+                CompoundValue rowValue;
+                if (auto* compound = std::get_if<CompoundValue>(&row)) rowValue = std::move(*compound);
                 else rowValue.Dimensions.assign(rank - 1, 0);
                 if (array.Dimensions.size() == 1) array.Dimensions.insert(array.Dimensions.end(), rowValue.Dimensions.begin(), rowValue.Dimensions.end());
                 else if (!std::equal(array.Dimensions.begin() + 1, array.Dimensions.end(), rowValue.Dimensions.begin(), rowValue.Dimensions.end())) SizeMismatch();
-                for (TValue& value : rowValue.Items) array.Items.push_back(std::move(value));
+                for (CallValue& value : rowValue.Items) array.Items.push_back(std::move(value));
             }
             if (array.Dimensions.size() == 1) array.Dimensions.resize(rank, 0);
             return array;
@@ -388,22 +391,22 @@ private:
         }
         array.Items.reserve(items.size());
         for (const xml::Node* item : items)
-            array.Items.push_back(itemType ? ReadTyped(Resolve(*item), *itemType, depth + 1) : TValue(Resolve(*item).Text()));
+            array.Items.push_back(itemType ? ReadTyped(Resolve(*item), *itemType, depth + 1) : CallValue(Resolve(*item).Text()));
         return array;
     }
 
     // The canonical text of a scalar, or the codec's fault.
-    static std::string CanonicalText(const std::string& text, TLexicalForm form) {
+    static std::string CanonicalText(const std::string& text, LexicalForm form) {
         switch (form) {
-            case TLexicalForm::Text: return text;
-            case TLexicalForm::Int: return FormatXSInt(ParseXSInt(text));
-            case TLexicalForm::Float: return FormatXSFloat(ParseXSFloat(text));
-            case TLexicalForm::Double: return FormatXSDouble(ParseXSDouble(text));
-            case TLexicalForm::Boolean: return std::string(FormatXSBoolean(ParseXSBoolean(text)));
-            case TLexicalForm::Decimal: return ParseXSDecimal(text);
-            case TLexicalForm::DateTime: return FormatXSDateTime(ParseXSDateTime(text));
-            case TLexicalForm::Base64: return FormatXSBase64(ParseXSBase64(text));
-            case TLexicalForm::HexBinary: return FormatXSHexBinary(ParseXSHexBinary(text));
+            case LexicalForm::Text: return text;
+            case LexicalForm::Int: return FormatXSInt(ParseXSInt(text));
+            case LexicalForm::Float: return FormatXSFloat(ParseXSFloat(text));
+            case LexicalForm::Double: return FormatXSDouble(ParseXSDouble(text));
+            case LexicalForm::Boolean: return std::string(FormatXSBoolean(ParseXSBoolean(text)));
+            case LexicalForm::Decimal: return ParseXSDecimal(text);
+            case LexicalForm::DateTime: return FormatXSDateTime(ParseXSDateTime(text));
+            case LexicalForm::Base64: return FormatXSBase64(ParseXSBase64(text));
+            case LexicalForm::HexBinary: return FormatXSHexBinary(ParseXSHexBinary(text));
         }
         return text;
     }
@@ -411,7 +414,7 @@ private:
     const xml::Node& m_envelope;
     const TIntfMetaData& m_metaData;
     TSOAPConvertOptions m_options;
-    int& m_methodIndex;
+    std::optional<std::size_t> m_methodIndex;
     TInvContext& m_context;
     bool m_idsIndexed = false;
     std::unordered_map<std::string, const xml::Node*> m_ids;
@@ -425,14 +428,15 @@ private:
 
 }  // namespace
 
-void ReadRequest(std::string_view request, const TIntfMetaData& metaData, TSOAPConvertOptions options,
-                 int& methodIndex, TInvContext& context) {
+std::optional<std::size_t> ReadEnvelope(std::string_view request, const TIntfMetaData& metaData,
+                                        TSOAPConvertOptions options, TInvContext& context, THeaderList& headersIn) {
+    (void)headersIn;
     std::unique_ptr<xml::Document> document = ParseRequest(request);
     const xml::Node* envelope = document->DocumentElement();
     if (!envelope || envelope->LocalName() != "Envelope" || envelope->NamespaceURI() != kSoapEnvelopeNamespace ||
         envelope->ChildNodes().empty())
         ThrowBadRequest();
-    RequestReader(*envelope, metaData, options, methodIndex, context).Read();
+    return EnvelopeReader(*envelope, metaData, options, context).Read();
 }
 
 }  // namespace soap

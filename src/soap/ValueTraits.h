@@ -1,0 +1,81 @@
+// The C++ types an operation may take and return, each with its type record
+// and its conversion to and from the invocation context's value. A type
+// without traits cannot be a parameter or a result: using one does not
+// compile.
+//
+// To add a type: give it a record (a TypeRecord beside the others, with its
+// XML Schema name among the remotable registry's built-in mappings), and a
+// specialisation here with Type(), ToValue() and FromValue(). The converter
+// carries scalars as text, so a scalar needs nothing more.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "soap/IntfInfo.h"
+#include "soap/WideString.h"
+
+namespace soap {
+
+template <class T>
+struct ValueTraits;
+
+// 8-bit text.
+template <>
+struct ValueTraits<std::string> {
+    static const TypeRecord& Type() noexcept { return kStringType; }
+    static CallValue ToValue(std::string value) { return CallValue(std::move(value)); }
+    // An absent value reads empty.
+    static std::string FromValue(const CallValue& value);
+};
+
+template <>
+struct ValueTraits<WideString> {
+    static const TypeRecord& Type() noexcept { return kWideStringType; }
+    static CallValue ToValue(WideString value) { return CallValue(std::string(std::move(value))); }
+    static WideString FromValue(const CallValue& value);
+};
+
+template <>
+struct ValueTraits<std::vector<WideString>> {
+    static const TypeRecord& Type() noexcept { return kWideStringArrayType; }
+    static CallValue ToValue(std::vector<WideString> value);
+    // An absent value, or a scalar, reads as an empty array.
+    static std::vector<WideString> FromValue(const CallValue& value);
+};
+
+// Integers and doubles read an absent value as 0 and throw
+// base::EConvertError for a text that is not one.
+template <>
+struct ValueTraits<std::int32_t> {
+    static const TypeRecord& Type() noexcept { return kIntegerType; }
+    static CallValue ToValue(std::int32_t value);
+    static std::int32_t FromValue(const CallValue& value);
+};
+
+template <>
+struct ValueTraits<std::int64_t> {
+    static const TypeRecord& Type() noexcept { return kInt64Type; }
+    static CallValue ToValue(std::int64_t value);
+    static std::int64_t FromValue(const CallValue& value);
+};
+
+// As XML Schema writes them: "INF", "-INF" and "NaN" besides numbers.
+template <>
+struct ValueTraits<double> {
+    static const TypeRecord& Type() noexcept { return kDoubleType; }
+    static CallValue ToValue(double value);
+    static double FromValue(const CallValue& value);
+};
+
+// "true" or "false" out; "true", "false", "1" or "0" in (an absent value is
+// false).
+template <>
+struct ValueTraits<bool> {
+    static const TypeRecord& Type() noexcept { return kBooleanType; }
+    static CallValue ToValue(bool value) { return CallValue(std::string(value ? "true" : "false")); }
+    static bool FromValue(const CallValue& value);
+};
+
+}  // namespace soap

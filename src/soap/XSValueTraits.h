@@ -1,0 +1,176 @@
+// ValueTraits for the XML Schema scalars that no built-in C++ type carries
+// (float, decimal, dateTime, the two binary forms), for values that may be
+// nil (std::optional), and the templates a contract's own structured types
+// take their traits from: arrays named by a type record of their own (of
+// one or two dimensions) and classes with published members.
+//
+// The converter has read every scalar through its codec before the traits
+// see it (the fault for a value that does not fit is the converter's), so
+// FromValue only turns canonical text into its C++ value. An absent value
+// reads as its type's empty value, as for the other types.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "soap/IntfInfo.h"
+#include "soap/ValueTraits.h"
+#include "soap/WideString.h"
+#include "soap/XSDateTime.h"
+#include "soap/XSValueTypes.h"
+
+namespace soap {
+
+template <>
+struct ValueTraits<float> {
+    static const TypeRecord& Type() noexcept { return kSingleType; }
+    static CallValue ToValue(float value);
+    static float FromValue(const CallValue& value);
+};
+
+template <>
+struct ValueTraits<XSDecimal> {
+    static const TypeRecord& Type() noexcept { return kDecimalType; }
+    static CallValue ToValue(XSDecimal value);
+    static XSDecimal FromValue(const CallValue& value);
+};
+
+template <>
+struct ValueTraits<XSDateTime> {
+    static const TypeRecord& Type() noexcept { return kDateTimeType; }
+    static CallValue ToValue(XSDateTime value);
+    static XSDateTime FromValue(const CallValue& value);
+};
+
+template <>
+struct ValueTraits<Base64Binary> {
+    static const TypeRecord& Type() noexcept { return kBase64BinaryType; }
+    static CallValue ToValue(Base64Binary value);
+    static Base64Binary FromValue(const CallValue& value);
+};
+
+template <>
+struct ValueTraits<HexBinary> {
+    static const TypeRecord& Type() noexcept { return kHexBinaryType; }
+    static CallValue ToValue(HexBinary value);
+    static HexBinary FromValue(const CallValue& value);
+};
+
+// A value that may be nil: std::nullopt travels as xsi:nil.
+template <class T>
+struct ValueTraits<std::optional<T>> {
+    static const TypeRecord& Type() noexcept { return ValueTraits<T>::Type(); }
+    static CallValue ToValue(std::optional<T> value) {
+        return value ? ValueTraits<T>::ToValue(std::move(*value)) : CallValue{};
+    }
+    static std::optional<T> FromValue(const CallValue& value) {
+        if (std::holds_alternative<std::monostate>(value)) return std::nullopt;
+        return ValueTraits<T>::FromValue(value);
+    }
+};
+
+namespace detail {
+
+// The compound value of an array or object, or an empty one for an absent
+// value; a value of another shape raises ESOAPDomConvertError.
+const CompoundValue& CompoundOf(const CallValue& value, std::size_t rank);
+
+}  // namespace detail
+
+// A std::vector of Item that travels as the array type Record (whose
+// ElementType is Item's record).
+template <class Item, const TypeRecord& Record>
+struct NamedArray : std::vector<Item> {
+    using std::vector<Item>::vector;
+    NamedArray() = default;
+    explicit NamedArray(std::vector<Item> items) : std::vector<Item>(std::move(items)) {}
+};
+
+template <class Item, const TypeRecord& Record>
+struct ValueTraits<NamedArray<Item, Record>> {
+    static const TypeRecord& Type() noexcept { return Record; }
+    // Arrays of wide strings keep the context's own form for them.
+    static CallValue ToValue(NamedArray<Item, Record> items) {
+        if constexpr (std::is_same_v<Item, WideString>) {
+            std::vector<std::string> texts(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+            return CallValue(std::move(texts));
+        } else {
+            CompoundValue array{{}, {items.size()}};
+            array.Items.reserve(items.size());
+            for (Item& item : items) array.Items.push_back(ValueTraits<Item>::ToValue(std::move(item)));
+            return CallValue(std::move(array));
+        }
+    }
+    static NamedArray<Item, Record> FromValue(const CallValue& value) {
+        NamedArray<Item, Record> items;
+        if constexpr (std::is_same_v<Item, WideString>) {
+            if (const auto* texts = std::get_if<std::vector<std::string>>(&value))
+                for (const std::string& text : *texts) items.emplace_back(text);
+        } else {
+            const CompoundValue& array = detail::CompoundOf(value, 1);
+            items.reserve(array.Items.size());
+            for (const CallValue& item : array.Items) items.push_back(ValueTraits<Item>::FromValue(item));
+        }
+        return items;
+    }
+};
+
+// An Array2D of Item that travels as the two-dimensional array type Record.
+template <class Item, const TypeRecord& Record>
+struct NamedArray2D : Array2D<Item> {};
+
+template <class Item, const TypeRecord& Record>
+struct ValueTraits<NamedArray2D<Item, Record>> {
+    static const TypeRecord& Type() noexcept { return Record; }
+    static CallValue ToValue(NamedArray2D<Item, Record> items) {
+        CompoundValue array{{}, {items.Rows, items.Columns}};
+        array.Items.reserve(items.Items.size());
+        for (Item& item : items.Items) array.Items.push_back(ValueTraits<Item>::ToValue(std::move(item)));
+        return CallValue(std::move(array));
+    }
+    static NamedArray2D<Item, Record> FromValue(const CallValue& value) {
+        const CompoundValue& array = detail::CompoundOf(value, 2);
+        NamedArray2D<Item, Record> items;
+        items.Rows = array.Dimensions[0];
+        items.Columns = array.Dimensions[1];
+        items.Items.reserve(array.Items.size());
+        for (const CallValue& item : array.Items) items.Items.push_back(ValueTraits<Item>::FromValue(item));
+        return items;
+    }
+};
+
+// The traits of a class T that travels as the class type Record, whose
+// Members name the data members `Members` in the same order:
+//   template <> struct soap::ValueTraits<Point>
+//       : soap::ObjectTraits<Point, kPointType, &Point::X, &Point::Y> {};
+// A nil or absent object reads as one whose members are all absent.
+template <class T, const TypeRecord& Record, auto... Members>
+struct ObjectTraits {
+    static const TypeRecord& Type() noexcept { return Record; }
+    static CallValue ToValue(T object) {
+        CompoundValue compound;
+        compound.Items.reserve(sizeof...(Members));
+        (compound.Items.push_back(MemberTraits<Members>::ToValue(std::move(object.*Members))), ...);
+        return CallValue(std::move(compound));
+    }
+    static T FromValue(const CallValue& value) {
+        static const CallValue kAbsent;
+        const CompoundValue& compound = detail::CompoundOf(value, 0);
+        T object{};
+        std::size_t i = 0;
+        ((object.*Members = MemberTraits<Members>::FromValue(i < compound.Items.size() ? compound.Items[i] : kAbsent),
+          ++i),
+         ...);
+        return object;
+    }
+
+private:
+    template <auto Member>
+    using MemberTraits = ValueTraits<std::remove_cvref_t<decltype(std::declval<T&>().*Member)>>;
+};
+
+}  // namespace soap

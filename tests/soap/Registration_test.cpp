@@ -1,0 +1,186 @@
+#include "soap/Registration.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "HelloImpl.h"
+#include "HelloIntf.h"
+#include "Unit1.h"
+#include "publish/PublishingService.h"
+#include "soap/InvokeRegistry.h"
+#include "soap/inquire_v1.h"
+#include "web/CGIApp.h"
+
+// A second contract, declared as the README shows, with a parameter and a
+// result of each supported type, called through the SOAP road of the
+// program's own module.
+class IKinds : public soap::IInvokable {
+public:
+    static constexpr soap::Guid kGuid = soap::Guid::FromText("{5E1F0C2A-7B3D-4E69-9A41-0C8D2F6B7E15}");
+    static const soap::InterfaceDescription& Description();
+
+    virtual std::string Describe(const std::string& Text, std::int32_t Count, std::int64_t Big, double Ratio,
+                                 bool Flag, const std::vector<soap::WideString>& Names) = 0;
+    virtual soap::WideString Shout(const soap::WideString& Text) = 0;
+    virtual std::int32_t Twice(std::int32_t Value) = 0;
+    virtual std::int64_t Square(std::int64_t Value) = 0;
+    virtual double Half(double Value) = 0;
+    virtual bool Negate(bool Value) = 0;
+    virtual std::vector<soap::WideString> Split(const soap::WideString& Text) = 0;
+    virtual void Forget(const std::string& Text) = 0;
+
+protected:
+    ~IKinds() = default;
+};
+
+const soap::InterfaceDescription& IKinds::Description() {
+    static const soap::InterfaceDescription description = soap::DescribeInterface<IKinds>(
+        "IKinds", "KindsIntf",
+        soap::Operation("Describe", &IKinds::Describe, "Text", "Count", "Big", "Ratio", "Flag", "Names"),
+        soap::Operation("Shout", &IKinds::Shout, "Text"), soap::Operation("Twice", &IKinds::Twice, "Value"),
+        soap::Operation("Square", &IKinds::Square, "Value"), soap::Operation("Half", &IKinds::Half, "Value"),
+        soap::Operation("Negate", &IKinds::Negate, "Value"), soap::Operation("Split", &IKinds::Split, "Text"),
+        soap::Operation("Forget", &IKinds::Forget, "Text"));
+    return description;
+}
+
+class TKinds : public soap::TInvokableClass, public IKinds {
+public:
+    static const soap::ClassRecord& Record() {
+        static const soap::ClassRecord record = soap::DescribeClass<TKinds, IKinds>("TKinds");
+        return record;
+    }
+
+    std::string Describe(const std::string& Text, std::int32_t Count, std::int64_t Big, double Ratio, bool Flag,
+                         const std::vector<soap::WideString>& Names) override {
+        std::string out = Text + "|" + std::to_string(Count) + "|" + std::to_string(Big) + "|" +
+                          std::to_string(Ratio) + "|" + (Flag ? "yes" : "no");
+        for (const soap::WideString& name : Names) out += "|" + name;
+        return out;
+    }
+    soap::WideString Shout(const soap::WideString& Text) override { return soap::WideString(Text + "!"); }
+    std::int32_t Twice(std::int32_t Value) override { return Value * 2; }
+    std::int64_t Square(std::int64_t Value) override { return Value * Value; }
+    double Half(double Value) override { return Value / 2; }
+    bool Negate(bool Value) override { return !Value; }
+    std::vector<soap::WideString> Split(const soap::WideString& Text) override {
+        std::vector<soap::WideString> parts;
+        std::size_t start = 0;
+        for (std::size_t comma = Text.find(','); comma != std::string::npos; comma = Text.find(',', start)) {
+            parts.emplace_back(Text.substr(start, comma - start));
+            start = comma + 1;
+        }
+        parts.emplace_back(Text.substr(start));
+        return parts;
+    }
+    void Forget(const std::string&) override {}
+};
+
+namespace {
+
+class StartupEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        soap::InquireV1Startup();
+        publish::RegisterPublisher("/srv/cgi-bin/Hello.cgi");
+        HelloIntfStartup();
+        HelloImplStartup();
+        soap::InvRegistry().AddInterfaceEntry(IKinds::Description());
+        soap::InvRegistry().AddClassEntry(TKinds::Record());
+    }
+};
+const auto* const kStartup = ::testing::AddGlobalTestEnvironment(new StartupEnvironment);
+
+// POSTs `call` (the method element) to /soap/IKinds through the program's
+// module and answers the whole CGI output.
+std::string Post(const std::string& call) {
+    const std::string body = R"(<?xml version="1.0"?><s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/"><s:Body>)" +
+                             call + "</s:Body></s:Envelope>";
+    web::TEnvironment environment = {
+        {"REQUEST_METHOD", "POST"},        {"SERVER_PROTOCOL", "HTTP/1.1"},
+        {"PATH_INFO", "/soap/IKinds"},     {"SCRIPT_NAME", "/Hello.cgi"},
+        {"CONTENT_TYPE", "text/xml"},      {"CONTENT_LENGTH", std::to_string(body.size())},
+        {"HTTP_SOAPACTION", "\"urn:KindsIntf-IKinds\""},
+    };
+    std::size_t offset = 0;
+    web::TCGIRequest request(environment, [&body, &offset](char* buffer, std::size_t count) -> long {
+        const std::size_t n = std::min(count, body.size() - offset);
+        body.copy(buffer, n, offset);
+        offset += n;
+        return static_cast<long>(n);
+    });
+    std::string output;
+    web::TCGIResponse response(request, [&output](std::string_view bytes) { output += bytes; });
+    TWebModule1 module;
+    if (module.HandleRequest(request, response) && !response.Sent()) response.SendResponse();
+    return output;
+}
+
+TEST(Registration, DescribesTheOperationsFromTheirSignatures) {
+    const soap::InterfaceDescription& description = IKinds::Description();
+    EXPECT_EQ(description.GUID, IKinds::kGuid);
+    ASSERT_EQ(description.Methods.size(), 8u);
+    const soap::TIntfMethEntry& describe = description.Methods[0];
+    EXPECT_EQ(describe.Name, "Describe");
+    EXPECT_EQ(describe.Pos, 0);
+    EXPECT_EQ(describe.Convention, soap::CallingConvention::StdCall);
+    EXPECT_EQ(describe.ResultInfo, &soap::kStringType);
+    const soap::TypeRecord* expected[] = {&soap::kStringType, &soap::kIntegerType, &soap::kInt64Type,
+                                          &soap::kDoubleType, &soap::kBooleanType, &soap::kWideStringArrayType};
+    ASSERT_EQ(describe.Params.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(describe.Params[i].Info, expected[i]) << describe.Params[i].Name;
+    EXPECT_EQ(describe.Params[0].Passing, soap::ParameterPassing::Const);
+    EXPECT_EQ(describe.Params[1].Passing, soap::ParameterPassing::Value);
+    EXPECT_EQ(description.Methods[7].Pos, 7);
+    EXPECT_EQ(description.Methods[7].ResultInfo, nullptr);
+
+    const soap::ClassRecord& record = TKinds::Record();
+    EXPECT_EQ(record.ClassName, "TKinds");
+    EXPECT_EQ(record.Parent, &soap::kInvokableClassRecord);
+    EXPECT_EQ(record.Interfaces, std::vector<soap::Guid>{IKinds::kGuid});
+    std::optional<soap::InvRegIntfEntry> entry = soap::InvRegistry().EntryOf(description);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->Impl, &record);
+}
+
+TEST(Registration, EachTypeTravelsTheSoapRoad) {
+    struct Case {
+        const char* name;
+        std::string call;
+        std::string expected;  // in the answer
+    } cases[] = {
+        {"every parameter type",
+         "<m:Describe xmlns:m=\"urn:KindsIntf-IKinds\"><Text>caf\xC3\xA9 &amp; co</Text><Count>-7</Count>"
+         "<Big>9000000000</Big><Ratio>2.5</Ratio><Flag>true</Flag>"
+         "<Names><item>a</item><item>b</item></Names></m:Describe>",
+         "<return xsi:type=\"xsd:string\">caf\xC3\xA9 &amp; co|-7|9000000000|2.500000|yes|a|b</return>"},
+        {"wide string", "<Shout><Text>\xCE\xA9</Text></Shout>", "<return xsi:type=\"xsd:string\">\xCE\xA9!</return>"},
+        {"integer", "<Twice><Value>21</Value></Twice>", "<return xsi:type=\"xsd:int\">42</return>"},
+        {"64-bit integer", "<Square><Value>3000000000</Value></Square>",
+         "<return xsi:type=\"xsd:long\">9000000000000000000</return>"},
+        {"double", "<Half><Value>1e-3</Value></Half>", "<return xsi:type=\"xsd:double\">5e-04</return>"},
+        {"double infinity", "<Half><Value>-INF</Value></Half>", "<return xsi:type=\"xsd:double\">-INF</return>"},
+        {"boolean", "<Negate><Value>0</Value></Negate>", "<return xsi:type=\"xsd:boolean\">true</return>"},
+        {"array of strings", "<Split><Text>x,,y</Text></Split>",
+         "<return xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:string[3]\"><item>x</item><item/>"
+         "<item>y</item></return>"},
+        {"missing arguments read as empty values", "<Twice/>", "<return xsi:type=\"xsd:int\">0</return>"},
+        {"a procedure", "<Forget><Text>x</Text></Forget>", "<NS1:ForgetResponse xmlns:NS1=\"urn:KindsIntf-IKinds\"/>"},
+        {"an integer that is not one",
+         "<Twice><Value>12abc</Value></Twice>", "<faultstring>Requ\xC3\xAAte SOAP incorrecte : '12abc' n'est pas une valeur xsd:int correcte</faultstring>"},
+        {"an integer out of range",
+         "<Twice><Value>2147483648</Value></Twice>", "<faultstring>Requ\xC3\xAAte SOAP incorrecte : '2147483648' n'est pas une valeur xsd:int correcte</faultstring>"},
+        {"a boolean that is not one",
+         "<Negate><Value>yes</Value></Negate>", "<faultstring>Requ\xC3\xAAte SOAP incorrecte : 'yes' n'est pas une valeur xsd:boolean correcte</faultstring>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string output = Post(c.call);
+        EXPECT_NE(output.find(c.expected), std::string::npos) << output;
+    }
+}
+
+}  // namespace
