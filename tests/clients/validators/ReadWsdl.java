@@ -142,12 +142,15 @@ public class ReadWsdl {
         Schema schema = factory.newSchema(new Source[] {
             new StreamSource(new File(args[0], "wsdl.xsd")), new StreamSource(new File(args[0], "wsdl-soap.xsd"))});
         String base = args[1];
-        for (String name : new String[] {"IHello", "IWSDLPublish"}) {
+        // The interfaces after the URL, or Hello.cgi's two.
+        String[] names = args.length > 2 ? java.util.Arrays.copyOfRange(args, 2, args.length)
+                                         : new String[] {"IHello", "IWSDLPublish"};
+        for (String name : names) {
             read("GET /wsdl/" + name, parse(fetch(base + "/wsdl/" + name, null)), schema);
             read("GetWSDLForPortType(" + name + ")", throughSoap(base, name), schema);
         }
         for (String failure : failures) System.err.println("FAIL: " + failure);
         if (!failures.isEmpty()) System.exit(1);
-        System.out.println("wsdl4j: both documents of IHello and IWSDLPublish read and resolved");
+        System.out.println("wsdl4j: the documents of " + String.join(" and ", names) + " read and resolved");
     }
 }

@@ -83,7 +83,8 @@ def validate_schema(label, text):
         check(False, "%s: xmlschema refuses the schema: %s" % (label, error))
 
 
-for name in ("IHello", "IWSDLPublish"):
+# HELLO_WSDL_INTERFACES names the program's interfaces (Hello.cgi's by default).
+for name in os.environ.get("HELLO_WSDL_INTERFACES", "IHello IWSDLPublish").split():
     fetched = get("/wsdl/" + name)
     called = call("GetWSDLForPortType", "<PortType>%s</PortType>" % name)
     # The path sends the document as one output line, followed by CR LF.
@@ -102,4 +103,4 @@ for system in systems:
 
 if failures:
     sys.exit(1)
-print("validators: %d type systems and both WSDL documents valid" % len(systems))
+print("validators: %d type systems and the WSDL documents valid" % len(systems))
