@@ -368,7 +368,14 @@ private:
             const TypeRecord* rowType = type.ElementType;
             array.Dimensions = {items.size()};
             for (const xml::Node* item : items) {
-                CallValue row = ReadTyped(Resolve(*item), *rowType, depth + 1, true);
+                // A row that holds text is an item of an array whose sizes
+                // are not given: it cannot be told which row it is in.
+                const xml::Node& rowElement = Resolve(*item);
+                if (rowElement.ChildElementCount() == 0 && !rowElement.Text().empty())
+                    throw ESOAPDomConvertError(base::Format(
+                        base::Utf8ToCp1252("Requête SOAP incorrecte : un tableau à %d dimensions sans arrayType qui en donne les tailles"),
+                        {std::to_string(static_cast<unsigned long long>(rank))}));
+                CallValue row = ReadTyped(rowElement, *rowType, depth + 1, true);
                 CompoundValue rowValue;
                 if (auto* compound = std::get_if<CompoundValue>(&row)) rowValue = std::move(*compound);
                 else rowValue.Dimensions.assign(rank - 1, 0);

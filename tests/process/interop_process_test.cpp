@@ -213,6 +213,8 @@ const Case kCases[] = {
      "",
      "<return xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:string[2,3]\">" + Items("string", {"r0c0", "r0c1",
      "r0c2", "r1c0", "", "r1c2"}) + "</return>"},
+    {"TwoDimensionsWithoutSizes", "echo2DStringArray", "<input2DStringArray><i>a</i><i>b</i></input2DStringArray>", "",
+     ConverterFault("Requête SOAP incorrecte : un tableau à 2 dimensions sans arrayType qui en donne les tailles"), true},
     {"TwoDimensionsEmpty", "echo2DStringArray", "<input2DStringArray enc:arrayType=\"xsd:string[0,0]\"/>", "",
      "<return xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:string[0,0]\"/>"},
 
