@@ -62,6 +62,7 @@ void CallWithArgs(Intf& target, R (Intf::*method)(A...), TInvContext& context, s
         static const CallValue kAbsent;
         return index < context.ArgCount() ? context.Arg(index) : kAbsent;
     };
+    (void)arg;  // an operation without parameters reads none
     // In parameters from the context; out parameters start empty.
     std::tuple<ValueType<A>...> args{(PassingOf<A>() == ParameterPassing::Out
                                           ? ValueType<A>{}
