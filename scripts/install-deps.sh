@@ -24,7 +24,7 @@ test+=(libfcgi-bin wrk)
 # The generators of today's toolkits, in front of the document/literal
 # port: JAX-WS wsimport, Mono's wsdl, suds, PHP's SoapClient, gSOAP and
 # SOAP::WSDL's wsdl2perl.
-test+=(jaxws libjaxws-java mono-devel python3-suds php-cli php-soap gsoap libsoap-wsdl-perl)
+test+=(jaxws libjaxws-java mono-devel python3-suds php-cli php-soap gsoap libgsoap-dev libsoap-wsdl-perl)
 # Apache, to check the package with its stock CGI configuration.
 test+=(apache2)
 
