@@ -104,7 +104,14 @@ bool TSoapCppInvoker::Invoke(const TClassInfo& classType, const TIntfTypeInfo& i
                              base::ByteBuffer& response, TWebServiceBindingType& bindingType,
                              TSoapBodyStyle style) {
     // A process may serve many calls: whatever way the previous one ended,
-    // its headers are not this one's.
+    // its headers are not this one's, nor the options a literal call set.
+    struct OptionsRestorer {
+        TSoapCppInvoker& Invoker;
+        bool Restore;
+        ~OptionsRestorer() {
+            if (Restore) Invoker.m_converter->SetOptions(Invoker.m_configuredOptions);
+        }
+    } restorer{*this, style == TSoapBodyStyle::DocumentLiteral};
     m_headersIn.clear();
     m_headersOut.clear();
     TInvContext context;
@@ -147,8 +154,6 @@ int TSoapCppInvoker::ReadRequest(const TIntfTypeInfo& info, const TIntfMetaData&
             options |= soDocument;
         else
             options &= ~static_cast<TSOAPConvertOptions>(soDocument);
-        // What a literal call before this one set is not this call's.
-        options = (options & ~static_cast<TSOAPConvertOptions>(soLiteralParams)) | (m_configuredOptions & soLiteralParams);
     }
     m_converter->SetOptions(options);
 

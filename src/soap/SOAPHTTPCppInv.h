@@ -40,8 +40,8 @@ public:
     // new object of `classType`, writing the response or a fault envelope
     // into `response`. Answers true when it wrote a fault. Throws only when
     // the fault itself cannot be written. A document/literal call sets the
-    // converter's soDocument and soLiteralParams for itself; the next rpc
-    // call clears them again.
+    // converter's soDocument and soLiteralParams for itself and gives the
+    // converter back the configured options when it ends.
     bool Invoke(const TClassInfo& classType, const TIntfTypeInfo& info, base::ByteBuffer& request,
                 base::ByteBuffer& response, TWebServiceBindingType& bindingType,
                 TSoapBodyStyle style = TSoapBodyStyle::RpcEncoded);
