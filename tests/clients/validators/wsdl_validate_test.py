@@ -1,7 +1,8 @@
 """Strict validation of the service's descriptions by independent validators.
 
 Fetches both WSDL documents (GET /wsdl/NAME and GetWSDLForPortType through
-the SOAP endpoint) and every schema that GetXSDForTypeSystem hands out, then
+the SOAP endpoint), both document/literal ones (GET /wsdl/NAME?binding=literal)
+and every schema that GetXSDForTypeSystem hands out, then
 has Debian's xmlschema validate them in strict mode against the WSDL 1.1,
 SOAP binding and XML Schema schemas, and xmllint check the WSDL documents
 against the WSDL 1.1 schema. Runs against HELLO_URL (with-lighttpd.sh).
@@ -92,6 +93,13 @@ for name in os.environ.get("HELLO_WSDL_INTERFACES", "IHello IWSDLPublish").split
           "%s: the SOAP operation and the /wsdl path differ" % name)
     validate_wsdl("GET /wsdl/" + name, fetched)
     validate_wsdl("GetWSDLForPortType(%s)" % name, called)
+
+for name in os.environ.get("HELLO_WSDL_INTERFACES", "IHello IWSDLPublish").split():
+    literal = get("/wsdl/%s?binding=literal" % name)
+    check(literal.endswith("\r\n"), "%s: the literal document is not one output line" % name)
+    check('style="document"' in literal and 'use="encoded"' not in literal,
+          "%s: ?binding=literal gives no document/literal description" % name)
+    validate_wsdl("GET /wsdl/%s?binding=literal" % name, literal)
 
 systems = call("GetTypeSystemsList")
 check(len(systems) >= 2, "GetTypeSystemsList: %r" % (systems,))
