@@ -13,6 +13,7 @@ import sys
 import unittest
 from urllib.parse import urlparse
 
+import zeep.exceptions
 from zeep import Client, Settings
 from zeep.transports import Transport
 
@@ -145,6 +146,15 @@ class InteropThroughWsdl(unittest.TestCase):
     def test_simple_types_as_struct(self):
         got = self.service.echoSimpleTypesAsStruct("y", -2147483648, float("inf"))
         self.assertEqual((got.varString, got.varInt, got.varFloat), ("y", -2147483648, float("inf")))
+
+    def test_2d_string_array_without_sizes_is_refused(self):
+        """zeep writes no arrayType, so the rows of an array of two
+        dimensions cannot be told apart: the service refuses it with a fault
+        instead of guessing."""
+        array = self.client.get_type("{http://soapinterop.org/xsd}ArrayOfString2D")
+        with self.assertRaises(zeep.exceptions.Fault) as raised:
+            self.service.echo2DStringArray(array(["a", "b", "c", "d"]))
+        self.assertIn("un tableau à 2 dimensions sans arrayType", raised.exception.message)
 
     def test_nested_struct(self):
         inner = self.SOAPStruct(varString="inner", varInt=2, varFloat=2.5)
