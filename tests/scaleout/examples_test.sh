@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The example configurations for balancing with lighttpd and with Apache
-# mod_proxy_fcgi, as shipped, in front of two FastCGI instances: the
-# documents name the front server and SayHello is answered.
+# The example configurations for balancing with lighttpd, with Apache
+# mod_proxy_fcgi and with nginx, as shipped, in front of two FastCGI
+# instances: the documents name the front server and SayHello is answered.
+# nginx's runs exactly where its comment puts it: in conf.d of a copy of
+# Debian's stock /etc/nginx, beside the default site.
 #   examples_test.sh HELLO_CGI SAYHELLO_ENVELOPE
 set -euo pipefail
 
@@ -106,6 +108,56 @@ else
     echo "examples: apache2 not installed, apache-proxy-fcgi.conf not checked"
 fi
 
+# nginx, examples/nginx-balanced.conf as /etc/nginx/conf.d/hello.conf of
+# Debian's stock configuration, default site enabled. Only what a test must
+# change is changed: the copy's own paths instead of /etc/nginx, /run and
+# /var/log, free ports instead of the fixed ones.
+if [[ -x /usr/sbin/nginx && -r /etc/nginx/nginx.conf && -r /etc/nginx/sites-enabled/default ]]; then
+    etc=$work/etc/nginx
+    mkdir -p "$work/etc" "$work/nginx-log"
+    cp -rL /etc/nginx "$etc"
+    rm -f "$etc"/conf.d/*.conf
+    default_port=$(free_port)
+    port=$(free_port)
+    example_port=$(sed -nE 's/^[[:space:]]*listen ([0-9]+);.*/\1/p' "$root/examples/nginx-balanced.conf" | head -n1)
+    # listen_on FROM TO: the listen directives on port FROM (IPv4 and IPv6) on TO.
+    listen_on() { sed -E "s/(listen +)([[]::[]]:)?$1([ ;])/\1\2$2\3/"; }
+    conf=$(<"$etc/nginx.conf")
+    conf=${conf//"/etc/nginx"/"$etc"}
+    conf=${conf//"/run/nginx.pid"/"$work/nginx.pid"}
+    conf=${conf//"/var/log/nginx"/"$work/nginx-log"}
+    if ((EUID != 0)); then
+        # Debian's temporary directories are writable by root only.
+        conf=${conf//"http {"/"http { client_body_temp_path $work/nginx-body; fastcgi_temp_path $work/nginx-fastcgi;"}
+        conf=${conf//"user www-data;"/}
+    fi
+    printf '%s\n' "$conf" >"$etc/nginx.conf"
+    listen_on 80 "$default_port" </etc/nginx/sites-enabled/default >"$etc/sites-enabled/default"
+    if [[ $example_port == 80 ]]; then
+        with_ports "$root/examples/nginx-balanced.conf" | listen_on 80 "$default_port" >"$etc/conf.d/hello.conf"
+        port=$default_port
+    else
+        with_ports "$root/examples/nginx-balanced.conf" | listen_on "$example_port" "$port" >"$etc/conf.d/hello.conf"
+    fi
+    /usr/sbin/nginx -e "$work/nginx-log/error.log" -c "$etc/nginx.conf" -g 'daemon off;' \
+        </dev/null >>"$work/nginx-log/error.log" 2>&1 &
+    front=$!
+    pids+=("$front")
+    check "nginx (nginx-balanced.conf in conf.d, default site on)" "$port"
+    # The request-body limit holds at nginx.
+    big=$(curl -s -o /dev/null -w '%{http_code}' -H 'Content-Type: text/xml' --data-binary @<(head -c 1048577 /dev/zero) \
+        "http://127.0.0.1:$port/Hello.cgi/soap/IHello" || true)
+    [[ $big == 413 ]] || fail "nginx: a body over the limit got $big, not 413"
+    # The default site is still there, on its own port.
+    [[ $(curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:$default_port/" || true) =~ ^(200|403|404)$ ]] ||
+        fail "nginx: the default site does not answer"
+    kill -TERM "$front"
+    wait "$front" 2>/dev/null || true
+    ((failures == 0)) || cat "$work/nginx-log/error.log" >&2 || true
+else
+    echo "examples: nginx or Debian's stock configuration not installed, nginx-balanced.conf not checked"
+fi
+
 [[ -s $work/instances.err ]] && fail "the instances wrote on standard error: $(cat "$work/instances.err")"
 ((failures == 0)) || exit 1
-echo "examples: lighttpd and Apache balance over the instances as configured"
+echo "examples: lighttpd, Apache and nginx balance over the instances as configured"
