@@ -293,5 +293,9 @@ if [[ -x $apache && -r $stock ]]; then
 else
     echo "package: apache2 not installed, the check with its stock serve-cgi-bin configuration is skipped"
 fi
+# The snippets for the persistent mode, nginx's and Apache's, in front of
+# the packaged program on the socket they name.
+"$here/snippets_test.sh" "$deb" "$envelope" || fail "the web server snippets (snippets_test.sh)"
+
 ((failures == 0)) || exit 1
 echo "package: installed program answers as built, in both modes"

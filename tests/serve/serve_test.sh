@@ -55,12 +55,19 @@ start_make() {  # start_make MODE PORT LOG
 # and every process it started.
 stop_check() {
     local mode=$1 signal=$2 port log=$work/$1-$2.log ready="" pids pid left
-    port=$(free_port)
-    start_make "$mode" "$port" "$log"
-    for _ in $(seq 1 200); do
-        curl -sf -o /dev/null "http://127.0.0.1:$port/Hello.cgi/" && { ready=yes; break; }
-        kill -0 "$make_pid" 2>/dev/null || break
-        sleep 0.05
+    # A port that looked free may be taken before the server binds it
+    # (other tests run beside this one): make then fails, and another is tried.
+    for _ in $(seq 1 5); do
+        port=$(free_port)
+        start_make "$mode" "$port" "$log"
+        for _ in $(seq 1 200); do
+            curl -sf -o /dev/null "http://127.0.0.1:$port/Hello.cgi/" && { ready=yes; break; }
+            kill -0 "$make_pid" 2>/dev/null || break
+            sleep 0.05
+        done
+        [[ -n $ready ]] && break
+        kill -TERM "$make_pid" 2>/dev/null || true
+        wait "$make_pid" 2>/dev/null || true
     done
     [[ -n $ready ]] || { fail "make serve MODE=$mode did not start: $(cat "$log")"; return; }
     # In FastCGI mode lighttpd starts its responders; wait for them to be
