@@ -47,11 +47,33 @@ for _ in $(seq 1 100); do [[ -S $socket ]] && break; sleep 0.05; done
 [[ -S $socket ]] || { echo "snippets_test.sh: the responder did not listen" >&2; cat "$work/responder.err" >&2; exit 1; }
 chmod 666 "$socket"
 
+# start_front CONFIGURE COMMAND...: runs `CONFIGURE PORT` (which writes the
+# front server's configuration for PORT), then COMMAND in the background,
+# until the server answers on PORT; a port taken meanwhile (other tests run
+# beside this one) is replaced by another. Sets front and port.
+start_front() {
+    local configure=$1
+    shift
+    for _ in $(seq 1 10); do
+        port=$(free_port)
+        "$configure" "$port"
+        "$@" </dev/null >>"$work/front.log" 2>&1 &
+        front=$!
+        pids+=("$front")
+        for _ in $(seq 1 100); do
+            curl -s -o /dev/null "http://127.0.0.1:$port/" && return 0
+            kill -0 "$front" 2>/dev/null || break
+            sleep 0.05
+        done
+        kill -TERM "$front" 2>/dev/null || true
+        wait "$front" 2>/dev/null || true
+    done
+    return 1
+}
+
 # check NAME URL: the front server at URL answers through the responder.
 check() {
-    local name=$1 url=$2 ready="" before=$failures code
-    for _ in $(seq 1 100); do curl -s -o /dev/null "$url/" && { ready=yes; break; }; sleep 0.05; done
-    [[ -n $ready ]] || { fail "$name did not start"; return; }
+    local name=$1 url=$2 before=$failures code
     wsdl=$(curl -s "$url/wsdl/IHello" || true)
     grep -q "location=\"$url/soap/IHello\"" <<<"$wsdl" || fail "$name: WSDL: $wsdl"
     soap=$(curl -s -H 'Content-Type: text/xml' -H 'SOAPAction: "urn:HelloIntf-IHello#SayHello"' \
@@ -64,12 +86,8 @@ check() {
 }
 
 # nginx: the snippet inside a server block of a minimal configuration.
-if [[ -x /usr/sbin/nginx ]]; then
-    port=$(free_port)
-    mkdir -p "$work/nginx/temp"
-    cp /etc/nginx/fastcgi_params "$work/nginx/"
-    moved "$root/etc/nginx/snippets/hello-soap.conf" >"$work/nginx/hello-soap.conf"
-    user=""
+nginx_conf() {
+    local user=""
     if ((EUID == 0)); then
         user="user nobody nogroup;"
         chown nobody:nogroup "$work/nginx/temp"
@@ -85,28 +103,31 @@ http {
   client_body_temp_path $work/nginx/temp/body;
   fastcgi_temp_path $work/nginx/temp/fastcgi;
   server {
-    listen 127.0.0.1:$port;
+    listen 127.0.0.1:$1;
     include $work/nginx/hello-soap.conf;
   }
 }
 CONF
-    /usr/sbin/nginx -e "$work/nginx/error.log" -c "$work/nginx/nginx.conf" </dev/null >>"$work/nginx/error.log" 2>&1 &
-    front=$!
-    pids+=("$front")
-    check "nginx (snippets/hello-soap.conf)" "http://127.0.0.1:$port/Hello.cgi"
-    kill -TERM "$front"
-    wait "$front" 2>/dev/null || true
+}
+if [[ -x /usr/sbin/nginx ]]; then
+    mkdir -p "$work/nginx/temp"
+    cp /etc/nginx/fastcgi_params "$work/nginx/"
+    moved "$root/etc/nginx/snippets/hello-soap.conf" >"$work/nginx/hello-soap.conf"
+    if start_front nginx_conf /usr/sbin/nginx -e "$work/nginx/error.log" -c "$work/nginx/nginx.conf"; then
+        check "nginx (snippets/hello-soap.conf)" "http://127.0.0.1:$port/Hello.cgi"
+        kill -TERM "$front" 2>/dev/null || true
+        wait "$front" 2>/dev/null || true
+    else
+        fail "nginx (snippets/hello-soap.conf) did not start: $(tail -n 5 "$work/front.log")"
+    fi
     ((failures == 0)) || cat "$work/nginx/error.log" >&2 || true
 else
     fail "nginx is not installed"
 fi
 
 # Apache: conf-available/hello-soap.conf with mod_proxy_fcgi.
-if [[ -x /usr/sbin/apache2 ]]; then
-    m=/usr/lib/apache2/modules
-    port=$(free_port)
-    moved "$root/etc/apache2/conf-available/hello-soap.conf" >"$work/apache-hello-soap.conf"
-    user=""
+apache_conf() {
+    local m=/usr/lib/apache2/modules user=""
     ((EUID == 0)) && user=$'User nobody\nGroup nogroup'
     {
         echo "ServerRoot $work"
@@ -114,17 +135,21 @@ if [[ -x /usr/sbin/apache2 ]]; then
         echo "PidFile $work/apache2.pid"
         echo "ErrorLog $work/apache-error.log"
         echo "ServerName localhost"
-        echo "Listen 127.0.0.1:$port"
+        echo "Listen 127.0.0.1:$1"
         echo "$user"
         for mod in mpm_event authz_core env proxy proxy_fcgi; do echo "LoadModule ${mod}_module $m/mod_$mod.so"; done
         echo "Include $work/apache-hello-soap.conf"
     } >"$work/apache2.conf"
-    /usr/sbin/apache2 -f "$work/apache2.conf" -DFOREGROUND </dev/null >>"$work/apache-error.log" 2>&1 &
-    front=$!
-    pids+=("$front")
-    check "Apache (conf-available/hello-soap.conf, mod_proxy_fcgi)" "http://127.0.0.1:$port/Hello.cgi"
-    kill -TERM "$front"
-    wait "$front" 2>/dev/null || true
+}
+if [[ -x /usr/sbin/apache2 ]]; then
+    moved "$root/etc/apache2/conf-available/hello-soap.conf" >"$work/apache-hello-soap.conf"
+    if start_front apache_conf /usr/sbin/apache2 -f "$work/apache2.conf" -DFOREGROUND; then
+        check "Apache (conf-available/hello-soap.conf, mod_proxy_fcgi)" "http://127.0.0.1:$port/Hello.cgi"
+        kill -TERM "$front" 2>/dev/null || true
+        wait "$front" 2>/dev/null || true
+    else
+        fail "Apache (conf-available/hello-soap.conf) did not start: $(tail -n 5 "$work/front.log")"
+    fi
     ((failures == 0)) || cat "$work/apache-error.log" >&2 || true
 else
     fail "apache2 is not installed"
