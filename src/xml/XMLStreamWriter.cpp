@@ -81,15 +81,23 @@ std::string StreamWriter::NextGeneratedPrefix(std::string_view namespaceURI) con
         return false;
     };
     if (m_numbering == PrefixNumbering::Counter) {
-        for (const auto& [uri, prefix] : m_counted)
-            if (uri == namespaceURI && !inScope(prefix)) return prefix;
+        for (std::size_t i = 0; i < m_countedCount; ++i) {
+            const Counted& counted = m_counted[i];
+            if (std::string_view(m_countedNames + counted.at, counted.size) != namespaceURI) continue;
+            std::string prefix = m_generatedPrefixBase + std::to_string(counted.number);
+            if (!inScope(prefix)) return prefix;
+        }
     }
     for (unsigned n = m_numbering == PrefixNumbering::Counter ? m_nextNumber : 1;; ++n) {
         std::string prefix = m_generatedPrefixBase + std::to_string(n);
         if (inScope(prefix) || prefix == "xml") continue;
         if (m_numbering == PrefixNumbering::Counter) {
             m_nextNumber = n + 1;
-            m_counted.emplace_back(namespaceURI, prefix);
+            if (m_countedCount < kCountedNamespaces && namespaceURI.size() <= kCountedNameBytes - m_countedNamesSize) {
+                namespaceURI.copy(m_countedNames + m_countedNamesSize, namespaceURI.size());
+                m_counted[m_countedCount++] = {m_countedNamesSize, namespaceURI.size(), n};
+                m_countedNamesSize += namespaceURI.size();
+            }
         }
         return prefix;
     }

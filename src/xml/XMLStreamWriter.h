@@ -74,11 +74,22 @@ private:
     std::string m_out;
     std::string m_generatedPrefixBase;
     PrefixNumbering m_numbering;
-    // The counter's next number, and the prefix each namespace was given;
+    // The counter's next number, and the number each namespace was given;
     // every generated prefix is declared at once, so the lookups that pick
-    // one also record it.
+    // one also record it. Kept in place, without allocating, for the few
+    // namespaces a message has: beyond them a namespace takes a new number,
+    // which still means no other namespace.
+    struct Counted {
+        std::size_t at, size;  // the namespace, in m_countedNames
+        unsigned number;
+    };
+    static constexpr std::size_t kCountedNamespaces = 8;
+    static constexpr std::size_t kCountedNameBytes = 256;
     mutable unsigned m_nextNumber = 1;
-    mutable std::vector<std::pair<std::string, std::string>> m_counted;  // namespace, prefix
+    mutable Counted m_counted[kCountedNamespaces] = {};
+    mutable std::size_t m_countedCount = 0;
+    mutable char m_countedNames[kCountedNameBytes] = {};
+    mutable std::size_t m_countedNamesSize = 0;
     std::string m_names;
     std::vector<Binding> m_bindings;
     std::vector<Element> m_open;
