@@ -21,7 +21,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "web")
 # A static program: it needs nothing at run time; a web server to run it is
 # the administrator's choice.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "apache2 | lighttpd | nginx, spawn-fcgi")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "apache2 | lighttpd | nginx")
 # The debugging information stays in the build tree.
 set(CPACK_STRIP_FILES TRUE)
 set(CPACK_GENERATOR "DEB")

@@ -8,9 +8,8 @@ set -euo pipefail
 # Building and serving: the compiler, CMake, GoogleTest (the build configures
 # the tests too), the XML parser and the web server; curl for a first look.
 serve=(build-essential cmake libgtest-dev libexpat1-dev lighttpd curl)
-# Persistent mode: the FastCGI library (linked statically), and nginx with
-# spawn-fcgi for the balanced setup.
-serve+=(libfcgi-dev spawn-fcgi nginx-light)
+# nginx for the balanced setup of persistent mode.
+serve+=(nginx-light)
 # Testing and measuring: the real SOAP clients (Perl, Python), a headless
 # browser driven from Node, the benchmark tools, the strict consumers (the
 # XML Schema validators xmlschema and xmllint, WSDL4J with a JDK), and clang
@@ -19,8 +18,9 @@ serve+=(libfcgi-dev spawn-fcgi nginx-light)
 test=("${serve[@]}" hyperfine valgrind libsoap-lite-perl python3-zeep chromium nodejs npm
       python3-xmlschema libxml2-utils libwsdl4j-java default-jdk-headless
       clang libclang-rt-14-dev python3)
-# cgi-fcgi, a real FastCGI client; wrk for throughput through the servers.
-test+=(libfcgi-bin wrk)
+# cgi-fcgi, a real FastCGI client; wrk for throughput through the servers;
+# the FastCGI library for the benchmark's minimal reference responder only.
+test+=(libfcgi-bin wrk libfcgi-dev)
 # Apache, to check the package with its stock CGI configuration.
 test+=(apache2)
 

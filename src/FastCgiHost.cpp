@@ -1,35 +1,44 @@
 #include "FastCgiHost.h"
 
-#include <fcgiapp.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <thread>
+#include <unordered_map>
 
+#include "WorkerSupervisor.h"
 #include "base/Diagnostics.h"
-#include "base/Exception.h"
 #include "base/Text.h"
+#include "fastcgi/ResponderConnection.h"
+#include "web/ContentTypes.h"
+#include "web/RequestBodyLimit.h"
 
 namespace {
 
-BASE_DECLARE_EXCEPTION(EFastCgiError, base::Exception);
+using Clock = std::chrono::steady_clock;
 
-// Standard input of a responder started by a web server or a spawner.
-constexpr int kListenSocketDescriptor = 0;
-constexpr int kListenBacklog = 128;
-constexpr int kMaxFailedAccepts = 1000;
+// Standard input of a responder started by a web server, a spawner or the
+// supervisor; the first socket systemd hands over.
+constexpr int kStandardInput = 0;
+constexpr int kFirstActivatedSocket = 3;
+// Connections one worker holds at once; more wait in the queue for another.
+constexpr unsigned kMaxConnections = 1024;
+constexpr std::size_t kReadChunk = 65536;
 
 volatile sig_atomic_t g_stopRequested = 0;
 volatile sig_atomic_t g_outOfMemory = 0;
 
-void OnTerminate(int) {
-    g_stopRequested = 1;
-    FCGX_ShutdownPending();
-}
+void OnTerminate(int) { g_stopRequested = 1; }
 
 // An allocation that fails marks the process as spent; the request still
 // gets its answer from whichever layer catches the failure.
@@ -39,149 +48,484 @@ void OnAllocationFailure() {
     throw std::bad_alloc();
 }
 
+[[noreturn]] void Fail(const std::string& utf8) { throw EFastCgiError(base::Utf8ToCp1252(utf8)); }
+
 bool IsListeningSocket(int fd) {
     int listening = 0;
     socklen_t size = sizeof listening;
     return getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening;
 }
 
-bool StartedAsCgi(char** environment) {
-    for (char** entry = environment; entry && *entry; ++entry)
-        if (std::strncmp(*entry, "GATEWAY_INTERFACE=", 18) == 0) return true;
-    return false;
+const char* Variable(char** environment, std::string_view name) {
+    for (char** entry = environment; entry && *entry; ++entry) {
+        std::string_view text(*entry);
+        if (text.size() > name.size() && text.substr(0, name.size()) == name && text[name.size()] == '=')
+            return *entry + name.size() + 1;
+    }
+    return nullptr;
 }
 
-// A positive count from the setting, else 0 (no recycling).
-long MaxRequests() {
-    const char* text = std::getenv("HELLO_FASTCGI_MAX_REQUESTS");
-    if (!text || !*text) return 0;
-    char* end = nullptr;
-    long value = std::strtol(text, &end, 10);
-    return *end == '\0' && value > 0 ? value : 0;
+// A positive whole number from the environment, else `fallback`.
+long PositiveSetting(const char* name, long fallback) {
+    const char* text = std::getenv(name);
+    if (!text || !*text) return fallback;
+    long long value = 0;
+    return base::ParseInt64(text, value) && value > 0 ? static_cast<long>(value) : fallback;
 }
 
-// SIGTERM (and SIGUSR1) wait while a request runs and are let in between
-// requests only: the library's reads and writes are not restarted after a
-// signal.
-void SetTerminateBlocked(bool blocked) {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGUSR1);
-    sigprocmask(blocked ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+unsigned ParseWorkers(const std::string& text) {
+    long long value = 0;
+    if (!base::ParseInt64(text, value) || value < 1 || value > 1024)
+        Fail("Nombre de processus non valide : « " + text + " » (de 1 à 1024)");
+    return static_cast<unsigned>(value);
 }
 
-// Ours before the library starts: it installs a handler of its own for
-// SIGUSR1 (its convention for a graceful stop) when that still has the
-// default one, and a signal caught there would make every later accept fail
-// without telling us why. Both signals mean the same here.
-void InstallTerminateHandler() {
-    struct sigaction action {};
-    action.sa_handler = OnTerminate;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no restart: a waiting accept must give up
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGUSR1, &action, nullptr);
+unsigned Cores() {
+    unsigned n = std::thread::hardware_concurrency();
+    return n > 0 ? n : 1;
+}
+
+std::string ProgramPath(const char* argv0) {
+    char buffer[4096];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
+    if (n > 0 && static_cast<std::size_t>(n) < sizeof buffer) {
+        std::string path(buffer, static_cast<std::size_t>(n));
+        // Replaced on disk since it started (an upgrade): the name still
+        // leads to the new program.
+        constexpr std::string_view kDeleted = " (deleted)";
+        if (path.size() > kDeleted.size() && path.ends_with(kDeleted)) path.resize(path.size() - kDeleted.size());
+        return path;
+    }
+    return argv0 ? argv0 : "";
+}
+
+constexpr std::string_view kUsage =
+    "usage : Hello.cgi [--fastcgi SOCKET-PATH|IPV4:PORT|[IPV6]:PORT] [--workers N] [--socket-mode MODE] "
+    "[--socket-group GROUP]";
+
+// The bytes the request cycle will read as body for these parameters: the
+// declared length when the body limit allows it, else none. The same rule
+// as the request object's, which reads the body.
+std::size_t BodyBytesWanted(const fastcgi::NameValuePairs& parameters) {
+    auto lookup = [&parameters](std::string_view name) -> const std::string* {
+        for (const auto& [variable, value] : parameters)
+            if (variable.size() == name.size() && base::EqualsIgnoreCase(variable.data(), name.data(), name.size()))
+                return &value;
+        return nullptr;
+    };
+    const std::string* declaredText = lookup("HTTP_CONTENT_LENGTH");
+    if (!declaredText || declaredText->empty()) declaredText = lookup("CONTENT_LENGTH");
+    long long declared = 0;
+    if (!declaredText || !base::ParseInt64(*declaredText, declared) || declared <= 0) return 0;
+    if (declared > web::MaxRequestBody(parameters)) return 0;
+    return static_cast<std::size_t>(declared);
+}
+
+// The refusal of a request whose parameters (its headers, mostly) exceed
+// the budget: nothing of them was kept.
+std::string ParametersTooLargePage(std::size_t budget) {
+    std::string body = base::Format(
+        base::Utf8ToCp1252("<html><head><title>En-têtes de la requête trop volumineux (431)</title></head><body>"
+                           "<h1>En-têtes de la requête trop volumineux (431)</h1>"
+                           "<P>Les paramètres de la requête dépassent la limite de %s octets.</P></body></html>"),
+        {std::to_string(budget)});
+    return "Status: 431 Request Header Fields Too Large\r\nContent-Type: " + std::string(web::kHtmlContentType) +
+           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 }  // namespace
 
-struct FastCgiHost::Request {
-    FCGX_Request Current{};
-    bool Accepted = false;
+// ------------------------------------------------------------------ worker
+
+class FastCgiHost::Worker {
+public:
+    explicit Worker(int listenSocket)
+        : m_listen(listenSocket),
+          m_maxRequests(PositiveSetting("HELLO_FASTCGI_MAX_REQUESTS", 0)),
+          m_timeout(std::chrono::seconds(PositiveSetting("HELLO_FASTCGI_TIMEOUT", 30))) {
+        m_settings.ParameterBudget = static_cast<std::size_t>(PositiveSetting("HELLO_FASTCGI_MAX_PARAMS", 64 * 1024));
+        m_settings.MaxConnections = kMaxConnections;
+        m_settings.BodyBytesWanted = BodyBytesWanted;
+    }
+
+    int Serve(web::TCGIApplication& application);
+    web::TCGIApplication::Handles CurrentRequest();
+
+private:
+    struct Client {
+        explicit Client(const fastcgi::ConnectionSettings& settings) : Protocol(settings) {}
+        fastcgi::ResponderConnection Protocol;
+        Clock::time_point Deadline;
+        bool Served = false;    // has answered a request
+        bool Draining = false;  // answered and shut down: reads until the peer closes
+        bool Writing = false;   // waits for room to write
+    };
+
+    void Accept();
+    void OnReadable(int fd, Client& client, web::TCGIApplication& application);
+    void AnswerReady(Client& client, web::TCGIApplication& application);
+    // Writes what it can; false when the connection is over.
+    bool Flush(int fd, Client& client);
+    void Close(int fd);
+    void BeginStop();
+    void Listen();
+    bool Idle(const Client& client) const {
+        return client.Served && !client.Protocol.InRequest() && client.Protocol.OutputEmpty();
+    }
+
+    int m_listen;
+    int m_epoll = -1;
+    const long m_maxRequests;
+    const Clock::duration m_timeout;
+    fastcgi::ConnectionSettings m_settings;
+    std::unordered_map<int, std::unique_ptr<Client>> m_clients;
+    bool m_accepting = true;
+    bool m_listening = false;
+    long m_served = 0;
+
+    // The request being answered, as the cycle sees it.
+    Client* m_current = nullptr;
+    std::string m_answer;
+    std::string m_errors;
 };
 
-std::unique_ptr<FastCgiHost> FastCgiHost::ForThisStart(int argc, char** argv, char** environment) {
-    if (IsListeningSocket(kListenSocketDescriptor)) {
-        InstallTerminateHandler();
-        return std::unique_ptr<FastCgiHost>(new FastCgiHost(kListenSocketDescriptor));
-    }
-    if (argc < 2 || std::string_view(argv[1]) != "--fastcgi" || StartedAsCgi(environment)) return nullptr;
-    if (argc != 3 || !*argv[2]) throw EFastCgiError("usage: Hello.cgi [--fastcgi SOCKET-PATH|HOST:PORT]");
-    InstallTerminateHandler();
-    if (FCGX_Init() != 0) throw EFastCgiError("FastCGI library start-up failed");
-    int socket = FCGX_OpenSocket(argv[2], kListenBacklog);
-    if (socket < 0) throw EFastCgiError(std::string("cannot listen on ") + argv[2] + ": " + std::strerror(errno));
-    return std::unique_ptr<FastCgiHost>(new FastCgiHost(socket));
-}
-
-FastCgiHost::FastCgiHost(int listenSocket) : m_listenSocket(listenSocket), m_request(std::make_unique<Request>()) {}
-
-FastCgiHost::~FastCgiHost() {
-    if (m_request->Accepted) FCGX_Finish_r(&m_request->Current);
-    FCGX_Free(&m_request->Current, 1);
-}
-
-web::TCGIApplication::Handles FastCgiHost::OpenRequestHandles() {
-    FCGX_Request& request = m_request->Current;
+web::TCGIApplication::Handles FastCgiHost::Worker::CurrentRequest() {
     web::TCGIApplication::Handles handles;
-    for (char** entry = request.envp; entry && *entry; ++entry) {
-        const char* eq = std::strchr(*entry, '=');
-        if (!eq) continue;
-        handles.Environment.emplace_back(std::string(*entry, static_cast<std::size_t>(eq - *entry)), std::string(eq + 1));
-    }
-    FCGX_Stream* in = request.in;
-    FCGX_Stream* out = request.out;
-    handles.Read = [in](char* buffer, std::size_t count) -> long {
-        int want = count > 65536 ? 65536 : static_cast<int>(count);
-        return FCGX_GetStr(buffer, want, in);
+    fastcgi::ResponderConnection& protocol = m_current->Protocol;
+    handles.Environment = protocol.Parameters();
+    std::string_view body = protocol.Body();
+    handles.Read = [body](char* buffer, std::size_t count) mutable -> long {
+        std::size_t n = std::min(count, body.size());
+        std::memcpy(buffer, body.data(), n);
+        body.remove_prefix(n);
+        return static_cast<long>(n);
     };
-    handles.Write = [out](std::string_view bytes) {
-        while (!bytes.empty()) {
-            int chunk = bytes.size() > 65536 ? 65536 : static_cast<int>(bytes.size());
-            if (FCGX_PutStr(bytes.data(), chunk, out) != chunk)
-                throw EFastCgiError(base::Utf8ToCp1252("Erreur d'écriture sur la sortie standard"));
-            bytes.remove_prefix(static_cast<std::size_t>(chunk));
-        }
-    };
+    handles.Write = [this](std::string_view bytes) { m_answer.append(bytes); };
     return handles;
 }
 
-int FastCgiHost::Serve(web::TCGIApplication& application) {
-    if (FCGX_Init() != 0) throw EFastCgiError("FastCGI library start-up failed");
-    FCGX_Request& request = m_request->Current;
-    if (FCGX_InitRequest(&request, m_listenSocket, FCGI_FAIL_ACCEPT_ON_INTR) != 0)
-        throw EFastCgiError("FastCGI request set-up failed");
+void FastCgiHost::Worker::AnswerReady(Client& client, web::TCGIApplication& application) {
+    while (client.Protocol.HasRequest()) {
+        m_answer.clear();
+        m_errors.clear();
+        if (client.Protocol.ParametersOverBudget()) {
+            m_answer = ParametersTooLargePage(m_settings.ParameterBudget);
+        } else {
+            m_current = &client;
+            std::set_new_handler(OnAllocationFailure);
+            // The request's own error stream is what the web server logs for it.
+            base::TDiagnosticWriter processWriter = base::SetDiagnosticWriter([this](std::string_view line) {
+                m_errors.append(line);
+                m_errors += '\n';
+            });
+            try {
+                application.Run();
+            } catch (const std::exception&) {
+                // Only writing fails past the cycle, and writing here only
+                // fills memory: the request is lost with the memory.
+            }
+            base::SetDiagnosticWriter(std::move(processWriter));
+            std::set_new_handler(nullptr);
+            m_current = nullptr;
+        }
+        client.Protocol.Answer(m_answer, m_errors, 0);
+        client.Served = true;
+        client.Deadline = Clock::now() + m_timeout;
+        // The memory of a large answer goes back instead of staying with
+        // the worker.
+        if (m_answer.capacity() > (1u << 20)) std::string().swap(m_answer);
+        if (g_outOfMemory) BeginStop();
+        if (m_maxRequests > 0 && ++m_served >= m_maxRequests) BeginStop();
+    }
+}
 
-    const long maxRequests = MaxRequests();
-    long served = 0;
-    int failedAccepts = 0;
-    while (!g_stopRequested) {
-        if (FCGX_Accept_r(&request) < 0) {
-            if (g_stopRequested) break;
-            // A connection that failed before its request arrived costs
-            // nothing; a socket that keeps failing is beyond repair.
-            if (++failedAccepts >= kMaxFailedAccepts) throw EFastCgiError("the listening socket keeps failing");
+void FastCgiHost::Worker::Accept() {
+    while (m_accepting) {
+        if (m_clients.size() >= kMaxConnections) {
+            // Full: the queue waits (for another worker, or for a place
+            // here) instead of waking this loop for nothing.
+            if (m_listening) epoll_ctl(m_epoll, EPOLL_CTL_DEL, m_listen, nullptr);
+            m_listening = false;
+            return;
+        }
+        int fd = accept4(m_listen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            // EAGAIN: nothing queued (another worker took it). Anything else
+            // concerns that one connection, or passes.
+            return;
+        }
+        auto client = std::make_unique<Client>(m_settings);
+        client->Deadline = Clock::now() + m_timeout;
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.fd = fd;
+        if (epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &event) != 0) {
+            close(fd);
             continue;
         }
-        failedAccepts = 0;
-        m_request->Accepted = true;
-        SetTerminateBlocked(true);
-        std::set_new_handler(OnAllocationFailure);
-        // The request's own error stream is what the web server logs for it.
-        FCGX_Stream* err = request.err;
-        base::TDiagnosticWriter processWriter = base::SetDiagnosticWriter([err](std::string_view line) {
-            FCGX_PutStr(line.data(), static_cast<int>(line.size()), err);
-            FCGX_PutChar('\n', err);
-        });
+        m_clients.emplace(fd, std::move(client));
+    }
+}
+
+void FastCgiHost::Worker::OnReadable(int fd, Client& client, web::TCGIApplication& application) {
+    char buffer[kReadChunk];
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    if (client.Draining) {
+        if (n <= 0) Close(fd);
+        return;
+    }
+    if (n <= 0) {
+        client.Protocol.ReceiveEnd();
+    } else {
         try {
-            application.Run();
-        } catch (const std::exception&) {
-            // Only writing the answer fails past the cycle: the client went
-            // away, and the request is lost with it.
+            client.Protocol.Receive(std::string_view(buffer, static_cast<std::size_t>(n)));
+        } catch (const std::bad_alloc&) {
+            // The body did not fit in memory: answered as the request cycle
+            // answers that, and the worker makes way for a fresh one.
+            g_outOfMemory = 1;
+            if (!client.Protocol.InRequest()) {
+                Close(fd);
+                return;
+            }
+            const base::EOutOfMemory failure = base::OutOfMemory();
+            client.Protocol.Answer(web::ServerErrorPage(failure.ClassName(), failure.Message()), {}, 0);
+            client.Served = true;
+            BeginStop();
         }
-        base::SetDiagnosticWriter(std::move(processWriter));
-        std::set_new_handler(nullptr);
-        FCGX_Finish_r(&request);
-        m_request->Accepted = false;
-        SetTerminateBlocked(false);
-        if (g_outOfMemory) {
-            // Answered; the server starts a fresh process in this one's place.
-            static constexpr std::string_view kReport = "Hello.cgi: out of memory, ending this FastCGI process\n";
-            (void)!write(2, kReport.data(), kReport.size());
-            return 1;
+        AnswerReady(client, application);
+    }
+    Flush(fd, client);
+}
+
+bool FastCgiHost::Worker::Flush(int fd, Client& client) {
+    std::string& output = client.Protocol.Output();
+    while (!output.empty()) {
+        ssize_t n = send(fd, output.data(), output.size(), MSG_NOSIGNAL);
+        if (n > 0) {
+            output.erase(0, static_cast<std::size_t>(n));
+            continue;
         }
-        if (maxRequests > 0 && ++served >= maxRequests) break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!client.Writing) {
+                client.Writing = true;
+                epoll_event event{};
+                event.events = EPOLLIN | EPOLLOUT;
+                event.data.fd = fd;
+                epoll_ctl(m_epoll, EPOLL_CTL_MOD, fd, &event);
+            }
+            return true;
+        }
+        Close(fd);
+        return false;
+    }
+    if (client.Writing) {
+        client.Writing = false;
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.fd = fd;
+        epoll_ctl(m_epoll, EPOLL_CTL_MOD, fd, &event);
+    }
+    if (client.Protocol.Closing() && !client.Draining) {
+        if (client.Protocol.BrokeProtocol() || !client.Served) {
+            Close(fd);
+            return false;
+        }
+        // Answered, and the request was not kept: what the web server
+        // still sends is read and dropped until it closes, so that closing
+        // with unread input does not reset the connection under its answer.
+        shutdown(fd, SHUT_WR);
+        client.Draining = true;
+        client.Deadline = Clock::now() + std::min<Clock::duration>(m_timeout, std::chrono::seconds(5));
+    }
+    if (g_stopRequested || !m_accepting) {
+        if (Idle(client) && !client.Draining) {
+            Close(fd);
+            return false;
+        }
+    }
+    return true;
+}
+
+void FastCgiHost::Worker::Close(int fd) {
+    epoll_ctl(m_epoll, EPOLL_CTL_DEL, fd, nullptr);
+    close(fd);
+    m_clients.erase(fd);
+    if (m_accepting && !m_listening) Listen();
+}
+
+void FastCgiHost::Worker::Listen() {
+    epoll_event event{};
+    // One worker woken per new connection, not all of them.
+    event.events = EPOLLIN | EPOLLEXCLUSIVE;
+    event.data.fd = m_listen;
+    if (epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_listen, &event) != 0)
+        Fail(std::string("epoll : ") + std::strerror(errno));
+    m_listening = true;
+}
+
+void FastCgiHost::Worker::BeginStop() {
+    if (!m_accepting) return;
+    // What is queued already is taken and answered; then the socket is
+    // left to the other workers (or closed, when the service stops).
+    Accept();
+    m_accepting = false;
+    if (m_listening) epoll_ctl(m_epoll, EPOLL_CTL_DEL, m_listen, nullptr);
+    m_listening = false;
+    close(m_listen);
+}
+
+int FastCgiHost::Worker::Serve(web::TCGIApplication& application) {
+    // Room for every connection a worker holds.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < kMaxConnections + 64) {
+        files.rlim_cur = std::min<rlim_t>(files.rlim_max, kMaxConnections + 64);
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+    int flags = fcntl(m_listen, F_GETFL);
+    fcntl(m_listen, F_SETFL, flags | O_NONBLOCK);
+    m_epoll = epoll_create1(EPOLL_CLOEXEC);
+    if (m_epoll < 0) Fail(std::string("epoll : ") + std::strerror(errno));
+    Listen();
+
+    epoll_event events[64];
+    auto nextSweep = Clock::now() + std::chrono::seconds(1);
+    for (;;) {
+        if (g_stopRequested) BeginStop();
+        if (!m_accepting && m_clients.empty()) break;
+        int n = epoll_wait(m_epoll, events, 64, 250);
+        for (int i = 0; i < n; ++i) {
+            int fd = events[i].data.fd;
+            if (fd == m_listen) {
+                if (m_accepting) Accept();
+                continue;
+            }
+            auto found = m_clients.find(fd);
+            if (found == m_clients.end()) continue;
+            Client& client = *found->second;
+            if (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR))
+                OnReadable(fd, client, application);
+            else if (events[i].events & EPOLLOUT)
+                Flush(fd, client);
+        }
+        // A connection at its limit when it reaches the accept cap frees a
+        // place; the listening socket is looked at again then.
+        const auto now = Clock::now();
+        if (now >= nextSweep || g_stopRequested || !m_accepting) {
+            nextSweep = now + std::chrono::seconds(1);
+            std::vector<int> expired;
+            for (auto& [fd, client] : m_clients)
+                if (now >= client->Deadline || (!m_accepting && Idle(*client) && !client->Draining))
+                    expired.push_back(fd);
+            for (int fd : expired) Close(fd);
+        }
+    }
+    close(m_epoll);
+    if (g_outOfMemory) {
+        // Answered; the supervisor starts a fresh worker in this one's place.
+        static constexpr std::string_view kReport = "Hello.cgi: out of memory, ending this FastCGI process\n";
+        (void)!write(2, kReport.data(), kReport.size());
+        return 1;
     }
     return 0;
 }
+
+// -------------------------------------------------------------------- host
+
+std::unique_ptr<FastCgiHost> FastCgiHost::ForThisStart(int argc, char** argv, char** environment) {
+    std::unique_ptr<FastCgiHost> host(new FastCgiHost());
+    const bool onStandardInput = IsListeningSocket(kStandardInput);
+    if (onStandardInput) {
+        const char* worker = Variable(environment, kWorkerVariable);
+        if (worker && std::string_view(worker) == "1") {
+            struct sigaction action {};
+            action.sa_handler = OnTerminate;
+            sigemptyset(&action.sa_mask);
+            sigaction(SIGTERM, &action, nullptr);
+            sigaction(SIGINT, &action, nullptr);
+            // Restarts come from the supervisor, which also forwards SIGHUP
+            // as SIGTERM: a SIGHUP of its own is not for a worker.
+            signal(SIGHUP, SIG_IGN);
+            host->m_listenSocket = kStandardInput;
+            host->m_worker = std::make_unique<Worker>(kStandardInput);
+            return host;
+        }
+    }
+    const bool cgi = Variable(environment, "GATEWAY_INTERFACE") != nullptr;
+    const char* listenPid = Variable(environment, "LISTEN_PID");
+    const char* listenFds = Variable(environment, "LISTEN_FDS");
+    const bool activated = listenPid && listenFds && std::string_view(listenPid) == std::to_string(getpid()) &&
+                           std::string_view(listenFds) != "0";
+    if (!onStandardInput && !activated && (cgi || argc < 2)) return nullptr;
+
+    std::optional<std::string> address;
+    std::optional<unsigned> workers;
+    SocketFileSettings file;
+    bool fileOption = false;
+    if (!cgi) {
+        for (int i = 1; i < argc; ++i) {
+            std::string_view option(argv[i]);
+            if (i + 1 >= argc ||
+                (option != "--fastcgi" && option != "--workers" && option != "--socket-mode" && option != "--socket-group"))
+                throw EFastCgiError(std::string(kUsage));
+            std::string value = argv[++i];
+            if (option == "--fastcgi") {
+                if (value.empty()) throw EFastCgiError(std::string(kUsage));
+                address = value;
+            } else if (option == "--workers") {
+                workers = ParseWorkers(value);
+            } else if (option == "--socket-mode") {
+                file.Mode = ParseSocketMode(value);
+                fileOption = true;
+            } else {
+                file.Group = ParseSocketGroup(value);
+                fileOption = true;
+            }
+        }
+    }
+    if (address && (onStandardInput || activated))
+        Fail("--fastcgi : le programme a déjà reçu sa socket d'écoute");
+    if (!address && !onStandardInput && !activated)
+        Fail("Aucune socket d'écoute : --fastcgi ADRESSE, ou une socket reçue sur l'entrée standard ou de systemd");
+    if (fileOption && (!address || address->find('/') == std::string::npos))
+        Fail("--socket-mode et --socket-group ne valent que pour une socket Unix ouverte par --fastcgi");
+
+    host->m_supervises = true;
+    host->m_program = ProgramPath(argv[0]);
+    if (activated) {
+        if (!IsListeningSocket(kFirstActivatedSocket))
+            Fail("LISTEN_FDS : le descripteur 3 n'est pas une socket d'écoute");
+        fcntl(kFirstActivatedSocket, F_SETFD, FD_CLOEXEC);
+        // Meant for this process only, not for the workers.
+        unsetenv("LISTEN_PID");
+        unsetenv("LISTEN_FDS");
+        unsetenv("LISTEN_FDNAMES");
+        host->m_listenSocket = kFirstActivatedSocket;
+        host->m_workers = workers.value_or(Cores());
+    } else if (onStandardInput) {
+        // The web server or spawner that handed over the socket manages the
+        // processes itself, unless told otherwise.
+        host->m_listenSocket = kStandardInput;
+        host->m_workers = workers.value_or(1);
+    } else {
+        host->m_ownSocket.emplace(ListeningSocket::Open(*address, file));
+        host->m_listenSocket = host->m_ownSocket->Descriptor();
+        host->m_workers = workers.value_or(Cores());
+    }
+    return host;
+}
+
+FastCgiHost::~FastCgiHost() = default;
+
+int FastCgiHost::Supervise() {
+    SupervisorSettings settings;
+    settings.ListenDescriptor = m_listenSocket;
+    settings.Workers = m_workers;
+    settings.Program = m_program;
+    return SuperviseWorkers(settings, m_ownSocket ? &*m_ownSocket : nullptr);
+}
+
+web::TCGIApplication::Handles FastCgiHost::CurrentRequest() { return m_worker->CurrentRequest(); }
+
+int FastCgiHost::Serve(web::TCGIApplication& application) { return m_worker->Serve(application); }

@@ -37,7 +37,9 @@ std::string ExecutablePath() {
     return std::string(buffer, static_cast<std::size_t>(n));
 }
 
-web::TCGIApplication::Handles OpenStandardHandles() {
+// The request of a CGI run: the process's own environment, standard input
+// and standard output.
+web::TCGIApplication::Handles ProcessRequest() {
     if (fcntl(0, F_GETFD) < 0 || fcntl(1, F_GETFD) < 0)
         throw EInOutError(base::Utf8ToCp1252("Descripteur d'entrée ou de sortie standard non valide"));
     web::TCGIApplication::Handles handles;
@@ -91,15 +93,17 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
     base::SetDiagnosticWriter(WriteStandardErrorLine);
     try {
-        // FastCGI when started as a responder, else one CGI request.
+        // FastCGI when started as a responder, else one CGI request. The
+        // supervisor of persistent mode only starts workers.
         std::unique_ptr<FastCgiHost> fastCgi = FastCgiHost::ForThisStart(argc, argv, environ);
-        std::function<web::TCGIApplication::Handles()> openHandles = OpenStandardHandles;
-        if (fastCgi) openHandles = [&fastCgi] { return fastCgi->OpenRequestHandles(); };
+        if (fastCgi && fastCgi->Supervises()) return fastCgi->Supervise();
+        std::function<web::TCGIApplication::Handles()> request = ProcessRequest;
+        if (fastCgi) request = [&fastCgi] { return fastCgi->CurrentRequest(); };
         // Start-up, in a fixed order: the application first, then the
         // registries and what registers itself in them, each before its first
         // user. The UDDI inquiry interface comes first and so creates the
         // registries.
-        auto application = std::make_unique<web::TCGIApplication>(std::move(openHandles));
+        auto application = std::make_unique<web::TCGIApplication>(std::move(request));
         soap::InquireV1Startup();
         soap::InvRegistry();
         publish::RegisterPublisher(ExecutablePath());

@@ -36,7 +36,7 @@ free_port() {  # a loopback port nothing answers on
 ports=()
 for _ in 1 2; do
     p=$(free_port)
-    "$cgi" --fastcgi "127.0.0.1:$p" </dev/null 2>>"$work/instances.err" &
+    "$cgi" --fastcgi "127.0.0.1:$p" --workers 2 </dev/null 2>>"$work/instances.err" &
     pids+=($!)
     ports+=("$p")
 done

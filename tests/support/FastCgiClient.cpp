@@ -234,11 +234,15 @@ FastCgiInstance::FastCgiInstance(const std::string& program, const Env& env, boo
     for (auto& s : envStrings) envp.push_back(s.data());
     envp.push_back(nullptr);
 
-    std::string arg0 = program, flag = "--fastcgi", address = m_address;
+    std::string arg0 = program, flag = "--fastcgi", address = m_address, workersFlag = "--workers", workers = "2";
     std::vector<char*> argv = {arg0.data()};
     if (!onStandardInput) {
         argv.push_back(flag.data());
         argv.push_back(address.data());
+        // Two, whatever the machine: enough to show that they share the
+        // socket, few enough for tests that run side by side.
+        argv.push_back(workersFlag.data());
+        argv.push_back(workers.data());
     }
     argv.push_back(nullptr);
 
