@@ -156,6 +156,7 @@ private:
         explicit Client(const fastcgi::ConnectionSettings& settings) : Protocol(settings) {}
         fastcgi::ResponderConnection Protocol;
         Clock::time_point Deadline;
+        bool Received = false;  // has sent something
         bool Served = false;    // has answered a request
         bool Draining = false;  // answered and shut down: reads until the peer closes
         bool Writing = false;   // waits for room to write
@@ -278,6 +279,7 @@ void FastCgiHost::Worker::OnReadable(int fd, Client& client, web::TCGIApplicatio
     if (n <= 0) {
         client.Protocol.ReceiveEnd();
     } else {
+        client.Received = true;
         try {
             client.Protocol.Receive(std::string_view(buffer, static_cast<std::size_t>(n)));
         } catch (const std::bad_alloc&) {
@@ -337,7 +339,7 @@ bool FastCgiHost::Worker::Flush(int fd, Client& client) {
         // with unread input does not reset the connection under its answer.
         shutdown(fd, SHUT_WR);
         client.Draining = true;
-        client.Deadline = Clock::now() + std::min<Clock::duration>(m_timeout, std::chrono::seconds(5));
+        client.Deadline = Clock::now() + std::min<Clock::duration>(m_timeout, std::chrono::seconds(1));
     }
     if (g_stopRequested || !m_accepting) {
         if (Idle(client) && !client.Draining) {
@@ -370,6 +372,11 @@ void FastCgiHost::Worker::BeginStop() {
     // What is queued already is taken and answered; then the socket is
     // left to the other workers (or closed, when the service stops).
     Accept();
+    // A connection that has sent nothing yet gets a moment for its request,
+    // not the whole time limit.
+    const auto grace = Clock::now() + std::chrono::seconds(1);
+    for (auto& [fd, client] : m_clients)
+        if (!client->Received) client->Deadline = std::min(client->Deadline, grace);
     m_accepting = false;
     if (m_listening) epoll_ctl(m_epoll, EPOLL_CTL_DEL, m_listen, nullptr);
     m_listening = false;

@@ -161,26 +161,13 @@ TEST(FastCgiResponder, HundredThousandMixedRequestsWithFlatMemory) {
     EXPECT_EQ(instance.Stderr(), "");
 }
 
-// Whether SIGTERM is blocked in the process, from /proc.
-bool TerminateHeldBack(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("SigBlk:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
-    return false;
-}
-
 TEST(FastCgiResponder, SigtermFinishesTheRequestInProgressThenExitsZero) {
     const Kind sayHello = MixedKinds()[8];
     const std::string expected = RunCgi(sayHello.env, sayHello.body).Stdout;
     FastCgiInstance instance;
     testsupport::FastCgiPendingRequest pending(instance.Address(), sayHello.env, sayHello.body, sayHello.body.size() / 2);
-    // The instance holds SIGTERM back while it serves a request: once it
-    // does (or after a while, for an instance that does it otherwise), the
-    // request is under way and waits for the rest of its body.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!TerminateHeldBack(instance.Pid()) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The request is under way and waits for the rest of its body.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     kill(instance.Pid(), SIGTERM);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     CgiResult r = pending.Finish();

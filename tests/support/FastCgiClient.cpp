@@ -84,7 +84,18 @@ std::string RequestHead(const Env& env) {
 int Connect(const std::string& address) {
     int fd = -1;
     auto colon = address.rfind(':');
-    if (address.find('/') == std::string::npos && colon != std::string::npos) {
+    if (address.find('/') == std::string::npos && !address.empty() && address[0] == '[' && colon != std::string::npos) {
+        sockaddr_in6 in6{};
+        in6.sin6_family = AF_INET6;
+        in6.sin6_port = htons(static_cast<uint16_t>(std::stoi(address.substr(colon + 1))));
+        if (inet_pton(AF_INET6, address.substr(1, colon - 2).c_str(), &in6.sin6_addr) != 1)
+            throw std::runtime_error("bad address " + address);
+        fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&in6), sizeof in6) != 0) {
+            close(fd);
+            fd = -1;
+        }
+    } else if (address.find('/') == std::string::npos && colon != std::string::npos) {
         sockaddr_in in{};
         in.sin_family = AF_INET;
         in.sin_port = htons(static_cast<uint16_t>(std::stoi(address.substr(colon + 1))));

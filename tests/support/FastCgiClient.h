@@ -14,7 +14,7 @@
 
 namespace testsupport {
 
-// Connects to `address` (a Unix socket path, or 127.0.0.1:PORT) and sends
+// Connects to `address` (a Unix socket path, IPV4:PORT or [IPV6]:PORT) and sends
 // one responder request. ExitCode is the application status of the end
 // record; TimedOut when no end record arrived in time. With `abandon` the
 // connection is closed as soon as the request is sent (a client gone away).
