@@ -112,7 +112,14 @@ public:
 private:
     void Start() {
         const pid_t parent = getpid();
+        // Held back across the fork: a signal meant for the supervisor must
+        // not run its handler in the child, and a SIGTERM sent to the new
+        // worker before it runs the program must still end it.
+        sigset_t all, previous;
+        sigfillset(&all);
+        sigprocmask(SIG_BLOCK, &all, &previous);
         pid_t pid = fork();
+        if (pid != 0) sigprocmask(SIG_SETMASK, &previous, nullptr);
         if (pid < 0) {
             Report(std::string("cannot start a worker: ") + std::strerror(errno));
             m_pendingStarts.push_back(Clock::now() + std::chrono::seconds(1));
@@ -122,10 +129,10 @@ private:
             // The worker ends with the supervisor, however that ends.
             prctl(PR_SET_PDEATHSIG, SIGTERM);
             if (getppid() != parent) _exit(0);
+            for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGCHLD}) ::signal(signal, SIG_DFL);
             sigset_t none;
             sigemptyset(&none);
             sigprocmask(SIG_SETMASK, &none, nullptr);
-            for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGCHLD}) ::signal(signal, SIG_DFL);
             if (dup2(m_settings.ListenDescriptor, 0) < 0) _exit(127);
             char* argv[] = {const_cast<char*>(m_settings.Program.c_str()), nullptr};
             execve(m_settings.Program.c_str(), argv, m_environment.data());

@@ -209,7 +209,11 @@ TEST(FastCgiResponder, RecycledWorkersAreReplacedWithoutALostRequest) {
     const Kind page = MixedKinds()[0];
     const std::string expected = RunCgi(page.env).Stdout;
     FastCgiInstance instance(HELLO_CGI_PATH, {{"HELLO_FASTCGI_MAX_REQUESTS", "3"}});
-    const std::vector<std::string> before = Workers(instance.Pid());
+    std::vector<std::string> before = Workers(instance.Pid());
+    for (int i = 0; i < 200 && before.size() != 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        before = Workers(instance.Pid());
+    }
     EXPECT_EQ(before.size(), 2u);
     std::vector<std::thread> clients;
     std::atomic<int> wrong{0};
