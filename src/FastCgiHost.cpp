@@ -454,6 +454,12 @@ std::unique_ptr<FastCgiHost> FastCgiHost::ForThisStart(int argc, char** argv, ch
             // Restarts come from the supervisor, which also forwards SIGHUP
             // as SIGTERM: a SIGHUP of its own is not for a worker.
             signal(SIGHUP, SIG_IGN);
+            // Held back by the supervisor until now (see WorkerSupervisor.cpp).
+            sigset_t held;
+            sigemptyset(&held);
+            sigaddset(&held, SIGTERM);
+            sigaddset(&held, SIGINT);
+            sigprocmask(SIG_UNBLOCK, &held, nullptr);
             host->m_listenSocket = kStandardInput;
             host->m_worker = std::make_unique<Worker>(kStandardInput);
             return host;

@@ -130,9 +130,13 @@ private:
             prctl(PR_SET_PDEATHSIG, SIGTERM);
             if (getppid() != parent) _exit(0);
             for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGCHLD}) ::signal(signal, SIG_DFL);
-            sigset_t none;
-            sigemptyset(&none);
-            sigprocmask(SIG_SETMASK, &none, nullptr);
+            // SIGTERM and SIGINT stay held back across the exec until the
+            // worker has its handler: one sent while it starts is not lost.
+            sigset_t held;
+            sigemptyset(&held);
+            sigaddset(&held, SIGTERM);
+            sigaddset(&held, SIGINT);
+            sigprocmask(SIG_SETMASK, &held, nullptr);
             if (dup2(m_settings.ListenDescriptor, 0) < 0) _exit(127);
             char* argv[] = {const_cast<char*>(m_settings.Program.c_str()), nullptr};
             execve(m_settings.Program.c_str(), argv, m_environment.data());
