@@ -193,7 +193,7 @@ private:
 web::TCGIApplication::Handles FastCgiHost::Worker::CurrentRequest() {
     web::TCGIApplication::Handles handles;
     fastcgi::ResponderConnection& protocol = m_current->Protocol;
-    handles.Environment = protocol.Parameters();
+    handles.Environment = protocol.TakeParameters();
     std::string_view body = protocol.Body();
     handles.Read = [body](char* buffer, std::size_t count) mutable -> long {
         std::size_t n = std::min(count, body.size());

@@ -145,7 +145,7 @@ void ResponderConnection::EndParameters() {
             Break();
             return;
         }
-        std::string().swap(m_parameterBytes);
+        m_parameterBytes.clear();
         m_bodyWanted = m_settings.BodyBytesWanted ? m_settings.BodyBytesWanted(m_parameters) : 0;
     }
     CheckReady();
@@ -168,9 +168,14 @@ void ResponderConnection::Answer(std::string_view output, std::string_view error
 void ResponderConnection::Forget() {
     m_active = false;
     m_parametersEnded = m_overBudget = m_inputEnded = m_ready = false;
-    std::string().swap(m_parameterBytes);
+    // The next request on the connection starts empty; the room of the
+    // last stays, unless it was large.
+    constexpr std::size_t kKeptRoom = 64 * 1024;
+    m_parameterBytes.clear();
+    if (m_parameterBytes.capacity() > kKeptRoom) std::string().swap(m_parameterBytes);
     NameValuePairs().swap(m_parameters);
-    std::string().swap(m_body);
+    m_body.clear();
+    if (m_body.capacity() > kKeptRoom) std::string().swap(m_body);
     m_bodyWanted = 0;
 }
 

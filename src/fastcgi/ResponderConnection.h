@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "fastcgi/Records.h"
 
@@ -47,6 +48,8 @@ public:
     bool HasRequest() const noexcept { return m_ready; }
     // The waiting request's parameters (empty when over budget) and body.
     const NameValuePairs& Parameters() const noexcept { return m_parameters; }
+    // The parameters handed over (the request keeps an empty list).
+    NameValuePairs TakeParameters() noexcept { return std::move(m_parameters); }
     bool ParametersOverBudget() const noexcept { return m_overBudget; }
     std::string_view Body() const noexcept { return m_body; }
 
