@@ -3,7 +3,7 @@
 #   serve.sh [BUILD] [PORT]    (defaults: build, $PORT or 8080)
 # MODE=cgi (the default) runs one process per request; MODE=fastcgi has
 # lighttpd run long-lived FastCGI instances; MODE=balanced puts nginx in
-# front of several instances started by spawn-fcgi (scripts/serve-balanced.sh).
+# front of several instances, each listening on a port of its own (scripts/serve-balanced.sh).
 set -euo pipefail
 
 build=${1:-build}
