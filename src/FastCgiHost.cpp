@@ -149,7 +149,7 @@ public:
     }
 
     int Serve(web::TCGIApplication& application);
-    web::TCGIApplication::Handles CurrentRequest();
+    web::TCGIApplication::RequestChannels CurrentRequest();
 
 private:
     struct Client {
@@ -190,19 +190,19 @@ private:
     std::string m_errors;
 };
 
-web::TCGIApplication::Handles FastCgiHost::Worker::CurrentRequest() {
-    web::TCGIApplication::Handles handles;
+web::TCGIApplication::RequestChannels FastCgiHost::Worker::CurrentRequest() {
+    web::TCGIApplication::RequestChannels channels;
     fastcgi::ResponderConnection& protocol = m_current->Protocol;
-    handles.Environment = protocol.TakeParameters();
+    channels.Environment = protocol.TakeParameters();
     std::string_view body = protocol.Body();
-    handles.Read = [body](char* buffer, std::size_t count) mutable -> long {
+    channels.Read = [body](char* buffer, std::size_t count) mutable -> long {
         std::size_t n = std::min(count, body.size());
         std::memcpy(buffer, body.data(), n);
         body.remove_prefix(n);
         return static_cast<long>(n);
     };
-    handles.Write = [this](std::string_view bytes) { m_answer.append(bytes); };
-    return handles;
+    channels.Write = [this](std::string_view bytes) { m_answer.append(bytes); };
+    return channels;
 }
 
 void FastCgiHost::Worker::AnswerReady(Client& client, web::TCGIApplication& application) {
@@ -470,7 +470,12 @@ std::unique_ptr<FastCgiHost> FastCgiHost::ForThisStart(int argc, char** argv, ch
     const char* listenFds = Variable(environment, "LISTEN_FDS");
     const bool activated = listenPid && listenFds && std::string_view(listenPid) == std::to_string(getpid()) &&
                            std::string_view(listenFds) != "0";
-    if (!onStandardInput && !activated && (cgi || argc < 2)) return nullptr;
+    auto isOption = [](std::string_view word) {
+        return word == "--fastcgi" || word == "--workers" || word == "--socket-mode" || word == "--socket-group";
+    };
+    // Without a socket, only our own options make a responder: any other
+    // words are a CGI run's arguments.
+    if (!onStandardInput && !activated && (cgi || argc < 2 || !isOption(argv[1]))) return nullptr;
 
     std::optional<std::string> address;
     std::optional<unsigned> workers;
@@ -479,9 +484,7 @@ std::unique_ptr<FastCgiHost> FastCgiHost::ForThisStart(int argc, char** argv, ch
     if (!cgi) {
         for (int i = 1; i < argc; ++i) {
             std::string_view option(argv[i]);
-            if (i + 1 >= argc ||
-                (option != "--fastcgi" && option != "--workers" && option != "--socket-mode" && option != "--socket-group"))
-                throw EFastCgiError(std::string(kUsage));
+            if (i + 1 >= argc || !isOption(option)) throw EFastCgiError(std::string(kUsage));
             std::string value = argv[++i];
             if (option == "--fastcgi") {
                 if (value.empty()) throw EFastCgiError(std::string(kUsage));
@@ -539,6 +542,6 @@ int FastCgiHost::Supervise() {
     return SuperviseWorkers(settings, m_ownSocket ? &*m_ownSocket : nullptr);
 }
 
-web::TCGIApplication::Handles FastCgiHost::CurrentRequest() { return m_worker->CurrentRequest(); }
+web::TCGIApplication::RequestChannels FastCgiHost::CurrentRequest() { return m_worker->CurrentRequest(); }
 
 int FastCgiHost::Serve(web::TCGIApplication& application) { return m_worker->Serve(application); }

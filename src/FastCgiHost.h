@@ -34,7 +34,7 @@ public:
     int Supervise();
 
     // What the request being served hands the application's cycle.
-    web::TCGIApplication::Handles CurrentRequest();
+    web::TCGIApplication::RequestChannels CurrentRequest();
 
     // A worker's loop: serves connections until SIGTERM or SIGINT (then
     // what is in progress, and what is queued, is finished first), until

@@ -284,6 +284,17 @@ TEST(FastCgiResponder, TheFlagMeansNothingToAProgramStartedAsCgi) {
     EXPECT_FALSE(std::filesystem::exists(socket));
 }
 
+// Words that are not the responder's options are a CGI run's arguments,
+// whoever started it.
+TEST(FastCgiResponder, OtherArgumentsLeaveTheProgramACgiProgram) {
+    testsupport::PipeBehaviour pipes;
+    pipes.Arguments = {"intf=IHello", "--fastcgi"};
+    Env env = CgiEnv("GET", "/");
+    CgiResult r = RunCgi(env, {}, pipes);
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_EQ(r.Stdout, RunCgi(env).Stdout);
+}
+
 // Listening addresses are numeric: a host name is refused at once, with a
 // word on standard error, instead of being looked up.
 TEST(FastCgiResponder, AHostNameAsListeningAddressIsRefused) {

@@ -423,11 +423,19 @@ int FastCgiInstance::Stop(double timeoutSeconds) {
 }
 
 long FastCgiInstance::ResidentKilobytes() const {
-    std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
+    // The supervisor's and its workers': the workers serve.
+    auto resident = [](const std::string& pid) -> long {
+        std::ifstream status("/proc/" + pid + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+        return 0;
+    };
+    const std::string self = std::to_string(m_pid);
+    long total = resident(self);
+    std::ifstream children("/proc/" + self + "/task/" + self + "/children");
+    for (std::string child; children >> child;) total += resident(child);
+    return total;
 }
 
 std::string FastCgiInstance::Stderr() const {

@@ -95,7 +95,7 @@ public:
     int Stop(double timeoutSeconds = 10.0);
     // Waits for the process to end by itself; as Stop().
     int Wait(double timeoutSeconds = 10.0);
-    // Resident memory in kB, from /proc.
+    // Resident memory in kB of the instance and its workers, from /proc.
     long ResidentKilobytes() const;
     // What the instance wrote on standard error so far.
     std::string Stderr() const;
