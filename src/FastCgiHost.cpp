@@ -34,6 +34,9 @@ constexpr int kFirstActivatedSocket = 3;
 // Connections one worker holds at once; more wait in the queue for another.
 constexpr unsigned kMaxConnections = 1024;
 constexpr std::size_t kReadChunk = 65536;
+// Answers a connection may have waiting for its reader: past that, its
+// pipelined requests wait, and nothing more is read from it.
+constexpr std::size_t kMaxPendingOutput = 256 * 1024;
 
 volatile sig_atomic_t g_stopRequested = 0;
 volatile sig_atomic_t g_outOfMemory = 0;
@@ -160,6 +163,7 @@ private:
         bool Served = false;    // has answered a request
         bool Draining = false;  // answered and shut down: reads until the peer closes
         bool Writing = false;   // waits for room to write
+        bool Reading = true;    // takes input (not while too much output waits)
     };
 
     void Accept();
@@ -170,6 +174,7 @@ private:
     void Close(int fd);
     void BeginStop();
     void Listen();
+    void Watch(int fd, Client& client, bool writing, bool reading);
     bool Idle(const Client& client) const {
         return client.Served && !client.Protocol.InRequest() && client.Protocol.OutputEmpty();
     }
@@ -184,6 +189,7 @@ private:
     bool m_listening = false;
     long m_served = 0;
 
+    web::TCGIApplication* m_application = nullptr;
     // The request being answered, as the cycle sees it.
     Client* m_current = nullptr;
     std::string m_answer;
@@ -206,7 +212,7 @@ web::TCGIApplication::RequestChannels FastCgiHost::Worker::CurrentRequest() {
 }
 
 void FastCgiHost::Worker::AnswerReady(Client& client, web::TCGIApplication& application) {
-    while (client.Protocol.HasRequest()) {
+    while (client.Protocol.HasRequest() && client.Protocol.Output().size() < kMaxPendingOutput) {
         m_answer.clear();
         m_errors.clear();
         if (client.Protocol.ParametersOverBudget()) {
@@ -302,33 +308,26 @@ void FastCgiHost::Worker::OnReadable(int fd, Client& client, web::TCGIApplicatio
 
 bool FastCgiHost::Worker::Flush(int fd, Client& client) {
     std::string& output = client.Protocol.Output();
-    while (!output.empty()) {
-        ssize_t n = send(fd, output.data(), output.size(), MSG_NOSIGNAL);
-        if (n > 0) {
-            output.erase(0, static_cast<std::size_t>(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!client.Writing) {
-                client.Writing = true;
-                epoll_event event{};
-                event.events = EPOLLIN | EPOLLOUT;
-                event.data.fd = fd;
-                epoll_ctl(m_epoll, EPOLL_CTL_MOD, fd, &event);
+    for (;;) {
+        while (!output.empty()) {
+            ssize_t n = send(fd, output.data(), output.size(), MSG_NOSIGNAL);
+            if (n > 0) {
+                output.erase(0, static_cast<std::size_t>(n));
+                continue;
             }
-            return true;
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                Watch(fd, client, true, output.size() < kMaxPendingOutput);
+                return true;
+            }
+            Close(fd);
+            return false;
         }
-        Close(fd);
-        return false;
+        // Requests that waited for the reader to catch up.
+        if (!client.Protocol.HasRequest()) break;
+        AnswerReady(client, *m_application);
     }
-    if (client.Writing) {
-        client.Writing = false;
-        epoll_event event{};
-        event.events = EPOLLIN;
-        event.data.fd = fd;
-        epoll_ctl(m_epoll, EPOLL_CTL_MOD, fd, &event);
-    }
+    Watch(fd, client, false, true);
     if (client.Protocol.Closing() && !client.Draining) {
         if (client.Protocol.BrokeProtocol() || !client.Served) {
             Close(fd);
@@ -348,6 +347,16 @@ bool FastCgiHost::Worker::Flush(int fd, Client& client) {
         }
     }
     return true;
+}
+
+void FastCgiHost::Worker::Watch(int fd, Client& client, bool writing, bool reading) {
+    if (client.Writing == writing && client.Reading == reading) return;
+    client.Writing = writing;
+    client.Reading = reading;
+    epoll_event event{};
+    event.events = (writing ? EPOLLOUT : 0u) | (reading ? EPOLLIN : 0u);
+    event.data.fd = fd;
+    epoll_ctl(m_epoll, EPOLL_CTL_MOD, fd, &event);
 }
 
 void FastCgiHost::Worker::Close(int fd) {
@@ -384,6 +393,7 @@ void FastCgiHost::Worker::BeginStop() {
 }
 
 int FastCgiHost::Worker::Serve(web::TCGIApplication& application) {
+    m_application = &application;
     // Room for every connection a worker holds.
     rlimit files{};
     if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < kMaxConnections + 64) {
@@ -411,9 +421,9 @@ int FastCgiHost::Worker::Serve(web::TCGIApplication& application) {
             auto found = m_clients.find(fd);
             if (found == m_clients.end()) continue;
             Client& client = *found->second;
-            if (events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR))
+            if ((events[i].events & EPOLLIN) || (client.Reading && (events[i].events & (EPOLLHUP | EPOLLERR))))
                 OnReadable(fd, client, application);
-            else if (events[i].events & EPOLLOUT)
+            else if (events[i].events & (EPOLLOUT | EPOLLHUP | EPOLLERR))
                 Flush(fd, client);
         }
         // A connection at its limit when it reaches the accept cap frees a

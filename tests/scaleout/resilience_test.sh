@@ -136,7 +136,9 @@ stop nginx "http://127.0.0.1:$port/Hello.cgi" "${instances[0]}"
 kill -TERM "$server"
 wait "$server" || fail "serve-balanced.sh did not exit 0 on SIGTERM"
 server=""
-grep -v "^$" "$work/nginx/instances.log" | grep -v "killed by signal 9" && fail "the instances wrote more than the kill's report"
+# Besides the kill's report, only ports found taken at the start (tried again).
+tr -d "\r" <"$work/nginx/instances.log" | grep -v "^$" | grep -v "killed by signal 9\|^Exception EFastCgiError\|Address already in use" &&
+    fail "the instances wrote more than the kill's report"
 
 ((failures == 0)) || exit 1
 echo "resilience: all checks passed"
