@@ -5,6 +5,7 @@
 # FEW and MANY requests on one process; the difference divided by the
 # difference in requests is the cost of one request, without the start-up.
 #   bench-fastcgi-instructions.sh [BUILD]     (FEW=50, MANY=550 by default)
+# EARLIER=PATH adds a column for another Hello.cgi (an earlier build, say).
 # Not a test: it prints a table.
 set -euo pipefail
 
@@ -47,15 +48,26 @@ PY
 }
 
 declare -A total
-for name in hello minimal; do
-    program=$cgi
-    [[ $name == minimal ]] && program=$minimal
+names=(hello minimal)
+[[ -n ${EARLIER:-} ]] && names+=(earlier)
+for name in "${names[@]}"; do
+    case $name in
+        hello) program=$cgi ;;
+        minimal) program=$minimal ;;
+        earlier) program=$(realpath "$EARLIER") ;;
+    esac
     total[$name.few]=$(instructions "$program" "$few" 2>/dev/null)
     total[$name.many]=$(instructions "$program" "$many" 2>/dev/null)
 done
 per() { awk -v a="${total[$1.many]}" -v b="${total[$1.few]}" -v n=$((many - few)) 'BEGIN { printf "%.0f", (a - b) / n }'; }
-printf '%-28s %16s %16s %8s\n' "case" "Hello.cgi instr" "minimal instr" "ratio"
 h=$(per hello)
 m=$(per minimal)
-printf '%-28s %16s %16s %8s\n' "SayHello in a running worker" "$h" "$m" "$(awk -v a="$h" -v b="$m" 'BEGIN { printf "%.1f", a / b }')"
+if [[ -n ${EARLIER:-} ]]; then
+    printf '%-28s %16s %16s %16s %8s\n' "case" "Hello.cgi instr" "earlier instr" "minimal instr" "ratio"
+    printf '%-28s %16s %16s %16s %8s\n' "SayHello in a running worker" "$h" "$(per earlier)" "$m" \
+        "$(awk -v a="$h" -v b="$m" 'BEGIN { printf "%.1f", a / b }')"
+else
+    printf '%-28s %16s %16s %8s\n' "case" "Hello.cgi instr" "minimal instr" "ratio"
+    printf '%-28s %16s %16s %8s\n' "SayHello in a running worker" "$h" "$m" "$(awk -v a="$h" -v b="$m" 'BEGIN { printf "%.1f", a / b }')"
+fi
 echo "(callgrind; ($many - $few) requests, one connection each; the target for Hello.cgi is 40,000)"

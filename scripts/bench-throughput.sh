@@ -33,6 +33,9 @@ trap 'rm -rf "$work"' EXIT
 envelope=$(<"$root/bench/SayHello.xml")
 envelope=${envelope//\\/\\\\}
 envelope=${envelope//\"/\\\"}
+# A Lua string holds no raw line break: without this the script fails to
+# load and wrk measures a plain GET instead.
+envelope=${envelope//$'\n'/\\n}
 cat >"$work/sayhello.lua" <<LUA
 wrk.method = "POST"
 wrk.body = "$envelope"
