@@ -451,7 +451,6 @@ int FastCgiHost::Worker::Serve(web::TCGIApplication& application) {
 // -------------------------------------------------------------------- host
 
 std::unique_ptr<FastCgiHost> FastCgiHost::ForThisStart(int argc, char** argv, char** environment) {
-    std::unique_ptr<FastCgiHost> host(new FastCgiHost());
     const bool onStandardInput = IsListeningSocket(kStandardInput);
     if (onStandardInput) {
         const char* worker = Variable(environment, kWorkerVariable);
@@ -470,13 +469,17 @@ std::unique_ptr<FastCgiHost> FastCgiHost::ForThisStart(int argc, char** argv, ch
             sigaddset(&held, SIGTERM);
             sigaddset(&held, SIGINT);
             sigprocmask(SIG_UNBLOCK, &held, nullptr);
+            std::unique_ptr<FastCgiHost> host(new FastCgiHost());
             host->m_listenSocket = kStandardInput;
             host->m_worker = std::make_unique<Worker>(kStandardInput);
             return host;
         }
     }
-    const bool cgi = Variable(environment, "GATEWAY_INTERFACE") != nullptr;
+    // A plain CGI run (no socket, no arguments) costs one look at the
+    // environment here.
     const char* listenPid = Variable(environment, "LISTEN_PID");
+    if (!onStandardInput && !listenPid && argc < 2) return nullptr;
+    const bool cgi = Variable(environment, "GATEWAY_INTERFACE") != nullptr;
     const char* listenFds = Variable(environment, "LISTEN_FDS");
     const bool activated = listenPid && listenFds && std::string_view(listenPid) == std::to_string(getpid()) &&
                            std::string_view(listenFds) != "0";
@@ -517,6 +520,7 @@ std::unique_ptr<FastCgiHost> FastCgiHost::ForThisStart(int argc, char** argv, ch
     if (fileOption && (!address || address->find('/') == std::string::npos))
         Fail("--socket-mode et --socket-group ne valent que pour une socket Unix ouverte par --fastcgi");
 
+    std::unique_ptr<FastCgiHost> host(new FastCgiHost());
     host->m_supervises = true;
     host->m_program = ProgramPath(argv[0]);
     if (activated) {

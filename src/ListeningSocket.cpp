@@ -1,6 +1,7 @@
 #include "ListeningSocket.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -10,7 +11,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
 #include <string_view>
 
 #include "base/Text.h"
@@ -75,15 +75,26 @@ gid_t ParseSocketGroup(const std::string& text) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (!text.empty() && ec == std::errc{} && end == text.data() + text.size()) return static_cast<gid_t>(value);
     // Read here rather than through the name service, which a static
-    // program cannot load.
-    std::ifstream groups("/etc/group");
-    for (std::string line; std::getline(groups, line);) {
+    // program cannot load (and with plain reads: no stream library in a
+    // program whose every CGI run maps what it links).
+    std::string groups;
+    int fd = open("/etc/group", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        char buffer[4096];
+        for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) groups.append(buffer, static_cast<std::size_t>(n));
+        close(fd);
+    }
+    std::string_view rest = groups;
+    while (!rest.empty()) {
+        std::size_t eol = rest.find('\n');
+        std::string_view line = rest.substr(0, eol);
+        rest = eol == std::string_view::npos ? std::string_view{} : rest.substr(eol + 1);
+        // name:password:id:members
         std::size_t first = line.find(':');
-        if (first == std::string::npos || line.compare(0, first, text) != 0 || first != text.size()) continue;
+        if (first == std::string_view::npos || line.substr(0, first) != text) continue;
         std::size_t second = line.find(':', first + 1);
-        if (second == std::string::npos) break;
-        std::size_t third = line.find(':', second + 1);
-        std::string id = line.substr(second + 1, third == std::string::npos ? std::string::npos : third - second - 1);
+        if (second == std::string_view::npos) break;
+        std::string_view id = line.substr(second + 1, line.find(':', second + 1) - second - 1);
         auto [idEnd, idEc] = std::from_chars(id.data(), id.data() + id.size(), value);
         if (!id.empty() && idEc == std::errc{} && idEnd == id.data() + id.size()) return static_cast<gid_t>(value);
         break;
