@@ -1,15 +1,14 @@
 // Persistent mode: the same request cycle, fed by FastCGI requests instead
 // of by the process's own environment and standard handles. A start in this
 // mode is either the supervisor, which holds the listening socket and keeps
-// the workers running (WorkerSupervisor.h), or one worker, which serves
-// every connection it accepts from one event loop: no connection, however
-// slow or idle, keeps the worker from the others.
+// the workers running (WorkerSupervisor.h), or one worker (FastCgiWorker.h).
 #pragma once
 
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "FastCgiWorker.h"
 #include "ListeningSocket.h"
 #include "web/CGIApp.h"
 
@@ -36,13 +35,8 @@ public:
     // What the request being served hands the application's cycle.
     web::TCGIApplication::RequestChannels CurrentRequest();
 
-    // A worker's loop: serves connections until SIGTERM or SIGINT (then
-    // what is in progress, and what is queued, is finished first), until
-    // HELLO_FASTCGI_MAX_REQUESTS requests, or until a request ran out of
-    // memory. Returns the exit code.
+    // A worker's loop (FastCgiWorker::Serve); returns the exit code.
     int Serve(web::TCGIApplication& application);
-
-    class Worker;
 
 private:
     FastCgiHost() = default;
@@ -52,5 +46,5 @@ private:
     unsigned m_workers = 1;
     std::string m_program;
     std::optional<ListeningSocket> m_ownSocket;
-    std::unique_ptr<Worker> m_worker;
+    std::unique_ptr<FastCgiWorker> m_worker;
 };
