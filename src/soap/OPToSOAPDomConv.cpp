@@ -1,6 +1,8 @@
 #include "soap/OPToSOAPDomConv.h"
 
 #include "soap/InvokeRegistry.h"
+#include "soap/LiteralEnvelope.h"
+#include "soap/LiteralFault.h"
 #include "soap/RequestReader.h"
 #include "xml/XMLStreamWriter.h"
 #include "xml/XMLWriter.h"
@@ -126,6 +128,10 @@ void TOPToSoapDomConvert::MsgToInvContext(std::string_view request, const TIntfM
                                           TInvContext& context, THeaderList& headersIn) {
     // No header class is registered, so no entry becomes a header object.
     (void)headersIn;
+    if (IsDocumentLiteral(m_options)) {
+        ReadLiteralRequest(request, metaData, methodIndex, context);
+        return;
+    }
     ReadRequest(request, metaData, m_options, methodIndex, context);
 }
 
@@ -134,6 +140,10 @@ void TOPToSoapDomConvert::MakeResponse(const TIntfMetaData& metaData, int method
                                        base::ByteBuffer& response) {
     // Header objects would be written here; no class of this program makes any.
     (void)headersOut;
+    if (IsDocumentLiteral(m_options)) {
+        Append(response, LiteralResponse(metaData, methodIndex, context));
+        return;
+    }
     const TIntfMethEntry& method = metaData.Methods.at(static_cast<std::size_t>(methodIndex));
     xml::StreamWriter writer;
     StartEnvelope(writer, m_options);
@@ -153,6 +163,10 @@ void TOPToSoapDomConvert::MakeResponse(const TIntfMetaData& metaData, int method
 }
 
 void TOPToSoapDomConvert::MakeFault(const base::Exception& e, base::ByteBuffer& response) {
+    if (IsDocumentLiteral(m_options)) {
+        Append(response, LiteralFaultEnvelope(LiteralFaultFor(e)));
+        return;
+    }
     xml::StreamWriter writer;
     StartEnvelope(writer, m_options);
     writer.StartElement(kSoapEnvelopeNamespace, "Fault", kEnvelopePrefix);

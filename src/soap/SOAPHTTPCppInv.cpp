@@ -4,6 +4,9 @@
 #include <algorithm>
 
 #include "soap/InvokeRegistry.h"
+#include "soap/LiteralEnvelope.h"
+#include "soap/LiteralFault.h"
+#include "soap/LiteralPath.h"
 #include "soap/OPToSOAPDomConv.h"
 
 namespace soap {
@@ -59,6 +62,16 @@ void ClearBuffer(base::ByteBuffer& response) {
     response.SetPosition(0);
 }
 
+// A target whose entry no class implements; `used` is the SOAPAction or
+// the path that found it.
+std::string ClasslessTargetMessage(const TInvokableClassRegistry::Target& target, std::string_view used) {
+    std::string name = target.Info ? std::string(target.Info->UnitName) + "." + std::string(target.Info->Name)
+                                   : std::string("(inconnu)");
+    return base::Format(
+        base::Utf8ToCp1252("Aucune classe invoquable recensée pour implémenter l'interface %s de (action/chemin soap) %s"),
+        {name, used});
+}
+
 TInvokablePtr NewServingObject(const TClassInfo& classType, const TIntfMetaData& metaData) {
     TInvokablePtr object = InvRegistry().NewInvocationObject(classType);
     if (!object)
@@ -88,9 +101,17 @@ void TSoapCppInvoker::SetConverterOptions(TSOAPConvertOptions options) noexcept 
 }
 
 bool TSoapCppInvoker::Invoke(const TClassInfo& classType, const TIntfTypeInfo& info, base::ByteBuffer& request,
-                             base::ByteBuffer& response, TWebServiceBindingType& bindingType) {
+                             base::ByteBuffer& response, TWebServiceBindingType& bindingType,
+                             TSoapBodyStyle style) {
     // A process may serve many calls: whatever way the previous one ended,
-    // its headers are not this one's.
+    // its headers are not this one's, nor the options a literal call set.
+    struct OptionsRestorer {
+        TSoapCppInvoker& Invoker;
+        bool Restore;
+        ~OptionsRestorer() {
+            if (Restore) Invoker.m_converter->SetOptions(Invoker.m_configuredOptions);
+        }
+    } restorer{*this, style == TSoapBodyStyle::DocumentLiteral};
     m_headersIn.clear();
     m_headersOut.clear();
     TInvContext context;
@@ -101,7 +122,7 @@ bool TSoapCppInvoker::Invoke(const TClassInfo& classType, const TIntfTypeInfo& i
     TInvokablePtr object;
     try {
         metaData = GetIntfMetaData(info);
-        const int methodIndex = ReadRequest(info, metaData, request, context);
+        const int methodIndex = ReadRequest(info, metaData, request, context, style);
         requestRead = true;
         object = NewServingObject(classType, metaData);
         CallOperation(*object.get(), metaData, methodIndex, context, bindingType);
@@ -109,27 +130,31 @@ bool TSoapCppInvoker::Invoke(const TClassInfo& classType, const TIntfTypeInfo& i
         m_headersOut.clear();
         return false;
     } catch (const base::Exception& e) {
-        WriteFault(e, requestRead, response);
+        WriteFault(e, requestRead, style, response);
     } catch (const std::bad_alloc&) {
         // The standard library's failures (memory, ranges) are failures of
         // the call like any other; while the request is read they are not
         // the request's fault, and go to the dispatcher.
         if (!requestRead) throw;
-        WriteFault(base::OutOfMemory(), requestRead, response);
+        WriteFault(base::OutOfMemory(), requestRead, style, response);
     } catch (const std::exception& e) {
         if (!requestRead) throw;
-        WriteFault(base::Exception(e.what()), requestRead, response);
+        WriteFault(base::Exception(e.what()), requestRead, style, response);
     }
     return true;
 }
 
 int TSoapCppInvoker::ReadRequest(const TIntfTypeInfo& info, const TIntfMetaData& metaData,
-                                 const base::ByteBuffer& request, TInvContext& context) {
+                                 const base::ByteBuffer& request, TInvContext& context, TSoapBodyStyle style) {
     TSOAPConvertOptions options = m_converter->Options();
-    if (InvRegistry().InvokeOptionsOf(info) & ioDocument)
-        options |= soDocument;
-    else
-        options &= ~static_cast<TSOAPConvertOptions>(soDocument);
+    if (style == TSoapBodyStyle::DocumentLiteral) {
+        options |= kDocumentLiteralOptions;
+    } else {
+        if (InvRegistry().InvokeOptionsOf(info) & ioDocument)
+            options |= soDocument;
+        else
+            options &= ~static_cast<TSOAPConvertOptions>(soDocument);
+    }
     m_converter->SetOptions(options);
 
     int methodIndex = -1;
@@ -172,10 +197,15 @@ void TSoapCppInvoker::CallOperation(TInvokableClass& object, const TIntfMetaData
 // unreadable): the fault is written with the class's defaults, then the
 // configured options come back, so that the next request starts as it would
 // in a fresh process.
-void TSoapCppInvoker::WriteFault(const base::Exception& e, bool requestRead, base::ByteBuffer& response) {
+void TSoapCppInvoker::WriteFault(const base::Exception& e, bool requestRead, TSoapBodyStyle style,
+                                 base::ByteBuffer& response) {
     m_headersIn.clear();
     m_headersOut.clear();
-    if (!requestRead) m_converter = std::make_unique<TOPToSoapDomConvert>();
+    // The new converter still answers in the envelopes the endpoint speaks.
+    if (!requestRead)
+        m_converter = std::make_unique<TOPToSoapDomConvert>(
+            style == TSoapBodyStyle::DocumentLiteral ? kDefaultConvertOptions | kDocumentLiteralOptions
+                                                     : kDefaultConvertOptions);
     ClearBuffer(response);
     m_converter->MakeFault(e, response);
     if (!requestRead) m_converter->SetOptions(m_configuredOptions);
@@ -190,6 +220,7 @@ THTTPSoapCppInvoker::~THTTPSoapCppInvoker() = default;
 bool THTTPSoapCppInvoker::DispatchSOAP(std::string_view pathInfo, std::string_view soapAction,
                                        base::ByteBuffer& request, base::ByteBuffer& response,
                                        TWebServiceBindingType& bindingType) {
+    if (IsLiteralPath(pathInfo)) return DispatchLiteral(pathInfo, request, response, bindingType);
     const bool byPath = IsEmptySoapAction(soapAction);
     const std::string used = base::Utf8ToCp1252(byPath ? pathInfo : soapAction);
     const THTTPSOAPToCppBind::Target target =
@@ -199,14 +230,28 @@ bool THTTPSoapCppInvoker::DispatchSOAP(std::string_view pathInfo, std::string_vi
             throw base::Exception(base::Format(base::Utf8ToCp1252("Aucune interface recensée pour l'URL '%s'"), {used}));
         throw base::Exception(base::Format(base::Utf8ToCp1252("Aucune interface recensée pour l'action soap '%s'"), {used}));
     }
-    if (!target.ClassType) {
-        std::string name = target.Info ? std::string(target.Info->UnitName) + "." + std::string(target.Info->Name)
-                                       : std::string("(inconnu)");
-        throw base::Exception(base::Format(
-            base::Utf8ToCp1252("Aucune classe invoquable recensée pour implémenter l'interface %s de (action/chemin soap) %s"),
-            {name, used}));
-    }
+    if (!target.ClassType) throw base::Exception(ClasslessTargetMessage(target, used));
     return Invoke(*target.ClassType, *target.Info, request, response, bindingType);
+}
+
+// The SOAPAction is not looked at: a client of the literal description
+// sends its operations' actions, and the path already names the interface.
+bool THTTPSoapCppInvoker::DispatchLiteral(std::string_view pathInfo, base::ByteBuffer& request,
+                                          base::ByteBuffer& response, TWebServiceBindingType& bindingType) {
+    const std::string path = base::Utf8ToCp1252(pathInfo);
+    const THTTPSOAPToCppBind::Target target = THTTPSOAPToCppBind::BindToCppByPath(path);
+    TLiteralFault fault;
+    if (!target.Found) {
+        fault = {"Client", base::Format(base::Utf8ToCp1252("Aucune interface recensée pour l'URL '%s'"), {path}), {}, false};
+    } else if (!target.ClassType) {
+        fault = {"Server", ClasslessTargetMessage(target, path), {}, false};
+    } else {
+        return Invoke(*target.ClassType, *target.Info, request, response, bindingType, TSoapBodyStyle::DocumentLiteral);
+    }
+    ClearBuffer(response);
+    response.Bytes() = LiteralFaultEnvelope(fault);
+    response.SetPosition(response.Size());
+    return true;
 }
 
 }  // namespace soap

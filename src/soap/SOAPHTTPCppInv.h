@@ -17,6 +17,10 @@ namespace soap {
 // The envelope converter (its full interface is the converter's header).
 class TOPToSoapDomConvert;
 
+// The envelopes an endpoint speaks: rpc style with SOAP encoding, or
+// document style with literal bodies (the "/soap/literal/" endpoint).
+enum class TSoapBodyStyle { RpcEncoded, DocumentLiteral };
+
 // One invocation, from the request envelope to the response envelope.
 class TSoapCppInvoker : public base::TComponent {
 public:
@@ -35,9 +39,12 @@ public:
     // Calls the operation the envelope names, of the interface `info`, on a
     // new object of `classType`, writing the response or a fault envelope
     // into `response`. Answers true when it wrote a fault. Throws only when
-    // the fault itself cannot be written.
+    // the fault itself cannot be written. A document/literal call sets the
+    // converter's soDocument and soLiteralParams for itself and gives the
+    // converter back the configured options when it ends.
     bool Invoke(const TClassInfo& classType, const TIntfTypeInfo& info, base::ByteBuffer& request,
-                base::ByteBuffer& response, TWebServiceBindingType& bindingType);
+                base::ByteBuffer& response, TWebServiceBindingType& bindingType,
+                TSoapBodyStyle style = TSoapBodyStyle::RpcEncoded);
 
 protected:
     std::unique_ptr<TOPToSoapDomConvert> m_converter;
@@ -46,10 +53,10 @@ private:
     // The index of the operation the envelope names; its arguments go into
     // `context`.
     int ReadRequest(const TIntfTypeInfo& info, const TIntfMetaData& metaData, const base::ByteBuffer& request,
-                    TInvContext& context);
+                    TInvContext& context, TSoapBodyStyle style);
     void CallOperation(TInvokableClass& object, const TIntfMetaData& metaData, int methodIndex, TInvContext& context,
                        TWebServiceBindingType& bindingType);
-    void WriteFault(const base::Exception& e, bool requestRead, base::ByteBuffer& response);
+    void WriteFault(const base::Exception& e, bool requestRead, TSoapBodyStyle style, base::ByteBuffer& response);
 
     TSOAPConvertOptions m_configuredOptions;
     THeaderList m_headersIn;
@@ -65,9 +72,16 @@ public:
     // Finds the target by SOAPAction, or by the path's last segment when the
     // SOAPAction is empty or "" (two double quotes), then invokes it.
     // Throws base::Exception when there is no target or it has no class.
+    // A path under "/soap/literal/" is the document/literal endpoint: the
+    // target is the path's last segment whatever the SOAPAction, and a
+    // missing target or class is answered with that endpoint's fault.
     bool DispatchSOAP(std::string_view pathInfo, std::string_view soapAction, base::ByteBuffer& request,
                       base::ByteBuffer& response, TWebServiceBindingType& bindingType) override;
     TSoapDispatchOptions DispatchOptions() const noexcept override { return {true, ConverterOptions()}; }
+
+private:
+    bool DispatchLiteral(std::string_view pathInfo, base::ByteBuffer& request, base::ByteBuffer& response,
+                         TWebServiceBindingType& bindingType);
 };
 
 // What code run by a call can reach: the call's invocation context and the

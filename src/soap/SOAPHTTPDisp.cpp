@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "soap/LiteralFault.h"
+#include "soap/LiteralPath.h"
 #include "soap/OPToSOAPDomConv.h"
 #include "web/ContentTypes.h"
 #include "web/RequestBody.h"
@@ -176,8 +178,9 @@ std::string SoapActionOf(const web::TWebRequest& request) {
 }
 
 // One call through the invoker; its answer becomes the response.
+// `invoking` turns true once the body has been read and handed over.
 void CallInvoker(IHTTPSoapDispatch& invoker, const TSoapDispatchOptions& noted, web::TWebRequest& request,
-                 web::TWebResponse& response) {
+                 web::TWebResponse& response, bool& invoking) {
     const bool isMime = noted.HasConverter && request.ContentType().compare(0, 17, "multipart/related") == 0;
     const std::string soapAction = SoapActionOf(request);
     const std::string pathInfo = request.PathInfo();
@@ -190,6 +193,7 @@ void CallInvoker(IHTTPSoapDispatch& invoker, const TSoapDispatchOptions& noted, 
     }
     auto answer = std::make_unique<base::ByteBuffer>();
 
+    invoking = true;
     const bool fault = invoker.DispatchSOAP(base::Cp1252ToUtf8(pathInfo), base::Cp1252ToUtf8(soapAction), *envelope,
                                             *answer, bindingType);
 
@@ -213,13 +217,16 @@ THTTPSoapDispatcher::~THTTPSoapDispatcher() = default;
 bool THTTPSoapDispatcher::DispatchRequest(base::Object*, web::TWebRequest& Request, web::TWebResponse& Response) {
     TSoapDispatchOptions noted;
     std::string failure;
+    // A body that cannot be read (or taken apart) is the client's fault.
+    bool invoking = false, unreadable = false;
     try {
         if (!m_dispatcher) throw base::Exception(base::Utf8ToCp1252("Aucun répartiteur n'a été défini"));
         noted = m_dispatcher->DispatchOptions();
-        CallInvoker(*m_dispatcher, noted, Request, Response);
+        CallInvoker(*m_dispatcher, noted, Request, Response, invoking);
         return true;
     } catch (const base::Exception& e) {
         failure = e.Message();
+        unreadable = m_dispatcher && !invoking;
     } catch (const std::bad_alloc&) {
         failure = base::OutOfMemory().Message();
     } catch (const std::exception& e) {
@@ -232,7 +239,10 @@ bool THTTPSoapDispatcher::DispatchRequest(base::Object*, web::TWebRequest& Reque
     Response.SetStatusCode(FaultStatus(noted.ConverterOptions));
     Response.SetContentType(ReplyContentType(noted.ConverterOptions));
     Response.SetContentStream(nullptr);
-    Response.SetContent(FixedTextFault(failure));
+    if (IsLiteralPath(Request.PathInfo()))
+        Response.SetContent(LiteralFaultEnvelope({unreadable ? "Client" : "Server", failure, {}, false}));
+    else
+        Response.SetContent(FixedTextFault(failure));
     return true;
 }
 
