@@ -96,7 +96,9 @@ public:
     explicit Loop(int listenSocket)
         : m_listen(listenSocket),
           m_maxRequests(PositiveSetting("HELLO_FASTCGI_MAX_REQUESTS", 0)),
-          m_timeout(std::chrono::seconds(PositiveSetting("HELLO_FASTCGI_TIMEOUT", 30))) {
+          // At most a day: the limit is for stalled clients, and a deadline
+          // must not overflow the clock.
+          m_timeout(std::chrono::seconds(std::min(PositiveSetting("HELLO_FASTCGI_TIMEOUT", 30), 86400L))) {
         m_settings.ParameterBudget = static_cast<std::size_t>(PositiveSetting("HELLO_FASTCGI_MAX_PARAMS", 64 * 1024));
         m_settings.MaxConnections = kMaxConnections;
         m_settings.BodyBytesWanted = BodyBytesWanted;

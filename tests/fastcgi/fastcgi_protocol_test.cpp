@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/CgiProcess.h"
@@ -197,6 +199,40 @@ TEST(FastCgiProtocol, AKeptConnectionTakesTheEndOfInputAfterTheAnswer) {
         EXPECT_EQ(testsupport::StdoutOf(records), expected);
         connection.Send(FastCgiRecordBytes(kStdin, 1, {}));
     }
+    EXPECT_EQ(instance.Stop(), 0);
+}
+
+// A client that pipelines far more than it reads: the responder stops
+// reading from it while the answers wait, and goes on once they are taken,
+// every answer in order.
+TEST(FastCgiProtocol, APipelineThatOutrunsItsReaderIsAnsweredInFullOnceRead) {
+    const std::string expected = testsupport::RunCgi(Get()).Stdout;
+    FastCgiInstance instance(HELLO_CGI_PATH, {}, false, 1);
+    FastCgiConnection connection(instance.Address());
+    const std::string request = FastCgiRequestBytes(1, Get(), {}, true);
+    constexpr int kRequests = 2000;
+    std::thread sender([&] {
+        std::string all;
+        for (int i = 0; i < kRequests; ++i) all += request;
+        connection.Send(all);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::vector<FastCgiRecord> records = connection.Read(kRequests, 30.0);
+    sender.join();
+    int answers = 0, right = 0;
+    std::string stream;
+    for (const FastCgiRecord& r : records) {
+        if (r.Type != kStdout) continue;
+        if (!r.Content.empty()) {
+            stream += r.Content;
+            continue;
+        }
+        ++answers;
+        if (stream == expected) ++right;
+        stream.clear();
+    }
+    EXPECT_EQ(answers, kRequests);
+    EXPECT_EQ(right, kRequests);
     EXPECT_EQ(instance.Stop(), 0);
 }
 
