@@ -10,6 +10,9 @@ set -euo pipefail
 serve=(build-essential cmake libgtest-dev libexpat1-dev lighttpd curl)
 # nginx for the balanced setup of persistent mode.
 serve+=(nginx-light)
+# The .deb (make package): CPack finds the programs to take the debugging
+# symbols from with file.
+serve+=(file)
 # Testing and measuring: the real SOAP clients (Perl, Python), a headless
 # browser driven from Node, the benchmark tools, the strict consumers (the
 # XML Schema validators xmlschema and xmllint, WSDL4J with a JDK), and clang
@@ -27,6 +30,9 @@ test+=(libfcgi-bin wrk libfcgi-dev)
 test+=(jaxws libjaxws-java mono-devel python3-suds php-cli php-soap gsoap libgsoap-dev libsoap-wsdl-perl)
 # Apache, to check the package with its stock CGI configuration.
 test+=(apache2)
+# The package's checks: lintian, systemd-analyze and systemd-socket-activate
+# for the units, man (and col) to read the manual page as installed.
+test+=(lintian systemd man-db bsdextrautils)
 
 case ${1:-test} in
     serve) wanted=("${serve[@]}") ;;
