@@ -46,7 +46,7 @@ int BoundSocket(int family, const sockaddr* address, socklen_t size, const std::
     if (bind(fd, address, size) != 0 || listen(fd, kListenBacklog) != 0) {
         std::string reason = Reason();
         close(fd);
-        Fail("Impossible d'écouter sur " + text + " : " + reason);
+        Fail("Impossible d'ouvrir la socket d'écoute sur " + text + " : " + reason);
     }
     return fd;
 }
