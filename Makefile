@@ -45,6 +45,7 @@ bench: build
 	scripts/bench-memory.sh $(BUILD)
 	scripts/bench-load.sh $(BUILD)
 	scripts/bench-throughput.sh $(BUILD)
+	scripts/bench-fastcgi-instructions.sh $(BUILD)
 	scripts/bench-interop.sh $(BUILD)
 
 # The fuzzing harnesses, built by clang with libFuzzer and the sanitizers.
