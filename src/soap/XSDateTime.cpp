@@ -72,7 +72,9 @@ XSDateTime ParseXSDateTime(std::string_view sent) {
     // far beyond any calendar a peer uses, so the year fits.
     bool ok = yearDigits.size() >= 4 && yearDigits.size() <= 18 && (yearDigits.size() == 4 || yearDigits[0] != '0');
     std::int64_t year = 0;
-    for (char c : yearDigits) year = year * 10 + (c - '0');
+    // Read only once its length is known to fit.
+    if (ok)
+        for (char c : yearDigits) year = year * 10 + (c - '0');
     ok = ok && year != 0;
     value.Year = negativeYear ? -year : year;
     ok = ok && in.Take('-') && in.Digits(2, value.Month) && in.Take('-') && in.Digits(2, value.Day) && in.Take('T') &&
