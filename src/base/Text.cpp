@@ -133,7 +133,7 @@ std::string Format(std::string_view pattern, std::initializer_list<std::string_v
             ++i;
         } else if (d >= '0' && d <= '9') {
             std::size_t j = i + 1, index = 0;
-            while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9') index = index * 10 + (pattern[j++] - '0');
+            while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9') index = index * 10 + static_cast<std::size_t>(pattern[j++] - '0');
             if (j + 1 < pattern.size() && pattern[j] == ':' && (pattern[j + 1] == 's' || pattern[j + 1] == 'd')) {
                 out += arg(index);
                 next = index + 1;

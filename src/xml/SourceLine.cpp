@@ -18,7 +18,8 @@ struct Utf16Text {
     bool bigEndian;
 
     char32_t Unit(std::size_t k) const noexcept {
-        return bigEndian ? (Byte(bytes, k) << 8) | Byte(bytes, k + 1) : Byte(bytes, k) | (Byte(bytes, k + 1) << 8);
+        const auto first = static_cast<char32_t>(Byte(bytes, k)), second = static_cast<char32_t>(Byte(bytes, k + 1));
+        return bigEndian ? (first << 8) | second : first | (second << 8);
     }
 };
 

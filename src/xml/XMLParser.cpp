@@ -32,7 +32,7 @@ int XMLCALL UnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
             continue;
         }
         std::string utf8 = base::Cp1252ToUtf8(std::string(1, static_cast<char>(b)));
-        char32_t c = b;
+        char32_t c = static_cast<char32_t>(b);
         base::DecodeUtf8(utf8, 0, c);
         info->map[b] = static_cast<int>(c);
     }

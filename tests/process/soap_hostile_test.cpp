@@ -302,7 +302,7 @@ TEST_P(Hostile, GetsAFaultAndNothingElse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Hostile, ::testing::ValuesIn(kHostileCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& testCase) { return std::string(testCase.param.Name); });
 
 // An external entity that names a local file: the file is never opened (a
 // FIFO without a writer would block an open for ever) and its content never
@@ -446,7 +446,7 @@ TEST_P(Edge, IsAnsweredExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Edge, ::testing::ValuesIn(kEdgeCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& testCase) { return std::string(testCase.param.Name); });
 
 // --- The publishing service: string parameters and array results ----------
 

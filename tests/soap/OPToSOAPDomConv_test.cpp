@@ -225,7 +225,7 @@ TEST_P(RequestReading, ChoosesTheMethodOrRaisesTheFirstFault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RequestReading, ::testing::ValuesIn(kReadCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& testCase) { return std::string(testCase.param.Name); });
 
 TEST(RequestReadingDepth, NestingIsBoundedBeforeTheTreeIsWalked) {
     // Envelope, Body and SayHello are three levels; its children fill the rest.
@@ -302,7 +302,7 @@ TEST_P(ParameterReading, FillsTheContext) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ParameterReading, ::testing::ValuesIn(kParamCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& testCase) { return std::string(testCase.param.Name); });
 
 TEST(ParameterReadingSchemas, DraftNilOnlyWithTryAllSchema) {
     ReadOutcome outcome = Read(
@@ -335,7 +335,7 @@ std::string Respond(std::size_t methodIndex, soap::CallValue result,
 
 struct ResponseCase {
     const char* Name;
-    int MethodIndex;
+    std::size_t MethodIndex;
     soap::CallValue Result;
     std::string Wrapper;  // the response element, as written
 };
@@ -372,7 +372,7 @@ TEST_P(ResponseWriting, WritesTheEnvelope) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ResponseWriting, ::testing::ValuesIn(kResponseCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& testCase) { return std::string(testCase.param.Name); });
 
 TEST(ResponseWritingStyle, DocumentStyleDropsTheEncoding) {
     std::string got = Respond(0, std::string("x"), soap::soDocument);
@@ -468,6 +468,6 @@ TEST_P(FixedTextFaultText, IsOneFixedRunAroundTheMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FixedTextFaultText, ::testing::ValuesIn(kFixedCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& testCase) { return std::string(testCase.param.Name); });
 
 }  // namespace
