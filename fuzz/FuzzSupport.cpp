@@ -45,7 +45,7 @@ std::string RunRequest(std::vector<std::pair<std::string, std::string>> environm
         return handles;
     });
     application.Initialize();
-    application.CreateForm(WebModule1Class());
+    application.RegisterModuleClass(WebModule1Class());
     application.Run();
     return output;
 }

@@ -33,13 +33,13 @@ std::string ExecutablePath() {
     char buffer[4096];
     ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
     if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer)
-        throw EInOutError(base::Utf8ToCp1252("Chemin de l'exécutable introuvable"));
+        throw EHostIOError(base::Utf8ToCp1252("Chemin de l'exécutable introuvable"));
     return std::string(buffer, static_cast<std::size_t>(n));
 }
 
 web::TCGIApplication::Handles OpenStandardHandles() {
     if (fcntl(0, F_GETFD) < 0 || fcntl(1, F_GETFD) < 0)
-        throw EInOutError(base::Utf8ToCp1252("Descripteur d'entrée ou de sortie standard non valide"));
+        throw EHostIOError(base::Utf8ToCp1252("Descripteur d'entrée ou de sortie standard non valide"));
     web::TCGIApplication::Handles handles;
     std::size_t count = 0;
     for (char** entry = environ; entry && *entry; ++entry) ++count;
@@ -107,14 +107,14 @@ int main(int argc, char** argv) {
         HelloImplStartup();
 
         application->Initialize();
-        application->CreateForm(WebModule1Class());
+        application->RegisterModuleClass(WebModule1Class());
         if (fastCgi) return fastCgi->Serve(*application);
         application->Run();
         EndServedProcess();
     } catch (const base::Exception& e) {
         return ReportAndFail(e.ClassName(), e.Message());
     } catch (const std::bad_alloc&) {
-        const base::EOutOfMemory e = base::OutOfMemory();
+        const base::ENotEnoughMemory e = base::OutOfMemory();
         return ReportAndFail(e.ClassName(), e.Message());
     } catch (const std::exception& e) {
         return ReportAndFail("Exception", e.what());

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "base/CaughtFailure.h"
 #include "base/Exception.h"
 #include "base/Text.h"
 #include "publish/HtmlPages.h"
@@ -131,11 +132,13 @@ bool TWSDLHTMLPublish::DispatchRequest(base::Object*, web::TWebRequest& Request,
                 break;
             case TWsdlRoute::None: Send(Response, Answer{}); break;
         }
-    } catch (const base::Exception& e) {
-        // A failure, not a page a client may take for an answer.
-        Send(Response, {500, std::string(web::kHtmlContentType), PublisherErrorPage(e.Message(), e.ClassName())});
     } catch (...) {
-        Send(Response, {500, std::string(web::kHtmlContentType), UnknownErrorPage()});
+        // A failure, not a page a client may take for an answer; one this
+        // system can word (out of memory included) is named on the page.
+        const bool worded = base::HandleCaughtFailure([&Response](const base::Exception& e) {
+            Send(Response, {500, std::string(web::kHtmlContentType), PublisherErrorPage(e.Message(), e.ClassName())});
+        });
+        if (!worded) Send(Response, {500, std::string(web::kHtmlContentType), UnknownErrorPage()});
     }
     return true;
 }

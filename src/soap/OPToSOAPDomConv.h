@@ -74,9 +74,9 @@ private:
     std::string m_encoding;
 };
 
-// The fixed-text fault the HTTP layer sends, around `message` (8-bit text),
-// as UTF-8. The message is escaped as character data, so any text (a
-// SOAPAction echoed back, say) leaves it well-formed.
-std::string FixedTextFault(std::string_view message);
+// The fixed-text fault the HTTP layer sends, around `utf8Message`, as UTF-8.
+// The message is escaped as character data, so any text (a SOAPAction
+// echoed back, say) leaves it well-formed.
+std::string FixedTextFault(std::string_view utf8Message);
 
 }  // namespace soap

@@ -171,8 +171,8 @@ int FaultStatus(TSOAPConvertOptions options) noexcept { return (options & soRetu
 
 // The request's SOAPAction, under either name a server may give it.
 std::string SoapActionOf(const web::TWebRequest& request) {
-    std::string soapAction = request.GetFieldByName("SOAPAction");
-    if (soapAction.empty()) soapAction = request.GetFieldByName("HTTP_SOAPACTION");
+    std::string soapAction = request.FieldByName("SOAPAction");
+    if (soapAction.empty()) soapAction = request.FieldByName("HTTP_SOAPACTION");
     return soapAction;
 }
 
@@ -225,7 +225,7 @@ bool THTTPSoapDispatcher::DispatchRequest(base::Object*, web::TWebRequest& Reque
     } catch (...) {
         // Not a failure this endpoint knows how to word: the module's
         // dispatcher decides what follows.
-        if (!base::HandleCaughtFailure([&failure](const base::Exception& e) { failure = e.Message(); })) return false;
+        if (!base::HandleCaughtFailure([&failure](const base::Exception& e) { failure = e.MessageUtf8(); })) return false;
     }
     Response.SetStatusCode(FaultStatus(noted.ConverterOptions));
     Response.SetContentType(ReplyContentType(noted.ConverterOptions));

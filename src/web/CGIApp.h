@@ -39,9 +39,9 @@ public:
     bool BodyTooLarge() const noexcept { return m_bodyTooLarge; }
     long long BodyLimit() const noexcept { return m_bodyLimit; }
 
-    std::string GetStringVariable(int index) const override;
-    std::string GetFieldByName(std::string_view name) const override;
-    std::size_t ReadClient(char* buffer, std::size_t count) override;
+    std::string Field(RequestField field) const override;
+    std::string FieldByName(std::string_view name) const override;
+    std::size_t ReadFromClient(char* buffer, std::size_t count) override;
 
 private:
     const std::string* Lookup(std::string_view prefix, std::string_view name) const noexcept;
@@ -91,7 +91,7 @@ public:
     void Initialize();
     // Records the class; a second, different class raises Exception
     // "Un seul module de données par application".
-    void CreateForm(TWebModuleClass moduleClass);
+    void RegisterModuleClass(TWebModuleClass moduleClass);
     // One request cycle. Exceptions inside the cycle (building the request,
     // creating the module, or escaping the module's own exception handling)
     // become the server-error page; only a failure to open the handles or to

@@ -328,7 +328,8 @@ std::unique_ptr<Document> Document::Parse(std::string_view bytes, const ParseOpt
 }
 
 EDOMParseError::EDOMParseError(std::string reason, long long line, std::string sourceText)
-    : base::Exception(base::Format("%s%s%s: %d%s%s", {reason, "\r\n", "Ligne", std::to_string(line), "\r\n", sourceText})),
+    : base::Exception(base::Utf8Text{
+          base::Format("%s%s%s: %d%s%s", {reason, "\r\n", "Ligne", std::to_string(line), "\r\n", sourceText})}),
       m_reason(std::move(reason)),
       m_line(line),
       m_sourceText(std::move(sourceText)) {}

@@ -178,6 +178,8 @@ struct HostileCase {
 const ParseErrorOf kLine1Hello{1, "hello, world"};
 const ParseErrorOf kLine1Empty{1, ""};
 const ParseErrorOf kLine1Envelope{1, kSayHello.substr(0, 40)};
+// Characters that 8-bit text cannot hold are quoted as they were sent.
+const ParseErrorOf kLine1OutsideCodePage{1, "<a>\xCE\xA9\xE4\xB8\xAD<"};
 
 const std::string kLaughs =
     "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\">"
@@ -204,6 +206,7 @@ std::string ManyHeaderEntries(std::size_t count, const std::string& last) {
 const HostileCase kHostileCases[] = {
     {"NotXml", "hello, world", {}, "", &kLine1Hello},
     {"EmptyBody", "", {}, "", &kLine1Empty},
+    {"SourceOutsideCodePage", "<a>\xCE\xA9\xE4\xB8\xAD<", {}, "", &kLine1OutsideCodePage},
     {"Truncated", kSayHello.substr(0, kSayHello.size() - 20), {}, "", &kLine1Envelope},
     {"InvalidUtf8", "<?xml version=\"1.0\"?>" + Envelope(Body("<SayHello>\xC3\x28\xFF</SayHello>")), {}, "", &kLine1Envelope},
     {"NulByte", std::string("<?xml version=\"1.0\"?>") + Envelope(Body(std::string("<SayHello>\0</SayHello>", 22))),
@@ -433,7 +436,12 @@ const EdgeCase kEdgeCases[] = {
     {"AccentedMethodName", Envelope(Body("<SayHellé/>")),
      Http(k500, ServerFault("Aucune méthode nommée 'SayHellé' n'est supportée par l'interface 'IHello'"))},
     {"MethodNameOutsideCodePage", Envelope(Body("<Say\xE4\xB8\xAD/>")),
-     Http(k500, ServerFault("Aucune méthode nommée 'Say?' n'est supportée par l'interface 'IHello'"))},
+     Http(k500, ServerFault("Aucune méthode nommée 'Say\xE4\xB8\xAD' n'est supportée par l'interface 'IHello'"))},
+    {"HeaderNameOutsideCodePage",
+     Envelope("<SOAP-ENV:Header><Auth\xCE\xA9 SOAP-ENV:mustUnderstand=\"1\"/></SOAP-ENV:Header>" + kCall),
+     Http(k500, MustUnderstandFault("Auth\xCE\xA9"))},
+    {"EncodingStyleOutsideCodePage", Envelope(kCall, " SOAP-ENV:encodingStyle=\"urn:\xCE\xA9\""),
+     Http(k500, ServerFault("EncodingStyle urn:\xCE\xA9 SOAP non pris en charge"))},
 };
 
 class Edge : public ::testing::TestWithParam<EdgeCase> {};

@@ -248,6 +248,8 @@ TEST(WsdlThroughSoap, MultiReferenceParameters) {
          R"(<r id="id1" href="#id2"/><v id="id2" )" + value, StringAnswer("GetWSDLForPortType", document)},
         {"unknown id", R"(<PortType href="#nope"/>)", "", R"(<v id="id1" )" + value,
          ConverterFault("Requête SOAP incorrecte : référence #nope introuvable")},
+        {"an id outside the code page", "<PortType href=\"#\xCE\xA9\"/>", "", "",
+         ConverterFault("Requête SOAP incorrecte : référence #\xCE\xA9 introuvable")},
         {"not a local reference", R"(<PortType href="cid:part1"/>)", "", "",
          ConverterFault("Requête SOAP incorrecte : référence cid:part1 introuvable")},
         {"a cycle", byRef, "", R"(<r id="id1" href="#id2"/><s id="id2" href="#id1"/>)",

@@ -444,7 +444,8 @@ struct FixedCase {
 const FixedCase kFixedCases[] = {
     {"Plain", "Erreur de lecture du flux", "Erreur de lecture du flux", "Erreur de lecture du flux"},
     {"Markup", "'a&b' <c> \"d\" ]]>", "'a&amp;b' &lt;c&gt; \"d\" ]]&gt;", "'a&b' <c> \"d\" ]]>"},
-    {"Accented", base::Utf8ToCp1252("Aucune interface recensée"), "Aucune interface recensée", "Aucune interface recensée"},
+    {"Accented", "Aucune interface recensée", "Aucune interface recensée", "Aucune interface recensée"},
+    {"OutsideTheCodePage", "Say\xCE\xA9", "Say\xCE\xA9", "Say\xCE\xA9"},
     // A CR goes out as a reference, so that the client reads it back.
     {"ControlCharacters", std::string("a\x01" "b\tc\r\nd\x1F", 9), "a?b\tc&#13;\nd?", "a?b\tc\r\nd?"},
 };
