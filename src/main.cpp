@@ -1,14 +1,13 @@
-// Hello.cgi: one process, one request. The only place that touches the real
-// environment and the standard handles.
+// Hello.cgi: one process, one request (or a FastCGI responder). It hands
+// the layers the real environment and the standard handles, which only the
+// host's own files (StandardHandles, FastCgiHost) touch besides it.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <exception>
 #include <functional>
 #include <memory>
-#include <new>
 #include <string>
 #include <string_view>
 
@@ -17,6 +16,7 @@
 #include "HelloIntf.h"
 #include "StandardHandles.h"
 #include "Unit1.h"
+#include "base/CaughtFailure.h"
 #include "base/Diagnostics.h"
 #include "base/Exception.h"
 #include "base/Text.h"
@@ -111,15 +111,11 @@ int main(int argc, char** argv) {
         if (fastCgi) return fastCgi->Serve(*application);
         application->Run();
         EndServedProcess();
-    } catch (const base::Exception& e) {
-        return ReportAndFail(e.ClassName(), e.Message());
-    } catch (const std::bad_alloc&) {
-        const base::ENotEnoughMemory e = base::OutOfMemory();
-        return ReportAndFail(e.ClassName(), e.Message());
-    } catch (const std::exception& e) {
-        return ReportAndFail("Exception", e.what());
     } catch (...) {
-        return ReportAndFail("Exception", "");
+        int exitCode = 1;
+        const bool worded = base::HandleCaughtFailure(
+            [&exitCode](const base::Exception& e) { exitCode = ReportAndFail(e.ClassName(), e.Message()); });
+        return worded ? exitCode : ReportAndFail("Exception", "");
     }
     return 0;
 }

@@ -67,8 +67,8 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 namespace {
 
-// The length of the ASCII run at the start of `text`: those bytes are the
-// same in both encodings, and most text is nothing else.
+// The length of the ASCII run of `text` that starts at `from`: those bytes
+// are the same in both encodings, and most text is nothing else.
 std::size_t AsciiRun(std::string_view text, std::size_t from) noexcept {
     std::size_t i = from;
     while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
@@ -167,7 +167,7 @@ bool EqualsIgnoreCase(const char* a, const char* b, std::size_t size) noexcept {
     return true;
 }
 
-bool StartsWithIgnoreCase(std::string_view prefix, std::string_view text) noexcept {
+bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) noexcept {
     return text.size() >= prefix.size() && EqualsIgnoreCase(prefix, text.substr(0, prefix.size()));
 }
 

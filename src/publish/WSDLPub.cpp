@@ -122,7 +122,7 @@ void TWSDLHTMLPublish::DescribeServices(base::Object*, web::TWebRequest& Request
 bool TWSDLHTMLPublish::DispatchRequest(base::Object*, web::TWebRequest& Request, web::TWebResponse& Response) {
     try {
         std::string base = ScriptBaseURL(Request, m_publishOptions);
-        std::string pathInfo = Request.PathInfo();
+        const std::string& pathInfo = Request.PathInfo();
         TWsdlPath path = ParseWsdlPath(pathInfo);
         switch (path.Route) {
             case TWsdlRoute::PortTypeList: Send(Response, PortTypeListAnswer(base + std::string(path.Path))); break;

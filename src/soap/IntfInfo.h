@@ -176,11 +176,14 @@ private:
 // the count is held at 1 from the start of construction until
 // EndConstruction, so that a constructor may take and drop a counted
 // reference to `this` without destroying the half-built object; after that
-// the object deletes itself when the count drops back to 0. Make objects
-// with MakeInvokable (the registry does), which ends their construction,
-// and hold them in an InvokablePtr. Destroying an object whose count is not
-// the one it should be (1 before EndConstruction, 0 after) is a fatal
-// programming error: the process aborts with a line on standard error.
+// the object deletes itself when the count drops back to 0. Objects made
+// for calls come from MakeInvokable (the registry's makers use it), which
+// ends their construction, and are held in an InvokablePtr. An object may
+// also live on the stack for a scope (the "/wsdl" paths make their
+// publishing service so), as long as no counted reference to it is taken.
+// Destroying an object whose count is not the one it should be (1 before
+// EndConstruction, 0 after) is a fatal programming error: the process
+// aborts with a line on standard error.
 class TInvokableClass {
 public:
     TInvokableClass();

@@ -14,9 +14,10 @@ namespace soap {
 namespace {
 
 // The request body as a stream whose size is the declared content length:
-// the bytes the request object already holds, then the rest from the
-// client. Nothing is taken for the declared length itself, so a length that
-// lies costs nothing.
+// the bytes the request object already holds, then, when they are fewer,
+// the rest from the client. The request object reserved the declared length
+// (within the body limit) and read it first, so a length that lies costs
+// that room once, and no more here.
 class TWebRequestStream {
 public:
     explicit TWebRequestStream(web::TWebRequest& request) : m_request(request) {
@@ -29,7 +30,8 @@ public:
     // none of it afterwards, so the body is never in memory twice.
     std::string TakeAll() {
         std::string body = m_request.TakeContent();
-        if (!web::ReadRestOfBody(m_request, body, m_size))
+        // Most requests hold their whole body already.
+        if (body.size() != m_size && !web::ReadRestOfBody(m_request, body, m_size))
             throw base::Exception(base::Utf8ToCp1252("Erreur de lecture du flux"));
         return body;
     }
@@ -181,7 +183,7 @@ void CallInvoker(IHTTPSoapDispatch& invoker, const TSoapDispatchOptions& noted, 
                  web::TWebRequest& request, web::TWebResponse& response) {
     const bool isMime = noted.HasConverter && request.ContentType().compare(0, 17, "multipart/related") == 0;
     const std::string soapAction = SoapActionOf(request);
-    const std::string pathInfo = request.PathInfo();
+    const std::string& pathInfo = request.PathInfo();
 
     auto envelope = std::make_unique<base::ByteBuffer>(TWebRequestStream(request).TakeAll());
     TWebServiceBindingType bindingType = btSoap;

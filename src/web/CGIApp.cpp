@@ -3,13 +3,9 @@
 #include "web/ContentTypes.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
-#include <new>
-#include <typeinfo>
 
-#include <cxxabi.h>
-
+#include "base/CaughtFailure.h"
 #include "base/Text.h"
 #include "web/RequestBody.h"
 #include "web/RequestBodyLimit.h"
@@ -161,8 +157,15 @@ void TCGIResponse::SendResponse() {
     }
 
     if (std::unique_ptr<base::Stream> stream = TakeContentStream()) {
-        char chunk[8192];
-        while (std::size_t n = stream->Read(chunk, sizeof chunk)) m_write(std::string_view(chunk, n));
+        // A buffer in memory goes out in one write, as the content does.
+        if (auto* buffer = dynamic_cast<base::ByteBuffer*>(stream.get())) {
+            const std::string_view bytes(buffer->Bytes());
+            const auto from = static_cast<std::size_t>(buffer->Position());
+            if (from < bytes.size()) m_write(bytes.substr(from));
+        } else {
+            char chunk[8192];
+            while (std::size_t n = stream->Read(chunk, sizeof chunk)) m_write(std::string_view(chunk, n));
+        }
     } else if (!Content().empty()) {
         m_write(Content());
     }
@@ -172,14 +175,6 @@ void TCGIResponse::SendResponse() {
 // ------------------------------------------------------------ application
 
 namespace {
-
-std::string TypeName(const std::type_info& type) {
-    int status = 0;
-    char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    std::string out = status == 0 && name ? name : type.name();
-    std::free(name);
-    return out;
-}
 
 constexpr int kMaxActiveRequests = 32;
 
@@ -256,21 +251,12 @@ void TCGIApplication::Run() {
         // answer after it would pass the cut one off as complete. The
         // failure escapes, to standard error and a non-zero exit.
         if (outputStarted) throw;
-        try {
-            throw;
-        } catch (const base::Exception& e) {
+        // Of a thrown object that is no std::exception nothing is known: an
+        // empty class name and message.
+        base::HandleCaughtFailure([&className, &message](const base::Exception& e) {
             className = e.ClassName();
             message = e.Message();
-        } catch (const std::bad_alloc&) {
-            const base::ENotEnoughMemory e = base::OutOfMemory();
-            className = e.ClassName();
-            message = e.Message();
-        } catch (const std::exception& e) {
-            className = TypeName(typeid(e));
-            message = e.what();
-        } catch (...) {
-            // Nothing is known of it: an empty class name and message.
-        }
+        });
     }
     // Request and response are gone by now; the page goes straight out.
     write(ServerErrorPage(className, message));

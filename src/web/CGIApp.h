@@ -53,8 +53,9 @@ private:
 };
 
 // Writes the response through `write`: the header block (only when the
-// request's protocol version is not empty), then the content or the content
-// stream in chunks of at most 8192 bytes.
+// request's protocol version is not empty), then the content, or the content
+// stream: a byte buffer in one write, any other stream in chunks of at most
+// 8192 bytes.
 class TCGIResponse : public TWebResponse {
 public:
     TCGIResponse(TCGIRequest& request, TWriteFunction write);

@@ -49,7 +49,12 @@ public:
     std::string Method() const { return Field(RequestField::Method); }
     std::string ProtocolVersion() const { return Field(RequestField::ProtocolVersion); }
     std::string Query() const { return Field(RequestField::Query); }
-    std::string PathInfo() const { return Field(RequestField::PathInfo); }
+    // Read once and kept: every pass of the dispatch and the handler that
+    // claims the request ask for it, and it does not change meanwhile.
+    const std::string& PathInfo() const {
+        if (!m_pathInfo) m_pathInfo = Field(RequestField::PathInfo);
+        return *m_pathInfo;
+    }
     std::string Host() const { return Field(RequestField::Host); }
     std::string ContentType() const { return Field(RequestField::ContentType); }
     long long ContentLength() const { return IntegerField(RequestField::ContentLength); }
@@ -72,6 +77,7 @@ protected:
 private:
     void BuildQueryFields();
     std::optional<std::vector<std::string>> m_queryFields;
+    mutable std::optional<std::string> m_pathInfo;
 };
 
 }  // namespace web

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/CgiProcess.h"
+#include "support/SoapMessages.h"
 
 namespace {
 
@@ -13,9 +14,7 @@ using testsupport::Cp1252;
 using testsupport::Env;
 using testsupport::PipeBehaviour;
 
-const std::string kSayHello =
-    "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
-    "<NS1:SayHello xmlns:NS1=\"urn:HelloIntf-IHello\"/></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+const std::string& kSayHello = testsupport::kSayHelloRequest;
 
 Env SayHelloEnv() {
     return testsupport::CgiEnv("POST", "/soap/IHello",

@@ -11,6 +11,7 @@
 
 #include "support/CgiOutput.h"
 #include "support/CgiProcess.h"
+#include "support/SoapMessages.h"
 
 namespace {
 
@@ -22,18 +23,11 @@ const std::string kAction = "urn:HelloIntf-IHello#SayHello";
 
 // --- What goes out -------------------------------------------------------
 
-std::string Http(const std::string& status, const std::string& body) {
-    return "Status: " + status + "\r\nContent-Type: text/xml; charset=\"utf-8\"\r\nContent-Length: " + std::to_string(body.size()) +
-           "\r\nContent:\r\n\r\n" + body;
-}
-
-const std::string kEnvelopeOpen =
-    "<?xml version=\"1.0\"?>\n"
-    "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
-    "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-    "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\">";
+using testsupport::FixedFault;
+using testsupport::Http;
+using testsupport::kEnvelopeOpen;
 const std::string kRpcBody = "<SOAP-ENV:Body SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">";
-const std::string kClose = "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+const std::string& kClose = testsupport::kEnvelopeClose;
 
 std::string Response(const std::string& ns, const std::string& operation, const std::string& ret) {
     return kEnvelopeOpen + kRpcBody + "<NS1:" + operation + "Response xmlns:NS1=\"" + ns + "\">" + ret + "</NS1:" +
@@ -42,12 +36,8 @@ std::string Response(const std::string& ns, const std::string& operation, const 
 const std::string kHello =
     Http("200 OK", Response("urn:HelloIntf-IHello", "SayHello", "<return xsi:type=\"xsd:string\">Hello World!</return>"));
 
-// The converter's fault for an ordinary exception; `message` is as it goes
-// out (UTF-8, escaped).
-std::string ServerFault(const std::string& message) {
-    return kEnvelopeOpen + "<SOAP-ENV:Body><SOAP-ENV:Fault><faultactor/><faultcode>SOAP-ENV:Server</faultcode>" +
-           "<faultstring>" + message + "</faultstring></SOAP-ENV:Fault>" + kClose;
-}
+// The converter's fault for an ordinary exception.
+std::string ServerFault(const std::string& message) { return testsupport::ConverterFault(message); }
 std::string MustUnderstandFault(const std::string& entry) {
     return kEnvelopeOpen +
            "<SOAP-ENV:Body><SOAP-ENV:Fault><faultactor/><faultcode>SOAP-ENV:MustUnderstand</faultcode>"
@@ -57,12 +47,6 @@ std::string MustUnderstandFault(const std::string& entry) {
            "<detail><NS1:ERemotableException xmlns:NS1=\"urn:InvokeRegistry\" xsi:type=\"NS1:ERemotableException\"/>"
            "</detail></SOAP-ENV:Fault>" +
            kClose;
-}
-std::string FixedFault(const std::string& message) {
-    return "<?xml version=\"1.0\" encoding='UTF-8'?> <SOAP-ENV:Envelope "
-           "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" ><SOAP-ENV:Body> <SOAP-ENV:Fault> "
-           "<faultcode>SOAP-ENV:Server</faultcode><faultstring>" +
-           message + "</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>";
 }
 
 const std::string k500 = "500 Internal Server Error";
@@ -78,7 +62,7 @@ std::string Envelope(const std::string& inner, const std::string& attrs = "") {
 }
 std::string Body(const std::string& inner) { return "<SOAP-ENV:Body>" + inner + "</SOAP-ENV:Body>"; }
 const std::string kCall = Body("<NS1:SayHello xmlns:NS1=\"urn:HelloIntf-IHello\"/>");
-const std::string kSayHello = "<?xml version=\"1.0\"?>" + Envelope(kCall);
+const std::string& kSayHello = testsupport::kSayHelloRequest;
 const std::string kMandatory =
     "<SOAP-ENV:Header><h:Auth xmlns:h=\"urn:h\" SOAP-ENV:mustUnderstand=\"1\"/></SOAP-ENV:Header>";
 

@@ -10,6 +10,7 @@
 
 #include "support/CgiOutput.h"
 #include "support/CgiProcess.h"
+#include "support/SoapMessages.h"
 #include "support/XmlTree.h"
 #include "xml/XMLDoc.h"
 
@@ -148,10 +149,7 @@ CgiResult Call(const std::string& envelope, const testsupport::Env& extra = {},
     return result;
 }
 
-std::string Http(const std::string& status, const std::string& body) {
-    return "Status: " + status + "\r\nContent-Type: text/xml; charset=\"utf-8\"\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\nContent:\r\n\r\n" + body;
-}
+using testsupport::Http;
 
 std::string EscapedText(const std::string& text) {
     std::string out;

@@ -293,25 +293,47 @@ TEST(TCGIResponse, EmptyProtocolSendsTheBodyAlone) {
     }
 }
 
-TEST(TCGIResponse, StreamGoesOutInChunksFromItsPosition) {
-    TCGIRequest request = MakeRequest({{"SERVER_PROTOCOL", "HTTP/1.1"}});
-    Output out;
-    TCGIResponse response(request, out.Writer());
+// A stream that is not held in memory as one piece.
+class PieceStream : public base::Stream {
+public:
+    explicit PieceStream(std::string bytes) : m_buffer(std::move(bytes)) {}
+    std::size_t Read(char* buffer, std::size_t count) override { return m_buffer.Read(buffer, count); }
+    long long Size() const override { return m_buffer.Size(); }
+    long long Position() const override { return m_buffer.Position(); }
+    void SetPosition(long long position) override { m_buffer.SetPosition(position); }
+
+private:
+    base::ByteBuffer m_buffer;
+};
+
+// A buffer in memory goes out in one write; any other stream in chunks.
+TEST(TCGIResponse, StreamGoesOutFromItsPosition) {
     std::string bytes(20000, 'a');
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 26);
-    auto stream = std::make_unique<base::ByteBuffer>(bytes);
-    stream->SetPosition(100);
-    response.SetContentType("text/xml");
-    response.SetContentStream(std::move(stream));
-    response.SendResponse();
+    struct Case {
+        const char* name;
+        std::unique_ptr<base::Stream> stream;
+        std::vector<std::size_t> bodyWrites;
+    } cases[] = {
+        {"a byte buffer", std::make_unique<base::ByteBuffer>(bytes), {20000u - 100}},
+        {"another stream", std::make_unique<PieceStream>(bytes), {8192u, 8192u, 20000u - 100 - 2 * 8192}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCGIRequest request = MakeRequest({{"SERVER_PROTOCOL", "HTTP/1.1"}});
+        Output out;
+        TCGIResponse response(request, out.Writer());
+        c.stream->SetPosition(100);
+        response.SetContentType("text/xml");
+        response.SetContentStream(std::move(c.stream));
+        response.SendResponse();
 
-    std::string header = "Status: 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 20000\r\nContent:\r\n\r\n";
-    EXPECT_EQ(out.bytes, header + bytes.substr(100));
-    ASSERT_EQ(out.writes.size(), 4u);
-    EXPECT_EQ(out.writes[1], 8192u);
-    EXPECT_EQ(out.writes[2], 8192u);
-    EXPECT_EQ(out.writes[3], 20000u - 100 - 2 * 8192);
-    EXPECT_EQ(response.ContentStream(), nullptr);  // freed once sent
+        std::string header = "Status: 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 20000\r\nContent:\r\n\r\n";
+        EXPECT_EQ(out.bytes, header + bytes.substr(100));
+        ASSERT_EQ(out.writes.size(), 1 + c.bodyWrites.size());
+        for (std::size_t i = 0; i < c.bodyWrites.size(); ++i) EXPECT_EQ(out.writes[i + 1], c.bodyWrites[i]);
+        EXPECT_EQ(response.ContentStream(), nullptr);  // freed once sent
+    }
 }
 
 TEST(TCGIResponse, EmptyStreamStillGetsContentLength) {
