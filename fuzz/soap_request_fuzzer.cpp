@@ -1,6 +1,7 @@
 // The SOAP road from body to answer: any body posted to /soap/IHello (or,
-// by the input's first byte, to the publishing service) gets a well-formed
-// envelope with a status the endpoint may give.
+// by the input's first byte, to the publishing service, and to either at
+// the document/literal endpoint) gets a well-formed envelope with a status
+// the endpoint may give.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,12 +16,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    const bool publisher = data[0] & 1, withAction = data[0] & 2, mime = data[0] & 4;
+    const bool publisher = data[0] & 1, withAction = data[0] & 2, mime = data[0] & 4, literal = data[0] & 0x80;
     std::string body(reinterpret_cast<const char*>(data) + 1, size - 1);
     std::vector<std::pair<std::string, std::string>> env = {
         {"SERVER_PROTOCOL", "HTTP/1.1"},
         {"REQUEST_METHOD", "POST"},
-        {"PATH_INFO", publisher ? "/soap/IWSDLPublish" : "/soap/IHello"},
+        {"PATH_INFO", std::string(literal ? "/soap/literal/" : "/soap/") + (publisher ? "IWSDLPublish" : "IHello")},
         {"SCRIPT_NAME", "/Hello.cgi"},
         {"HTTP_HOST", "localhost"},
         {"CONTENT_TYPE", mime ? "multipart/related; boundary=b; start=\"<root>\"" : "text/xml"},

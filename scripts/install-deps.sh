@@ -21,6 +21,10 @@ test=("${serve[@]}" hyperfine valgrind libsoap-lite-perl python3-zeep chromium n
       clang libclang-rt-14-dev python3)
 # cgi-fcgi, a real FastCGI client; wrk for throughput through the servers.
 test+=(libfcgi-bin wrk)
+# The generators of today's toolkits, in front of the document/literal
+# port: JAX-WS wsimport, Mono's wsdl, suds, PHP's SoapClient, gSOAP and
+# SOAP::WSDL's wsdl2perl.
+test+=(jaxws libjaxws-java mono-devel python3-suds php-cli php-soap gsoap libgsoap-dev libsoap-wsdl-perl)
 # Apache, to check the package with its stock CGI configuration.
 test+=(apache2)
 # `make format`: the layout tool.

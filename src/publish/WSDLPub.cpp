@@ -7,6 +7,7 @@
 #include "base/Text.h"
 #include "publish/HtmlPages.h"
 #include "publish/InspectionDocument.h"
+#include "publish/LiteralWSDL.h"
 #include "publish/PortList.h"
 #include "web/ContentTypes.h"
 
@@ -42,6 +43,30 @@ Answer InterfaceAnswer(std::string_view targetNamespace, std::string_view base, 
     if (document.empty()) return HtmlAnswer(404, InterfaceNotFoundPage(name));
     document += "\r\n";
     return {200, std::string(web::kXmlContentType), std::move(document)};
+}
+
+// The document/literal description: one port, named as the rpc document's
+// default port, at the literal endpoint. The port-list file describes the
+// rpc endpoint's addresses and is not consulted.
+Answer LiteralInterfaceAnswer(std::string_view targetNamespace, std::string_view base, std::string_view name) {
+    soap::TInvokableClassRegistry::Found found = soap::InvRegistry().InterfaceByName({}, name);
+    if (!found.Info) return HtmlAnswer(404, InterfaceNotFoundPage(name));
+    const std::string utf8Name = base::Cp1252ToUtf8(name);
+    std::string document = BuildLiteralWSDLDocument(*found.Info, std::string(targetNamespace),
+                                                    {base::Cp1252ToUtf8(base) + "/soap/literal/" + utf8Name},
+                                                    {utf8Name + "Port"});
+    document += "\r\n";
+    return {200, std::string(web::kXmlContentType), std::move(document)};
+}
+
+// "?binding=literal" asks for the document/literal description; any other
+// query, one that cannot be decoded included, for the rpc one.
+bool WantsLiteral(web::TWebRequest& Request) {
+    try {
+        return Request.QueryField("binding") == "literal";
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 void Send(web::TWebResponse& Response, Answer answer) {
@@ -128,7 +153,10 @@ bool TWSDLHTMLPublish::DispatchRequest(base::Object*, web::TWebRequest& Request,
             case TWsdlRoute::PortTypeList: Send(Response, PortTypeListAnswer(base + std::string(path.Path))); break;
             case TWsdlRoute::Forbidden: Send(Response, HtmlAnswer(403, std::string(kForbiddenPage))); break;
             case TWsdlRoute::InterfaceDocument:
-                Send(Response, InterfaceAnswer(TargetNamespaceOrDefault(), base, path.Name));
+                if (WantsLiteral(Request))
+                    Send(Response, LiteralInterfaceAnswer(TargetNamespaceOrDefault(), base, path.Name));
+                else
+                    Send(Response, InterfaceAnswer(TargetNamespaceOrDefault(), base, path.Name));
                 break;
             case TWsdlRoute::None: Send(Response, Answer{}); break;
         }

@@ -16,11 +16,13 @@ constexpr std::string_view kXMLSchemaInstance1999Namespace = "http://www.w3.org/
 constexpr std::string_view kXMLSchemaInstance2000Namespace = "http://www.w3.org/2000/10/XMLSchema-instance";
 [[noreturn]] void ThrowBadRequest() { throw ESOAPDomConvertError(base::Utf8ToCp1252("Requête SOAP incorrecte")); }
 
-// Parses the body as it came: the parser takes the encoding from a byte-order
-// mark or the declaration. A document type declaration has no place in a
-// SOAP message and is where entity expansion and external entities would
-// come in, so it is refused before anything in it is read.
-std::unique_ptr<xml::Document> ParseRequest(std::string_view request) {
+}  // namespace
+
+// The parser takes the encoding from a byte-order mark or the declaration.
+// A document type declaration has no place in a SOAP message and is where
+// entity expansion and external entities would come in, so it is refused
+// before anything in it is read.
+std::unique_ptr<xml::Document> ParseRequestEnvelope(std::string_view request) {
     xml::ParseOptions options;
     options.ForbidDoctype = true;
     options.MaxDepth = kMaxRequestDepth;
@@ -56,6 +58,8 @@ std::unique_ptr<xml::Document> ParseRequest(std::string_view request) {
                         {std::to_string(static_cast<long long>(kMaxRequestMarkupBytes))}));
     }
 }
+
+namespace {
 
 // Only the SOAP 1.1 encoding is understood; an element that names another
 // (or a list of several) cannot be read.
@@ -277,7 +281,7 @@ private:
 std::optional<std::size_t> ReadEnvelope(std::string_view request, const TIntfMetaData& metaData,
                                         TSOAPConvertOptions options, TInvContext& context, THeaderList& headersIn) {
     (void)headersIn;
-    std::unique_ptr<xml::Document> document = ParseRequest(request);
+    std::unique_ptr<xml::Document> document = ParseRequestEnvelope(request);
     const xml::Node* envelope = document->DocumentElement();
     if (!envelope || envelope->LocalName() != "Envelope" || envelope->NamespaceURI() != kSoapEnvelopeNamespace ||
         envelope->ChildNodes().empty())

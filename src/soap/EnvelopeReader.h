@@ -3,13 +3,21 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string_view>
 
 #include "soap/IntfInfo.h"
 #include "soap/OPConvert.h"
+#include "xml/XMLDoc.h"
 
 namespace soap {
+
+// Parses a request body as it came, within the request budgets of the
+// converter's header: xml::EDOMParseError for a body that is not
+// well-formed, ESOAPDomConvertError for a document type declaration or a
+// budget exceeded.
+std::unique_ptr<xml::Document> ParseRequestEnvelope(std::string_view request);
 
 // Parses `request` and answers the index into metaData.Methods of the
 // operation it names (nullopt when it names none), filling `context` as

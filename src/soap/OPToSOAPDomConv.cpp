@@ -2,6 +2,8 @@
 
 #include "soap/InvokeRegistry.h"
 #include "soap/EnvelopeReader.h"
+#include "soap/LiteralEnvelope.h"
+#include "soap/LiteralFault.h"
 #include "xml/XMLStreamWriter.h"
 #include "xml/XMLWriter.h"
 
@@ -117,6 +119,7 @@ XmlName FaultDetailName(const ERemotableException& e) {
 
 std::optional<std::size_t> TOPToSoapDomConvert::MsgToInvContext(std::string_view request, const TIntfMetaData& metaData,
                                                                  TInvContext& context, THeaderList& headersIn) const {
+    if (IsDocumentLiteral(m_options)) return ReadLiteralRequest(request, metaData, context, headersIn);
     return ReadEnvelope(request, metaData, m_options, context, headersIn);
 }
 
@@ -125,6 +128,10 @@ void TOPToSoapDomConvert::MakeResponse(const TIntfMetaData& metaData, std::size_
                                        base::ByteBuffer& response) const {
     // Header objects would be written here; no class of this program makes any.
     (void)headersOut;
+    if (IsDocumentLiteral(m_options)) {
+        Append(response, LiteralResponse(metaData, methodIndex, context));
+        return;
+    }
     const TIntfMethEntry& method = metaData.Methods[methodIndex];
     xml::StreamWriter writer;
     StartEnvelope(writer, m_options);
@@ -144,6 +151,10 @@ void TOPToSoapDomConvert::MakeResponse(const TIntfMetaData& metaData, std::size_
 }
 
 void TOPToSoapDomConvert::MakeFault(const base::Exception& e, base::ByteBuffer& response) const {
+    if (IsDocumentLiteral(m_options)) {
+        Append(response, LiteralFaultEnvelope(LiteralFaultFor(e)));
+        return;
+    }
     xml::StreamWriter writer;
     StartEnvelope(writer, m_options);
     writer.StartElement(kSoapEnvelopeNamespace, "Fault", kEnvelopePrefix);

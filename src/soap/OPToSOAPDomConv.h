@@ -1,5 +1,8 @@
 // The SOAP envelope converter: reads request envelopes, writes response
-// envelopes and fault envelopes (SOAP 1.1, RPC style, section 5 encoding).
+// envelopes and fault envelopes (SOAP 1.1, RPC style, section 5 encoding;
+// with soDocument and soLiteralParams in its options, document style with
+// the literal parameters element as the Body's content, as
+// LiteralEnvelope.h and LiteralFault.h describe).
 #pragma once
 
 #include <cstddef>

@@ -4,6 +4,9 @@
 
 #include "base/CaughtFailure.h"
 #include "soap/InvokeRegistry.h"
+#include "soap/LiteralEnvelope.h"
+#include "soap/LiteralFault.h"
+#include "soap/LiteralPath.h"
 #include "soap/OPToSOAPDomConv.h"
 
 namespace soap {
@@ -40,6 +43,14 @@ void ClearBuffer(base::ByteBuffer& response) {
     response.SetPosition(0);
 }
 
+std::string ClasslessTargetMessage(const TInvokableClassRegistry::Target& target, std::string_view used) {
+    std::string name = target.Info ? std::string(target.Info->UnitName) + "." + std::string(target.Info->Name)
+                                   : std::string("(inconnu)");
+    return base::Format(
+        base::Utf8ToCp1252("Aucune classe invoquable recensée pour implémenter l'interface %s de (action/chemin soap) %s"),
+        {name, used});
+}
+
 InvokablePtr NewServingObject(const CallContext& call, const ClassRecord& classType, const TIntfMetaData& metaData) {
     InvokablePtr object = InvRegistry().NewInvocationObject(classType, call);
     if (!object)
@@ -67,9 +78,17 @@ void TSoapCppInvoker::SetConverterOptions(TSOAPConvertOptions options) noexcept 
 
 InvocationOutcome TSoapCppInvoker::Invoke(const CallContext& call, const ClassRecord& classType,
                                           const InterfaceDescription& info, base::ByteBuffer& request,
-                                          base::ByteBuffer& response, TWebServiceBindingType& bindingType) {
+                                          base::ByteBuffer& response, TWebServiceBindingType& bindingType,
+                                          TSoapBodyStyle style) {
     // A process may serve many calls: whatever way the previous one ended,
-    // its headers are not this one's.
+    // its headers are not this one's, nor the options a literal call set.
+    struct OptionsRestorer {
+        TSoapCppInvoker& Invoker;
+        bool Restore;
+        ~OptionsRestorer() {
+            if (Restore) Invoker.m_converter->SetOptions(Invoker.m_configuredOptions);
+        }
+    } restorer{*this, style == TSoapBodyStyle::DocumentLiteral};
     m_headersIn.clear();
     m_headersOut.clear();
     TInvContext context;
@@ -78,7 +97,7 @@ InvocationOutcome TSoapCppInvoker::Invoke(const CallContext& call, const ClassRe
     // Released when the invocation ends, after its answer is written.
     InvokablePtr object;
     try {
-        const std::size_t methodIndex = ReadCall(info, metaData, request, context);
+        const std::size_t methodIndex = ReadCall(info, metaData, request, context, style);
         requestRead = true;
         object = NewServingObject(call, classType, metaData);
         CallOperation(*object, classType, metaData, methodIndex, context, bindingType);
@@ -86,25 +105,29 @@ InvocationOutcome TSoapCppInvoker::Invoke(const CallContext& call, const ClassRe
         m_headersOut.clear();
         return InvocationOutcome::Response;
     } catch (const base::Exception& e) {
-        WriteFault(e, requestRead, response);
+        WriteFault(e, requestRead, style, response);
     } catch (...) {
         // The standard library's failures (memory, ranges) are failures of
         // the call like any other; while the request is read they are not
         // the request's fault, and go to the dispatcher.
         if (!requestRead) throw;
-        if (!base::HandleCaughtFailure([&](const base::Exception& e) { WriteFault(e, requestRead, response); }))
+        if (!base::HandleCaughtFailure([&](const base::Exception& e) { WriteFault(e, requestRead, style, response); }))
             throw;
     }
     return InvocationOutcome::Fault;
 }
 
 std::size_t TSoapCppInvoker::ReadCall(const InterfaceDescription& info, const TIntfMetaData& metaData,
-                                      const base::ByteBuffer& request, TInvContext& context) {
+                                      const base::ByteBuffer& request, TInvContext& context, TSoapBodyStyle style) {
     TSOAPConvertOptions options = m_converter->Options();
-    if (InvRegistry().InvokeOptionsOf(info) & ioDocument)
-        options |= soDocument;
-    else
-        options &= ~static_cast<TSOAPConvertOptions>(soDocument);
+    if (style == TSoapBodyStyle::DocumentLiteral) {
+        options |= kDocumentLiteralOptions;
+    } else {
+        if (InvRegistry().InvokeOptionsOf(info) & ioDocument)
+            options |= soDocument;
+        else
+            options &= ~static_cast<TSOAPConvertOptions>(soDocument);
+    }
     m_converter->SetOptions(options);
 
     std::string_view envelope(request.Bytes());
@@ -142,10 +165,15 @@ void TSoapCppInvoker::CallOperation(TInvokableClass& object, const ClassRecord& 
 // unreadable): the fault is written with the class's defaults, then the
 // configured options come back, so that the next request starts as it would
 // in a fresh process.
-void TSoapCppInvoker::WriteFault(const base::Exception& e, bool requestRead, base::ByteBuffer& response) {
+void TSoapCppInvoker::WriteFault(const base::Exception& e, bool requestRead, TSoapBodyStyle style,
+                                 base::ByteBuffer& response) {
     m_headersIn.clear();
     m_headersOut.clear();
-    if (!requestRead) m_converter = std::make_unique<TOPToSoapDomConvert>();
+    // The new converter still answers in the envelopes the endpoint speaks.
+    if (!requestRead)
+        m_converter = std::make_unique<TOPToSoapDomConvert>(
+            style == TSoapBodyStyle::DocumentLiteral ? kDefaultConvertOptions | kDocumentLiteralOptions
+                                                     : kDefaultConvertOptions);
     ClearBuffer(response);
     m_converter->MakeFault(e, response);
     if (!requestRead) m_converter->SetOptions(m_configuredOptions);
@@ -160,6 +188,7 @@ THTTPSoapCppInvoker::~THTTPSoapCppInvoker() = default;
 InvocationOutcome THTTPSoapCppInvoker::Dispatch(const CallContext& call, std::string_view pathInfo,
                                                 std::string_view soapAction, base::ByteBuffer& request,
                                                 base::ByteBuffer& response, TWebServiceBindingType& bindingType) {
+    if (IsLiteralPath(pathInfo)) return DispatchLiteral(call, pathInfo, request, response, bindingType);
     const bool byPath = IsEmptySoapAction(soapAction);
     const std::string used = base::Utf8ToCp1252(byPath ? pathInfo : soapAction);
     const THTTPSOAPToCppBind::Target target =
@@ -169,14 +198,30 @@ InvocationOutcome THTTPSoapCppInvoker::Dispatch(const CallContext& call, std::st
             throw base::Exception(base::Format(base::Utf8ToCp1252("Aucune interface recensée pour l'URL '%s'"), {used}));
         throw base::Exception(base::Format(base::Utf8ToCp1252("Aucune interface recensée pour l'action soap '%s'"), {used}));
     }
-    if (!target.ClassType) {
-        std::string name = target.Info ? std::string(target.Info->UnitName) + "." + std::string(target.Info->Name)
-                                       : std::string("(inconnu)");
-        throw base::Exception(base::Format(
-            base::Utf8ToCp1252("Aucune classe invoquable recensée pour implémenter l'interface %s de (action/chemin soap) %s"),
-            {name, used}));
-    }
+    if (!target.ClassType) throw base::Exception(ClasslessTargetMessage(target, used));
     return Invoke(call, *target.ClassType, *target.Info, request, response, bindingType);
+}
+
+// The SOAPAction is not looked at: a client of the literal description
+// sends its operations' actions, and the path already names the interface.
+InvocationOutcome THTTPSoapCppInvoker::DispatchLiteral(const CallContext& call, std::string_view pathInfo,
+                                                       base::ByteBuffer& request, base::ByteBuffer& response,
+                                                       TWebServiceBindingType& bindingType) {
+    const std::string path = base::Utf8ToCp1252(pathInfo);
+    const THTTPSOAPToCppBind::Target target = THTTPSOAPToCppBind::BindToCppByPath(path);
+    TLiteralFault fault;
+    if (!target.Found) {
+        fault = {"Client", base::Format("Aucune interface recensée pour l'URL '%s'", {pathInfo}), {}, false};
+    } else if (!target.ClassType) {
+        fault = {"Server", base::Cp1252ToUtf8(ClasslessTargetMessage(target, path)), {}, false};
+    } else {
+        return Invoke(call, *target.ClassType, *target.Info, request, response, bindingType,
+                      TSoapBodyStyle::DocumentLiteral);
+    }
+    ClearBuffer(response);
+    response.Bytes() = LiteralFaultEnvelope(fault);
+    response.SetPosition(response.Size());
+    return InvocationOutcome::Fault;
 }
 
 }  // namespace soap

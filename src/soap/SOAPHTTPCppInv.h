@@ -20,6 +20,10 @@ namespace soap {
 // The envelope converter (its full interface is the converter's header).
 class TOPToSoapDomConvert;
 
+// The envelopes an endpoint speaks: rpc style with SOAP encoding, or
+// document style with literal bodies (the "/soap/literal/" endpoint).
+enum class TSoapBodyStyle { RpcEncoded, DocumentLiteral };
+
 // One invocation, from the request envelope to the response envelope.
 class TSoapCppInvoker : public base::TComponent {
 public:
@@ -39,10 +43,12 @@ public:
     // new object of `classType` made for `call`, writing the response or a
     // fault envelope into `response`. Throws only when the fault itself
     // cannot be written, or when the request cannot be read for want of
-    // memory (that is no fault of the request's).
+    // memory (that is no fault of the request's). A document/literal call
+    // sets the converter's soDocument and soLiteralParams for itself and
+    // gives the converter back the configured options when it ends.
     InvocationOutcome Invoke(const CallContext& call, const ClassRecord& classType, const InterfaceDescription& info,
                              base::ByteBuffer& request, base::ByteBuffer& response,
-                             TWebServiceBindingType& bindingType);
+                             TWebServiceBindingType& bindingType, TSoapBodyStyle style = TSoapBodyStyle::RpcEncoded);
 
 protected:
     std::unique_ptr<TOPToSoapDomConvert> m_converter;
@@ -51,10 +57,10 @@ private:
     // The index of the operation the envelope names; its arguments go into
     // `context`.
     std::size_t ReadCall(const InterfaceDescription& info, const TIntfMetaData& metaData,
-                         const base::ByteBuffer& request, TInvContext& context);
+                         const base::ByteBuffer& request, TInvContext& context, TSoapBodyStyle style);
     void CallOperation(TInvokableClass& object, const ClassRecord& classType, const TIntfMetaData& metaData,
                        std::size_t methodIndex, TInvContext& context, TWebServiceBindingType& bindingType);
-    void WriteFault(const base::Exception& e, bool requestRead, base::ByteBuffer& response);
+    void WriteFault(const base::Exception& e, bool requestRead, TSoapBodyStyle style, base::ByteBuffer& response);
 
     TSOAPConvertOptions m_configuredOptions;
     THeaderList m_headersIn;
@@ -70,10 +76,17 @@ public:
     // Finds the target by SOAPAction, or by the path's last segment when the
     // SOAPAction is empty or "" (two double quotes), then invokes it.
     // Throws base::Exception when there is no target or it has no class.
+    // A path under "/soap/literal/" is the document/literal endpoint: the
+    // target is the path's last segment whatever the SOAPAction, and a
+    // missing target or class is answered with that endpoint's fault.
     InvocationOutcome Dispatch(const CallContext& call, std::string_view pathInfo, std::string_view soapAction,
                                base::ByteBuffer& request, base::ByteBuffer& response,
                                TWebServiceBindingType& bindingType) override;
     TSoapDispatchOptions DispatchOptions() const noexcept override { return {true, ConverterOptions()}; }
+
+private:
+    InvocationOutcome DispatchLiteral(const CallContext& call, std::string_view pathInfo, base::ByteBuffer& request,
+                                      base::ByteBuffer& response, TWebServiceBindingType& bindingType);
 };
 
 }  // namespace soap

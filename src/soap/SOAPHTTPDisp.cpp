@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "base/CaughtFailure.h"
+#include "soap/LiteralFault.h"
+#include "soap/LiteralPath.h"
 #include "soap/OPToSOAPDomConv.h"
 #include "web/ContentTypes.h"
 #include "web/RequestBody.h"
@@ -179,8 +181,9 @@ std::string SoapActionOf(const web::TWebRequest& request) {
 }
 
 // One call through the invoker; its answer becomes the response.
+// `invoking` turns true once the body has been read and handed over.
 void CallInvoker(IHTTPSoapDispatch& invoker, const TSoapDispatchOptions& noted, const web::TWebModule* module,
-                 web::TWebRequest& request, web::TWebResponse& response) {
+                 web::TWebRequest& request, web::TWebResponse& response, bool& invoking) {
     const bool isMime = noted.HasConverter && request.ContentType().compare(0, 17, "multipart/related") == 0;
     const std::string soapAction = SoapActionOf(request);
     const std::string& pathInfo = request.PathInfo();
@@ -193,6 +196,7 @@ void CallInvoker(IHTTPSoapDispatch& invoker, const TSoapDispatchOptions& noted, 
     }
     auto answer = std::make_unique<base::ByteBuffer>();
 
+    invoking = true;
     const CallContext call{&request, module};
     const InvocationOutcome outcome = invoker.Dispatch(call, base::Cp1252ToUtf8(pathInfo), base::Cp1252ToUtf8(soapAction),
                                                        *envelope, *answer, bindingType);
@@ -217,13 +221,18 @@ THTTPSoapDispatcher::~THTTPSoapDispatcher() = default;
 bool THTTPSoapDispatcher::DispatchRequest(base::Object*, web::TWebRequest& Request, web::TWebResponse& Response) {
     TSoapDispatchOptions noted;
     std::string failure;
+    // A body that cannot be read (or taken apart) is the client's fault.
+    bool invoking = false, unreadable = false;
     try {
         if (!m_dispatcher) throw base::Exception(base::Utf8ToCp1252("Aucun répartiteur n'a été défini"));
         noted = m_dispatcher->DispatchOptions();
         // The module that owns this component serves the request; the
         // object made for the call takes its settings from it.
-        CallInvoker(*m_dispatcher, noted, dynamic_cast<const web::TWebModule*>(Owner()), Request, Response);
+        CallInvoker(*m_dispatcher, noted, dynamic_cast<const web::TWebModule*>(Owner()), Request, Response, invoking);
         return true;
+    } catch (const base::Exception& e) {
+        failure = e.MessageUtf8();
+        unreadable = m_dispatcher && !invoking;
     } catch (...) {
         // Not a failure this endpoint knows how to word: the module's
         // dispatcher decides what follows.
@@ -232,7 +241,10 @@ bool THTTPSoapDispatcher::DispatchRequest(base::Object*, web::TWebRequest& Reque
     Response.SetStatusCode(FaultStatus(noted.ConverterOptions));
     Response.SetContentType(ReplyContentType(noted.ConverterOptions));
     Response.SetContentStream(nullptr);
-    Response.SetContent(FixedTextFault(failure));
+    if (IsLiteralPath(Request.PathInfo()))
+        Response.SetContent(LiteralFaultEnvelope({unreadable ? "Client" : "Server", failure, {}, false}));
+    else
+        Response.SetContent(FixedTextFault(failure));
     return true;
 }
 

@@ -218,4 +218,35 @@ TEST(Invoker, DispatchFindsTheTargetOrRaises) {
     }
 }
 
+// The literal endpoint sets its options for the one call, whatever way the
+// call ends, and leaves the converter as it was configured.
+TEST(Invoker, LiteralCallsLeaveTheConfiguredOptions) {
+    soap::THTTPSoapCppInvoker invoker("HTTPSoapCppInvoker1");
+    const soap::TSOAPConvertOptions stored = soap::soSendMultiRefObj | soap::soTryAllSchema | soap::soUTF8InHeader;
+    invoker.SetConverterOptions(stored);
+    const std::string ok = R"(<s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/"><s:Body>)"
+                           R"(<p:Ok xmlns:p="urn:ProbeIntf-IProbe"/></s:Body></s:Envelope>)";
+    struct Case {
+        const char* name;
+        std::string path, body;
+        bool fault;
+        std::string expected;
+    } cases[] = {
+        {"an answer", "/soap/literal/IProbe", ok, false, "<return>fine</return>"},
+        {"the call fails", "/soap/literal/IProbe", Call("p:Boom xmlns:p=\"urn:ProbeIntf-IProbe\""), true,
+         "<faultcode>SOAP-ENV:Server</faultcode>"},
+        {"the request cannot be read", "/soap/literal/IProbe", "<x", true, "<faultcode>SOAP-ENV:Client</faultcode>"},
+        {"no such interface", "/soap/literal/Nothing", ok, true, "<faultcode>SOAP-ENV:Client</faultcode>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        base::ByteBuffer request(c.body), response;
+        soap::TWebServiceBindingType binding = soap::btSoap;
+        const soap::InvocationOutcome outcome = invoker.Dispatch({}, c.path, "urn:ProbeIntf-IProbe#Ok", request, response, binding);
+        EXPECT_EQ(outcome == soap::InvocationOutcome::Fault, c.fault);
+        EXPECT_NE(response.Bytes().find(c.expected), std::string::npos) << response.Bytes();
+        EXPECT_EQ(invoker.ConverterOptions(), stored);
+    }
+}
+
 }  // namespace

@@ -4,8 +4,9 @@
 // must resolve.
 //   java ReadWsdl SCHEMA_DIR BASE_URL
 // SCHEMA_DIR holds wsdl.xsd and wsdl-soap.xsd; BASE_URL is the program's URL.
-// Both documents of each interface are read: GET BASE_URL/wsdl/NAME, and the
-// answer of GetWSDLForPortType through BASE_URL/soap/IWSDLPublish.
+// The documents of each interface are read: GET BASE_URL/wsdl/NAME, the
+// answer of GetWSDLForPortType through BASE_URL/soap/IWSDLPublish, and the
+// document/literal one, GET BASE_URL/wsdl/NAME?binding=literal.
 import java.io.ByteArrayInputStream;
 import java.io.File;
 import java.io.InputStream;
@@ -145,9 +146,11 @@ public class ReadWsdl {
         for (String name : new String[] {"IHello", "IWSDLPublish"}) {
             read("GET /wsdl/" + name, parse(fetch(base + "/wsdl/" + name, null)), schema);
             read("GetWSDLForPortType(" + name + ")", throughSoap(base, name), schema);
+            read("GET /wsdl/" + name + "?binding=literal", parse(fetch(base + "/wsdl/" + name + "?binding=literal", null)),
+                 schema);
         }
         for (String failure : failures) System.err.println("FAIL: " + failure);
         if (!failures.isEmpty()) System.exit(1);
-        System.out.println("wsdl4j: both documents of IHello and IWSDLPublish read and resolved");
+        System.out.println("wsdl4j: the three documents of IHello and IWSDLPublish read and resolved");
     }
 }

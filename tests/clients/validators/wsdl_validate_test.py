@@ -1,7 +1,8 @@
 """Strict validation of the service's descriptions by independent validators.
 
 Fetches both WSDL documents (GET /wsdl/NAME and GetWSDLForPortType through
-the SOAP endpoint) and every schema that GetXSDForTypeSystem hands out, then
+the SOAP endpoint), both document/literal ones (GET /wsdl/NAME?binding=literal)
+and every schema that GetXSDForTypeSystem hands out, then
 has Debian's xmlschema validate them in strict mode against the WSDL 1.1,
 SOAP binding and XML Schema schemas, and xmllint check the WSDL documents
 against the WSDL 1.1 schema. Runs against HELLO_URL (with-lighttpd.sh).
@@ -92,6 +93,13 @@ for name in ("IHello", "IWSDLPublish"):
     validate_wsdl("GET /wsdl/" + name, fetched)
     validate_wsdl("GetWSDLForPortType(%s)" % name, called)
 
+for name in ("IHello", "IWSDLPublish"):
+    literal = get("/wsdl/%s?binding=literal" % name)
+    check(literal.endswith("\r\n"), "%s: the literal document is not one output line" % name)
+    check('style="document"' in literal and 'use="encoded"' not in literal,
+          "%s: ?binding=literal gives no document/literal description" % name)
+    validate_wsdl("GET /wsdl/%s?binding=literal" % name, literal)
+
 systems = call("GetTypeSystemsList")
 check(len(systems) >= 2, "GetTypeSystemsList: %r" % (systems,))
 for system in systems:
@@ -102,4 +110,4 @@ for system in systems:
 
 if failures:
     sys.exit(1)
-print("validators: %d type systems and both WSDL documents valid" % len(systems))
+print("validators: %d type systems and the four WSDL documents valid" % len(systems))

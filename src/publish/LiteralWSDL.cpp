@@ -1,0 +1,178 @@
+#include "publish/LiteralWSDL.h"
+
+#include "base/Text.h"
+#include "soap/InvokeRegistry.h"
+#include "soap/Namespaces.h"
+#include "xml/XMLDoc.h"
+
+namespace publish {
+
+namespace {
+
+constexpr std::string_view kXs = soap::kXMLSchemaNamespace;
+constexpr std::string_view kWsdl = soap::kWSDLNamespace;
+constexpr std::string_view kSoap = soap::kSoapBindingNamespace;
+
+class LiteralGenerator {
+public:
+    LiteralGenerator(const soap::InterfaceDescription& info, const std::string& targetNamespace, xml::Node& root)
+        : m_info(info), m_targetNamespace(targetNamespace), m_root(root),
+          m_externalName(soap::InvRegistry().ExternalInterfaceName(info, info.Name)),
+          m_namespace(soap::InvRegistry().NamespaceOfGuid(info.GUID)) {}
+
+    void Run(const std::vector<std::string>& portAddresses, const std::vector<std::string>& portNames) {
+        m_root.SetAttribute("", "name", base::Cp1252ToUtf8(m_info.Name) + "service");
+        if (!m_targetNamespace.empty()) {
+            m_root.SetAttribute("", "targetNamespace", m_targetNamespace);
+            m_root.DeclareNamespace("tns", m_targetNamespace);
+        }
+        m_root.DeclareNamespace("soap", kSoap);
+        // The wrappers' namespace, bound on the root so that the messages can
+        // name them.
+        m_elementPrefix = m_root.PrefixFor(m_namespace);
+        WriteTypes();
+        WriteMessages();
+        WritePortType();
+        WriteBinding();
+        WriteService(portAddresses, portNames);
+    }
+
+private:
+    std::string Qualified(std::string_view name) const {
+        return m_targetNamespace.empty() ? std::string(name) : "tns:" + std::string(name);
+    }
+    std::string MethodName(const soap::TIntfMethEntry& method) const {
+        return soap::InvRegistry().ExternalOperationName(m_info, method.Name);
+    }
+    std::string ParamName(const soap::TIntfMethEntry& method, const soap::TIntfParamEntry& param) const {
+        return soap::InvRegistry().ExternalParameterName(m_info, method.Name, param.Name);
+    }
+    std::string MessageName(std::size_t index, std::string_view suffix) const {
+        return MethodName(m_info.Methods[index]) + std::to_string(static_cast<long long>(index)) + std::string(suffix);
+    }
+
+    // A scalar's XML Schema type as the registry maps it; what it maps
+    // elsewhere, or not at all, travels as text.
+    std::string SchemaTypeOf(const soap::TypeRecord& type) {
+        std::optional<soap::XmlName> xml = soap::RemTypeRegistry().TypeInfoToXSD(type);
+        if (xml && xml->URI == kXs) return "xs:" + xml->Name;
+        return "xs:string";
+    }
+
+    // A local element: arrays as repeated elements of their item type.
+    void AppendLocalElement(xml::Node& sequence, const std::string& name, const soap::TypeRecord& type) {
+        xml::Node& element = sequence.AppendElement(kXs, "element", "xs");
+        element.SetAttribute("", "name", name);
+        if (type.Kind == soap::tkDynArray) {
+            element.SetAttribute("", "type", type.ElementType ? SchemaTypeOf(*type.ElementType) : "xs:string");
+            element.SetAttribute("", "minOccurs", "0");
+            element.SetAttribute("", "maxOccurs", "unbounded");
+        } else {
+            element.SetAttribute("", "type", SchemaTypeOf(type));
+        }
+    }
+
+    xml::Node& AppendWrapper(xml::Node& schema, const std::string& name) {
+        xml::Node& element = schema.AppendElement(kXs, "element", "xs");
+        element.SetAttribute("", "name", name);
+        return element.AppendElement(kXs, "complexType", "xs").AppendElement(kXs, "sequence", "xs");
+    }
+
+    void WriteTypes() {
+        xml::Node& schema = m_root.AppendElement(kWsdl, "types").AppendElement(kXs, "schema", "xs");
+        schema.SetAttribute("", "targetNamespace", m_namespace);
+        for (const soap::TIntfMethEntry& method : m_info.Methods) {
+            xml::Node& request = AppendWrapper(schema, MethodName(method));
+            for (const soap::TIntfParamEntry& param : method.Params)
+                if (param.Passing != soap::ParameterPassing::Out && param.Info)
+                    AppendLocalElement(request, ParamName(method, param), *param.Info);
+            xml::Node& response = AppendWrapper(schema, MethodName(method) + "Response");
+            for (const soap::TIntfParamEntry& param : method.Params)
+                if ((param.Passing == soap::ParameterPassing::Var || param.Passing == soap::ParameterPassing::Out) &&
+                    param.Info)
+                    AppendLocalElement(response, ParamName(method, param), *param.Info);
+            if (method.ResultInfo) AppendLocalElement(response, "return", *method.ResultInfo);
+        }
+    }
+
+    void WriteMessages() {
+        for (std::size_t i = 0; i < m_info.Methods.size(); ++i) {
+            const std::string name = MethodName(m_info.Methods[i]);
+            for (auto [suffix, element] : {std::pair<std::string_view, std::string>{"Request", name},
+                                           std::pair<std::string_view, std::string>{"Response", name + "Response"}}) {
+                xml::Node& message = m_root.AppendElement(kWsdl, "message");
+                message.SetAttribute("", "name", MessageName(i, suffix));
+                xml::Node& part = message.AppendElement(kWsdl, "part");
+                part.SetAttribute("", "name", "parameters");
+                part.SetAttribute("", "element", m_elementPrefix + ":" + element);
+            }
+        }
+    }
+
+    void WritePortType() {
+        xml::Node& portType = m_root.AppendElement(kWsdl, "portType");
+        portType.SetAttribute("", "name", m_externalName);
+        for (std::size_t i = 0; i < m_info.Methods.size(); ++i) {
+            xml::Node& operation = portType.AppendElement(kWsdl, "operation");
+            operation.SetAttribute("", "name", MethodName(m_info.Methods[i]));
+            operation.AppendElement(kWsdl, "input").SetAttribute("", "message", Qualified(MessageName(i, "Request")));
+            operation.AppendElement(kWsdl, "output").SetAttribute("", "message", Qualified(MessageName(i, "Response")));
+        }
+    }
+
+    void WriteBinding() {
+        xml::Node& binding = m_root.AppendElement(kWsdl, "binding");
+        binding.SetAttribute("", "name", m_externalName + "binding");
+        binding.SetAttribute("", "type", Qualified(m_externalName));
+        xml::Node& soapBinding = binding.AppendElement(kSoap, "binding", "soap");
+        soapBinding.SetAttribute("", "style", "document");
+        soapBinding.SetAttribute("", "transport", soap::kSoapHttpTransport);
+        for (const soap::TIntfMethEntry& method : m_info.Methods) {
+            xml::Node& operation = binding.AppendElement(kWsdl, "operation");
+            operation.SetAttribute("", "name", MethodName(method));
+            xml::Node& soapOperation = operation.AppendElement(kSoap, "operation", "soap");
+            soapOperation.SetAttribute("", "soapAction",
+                                       base::Cp1252ToUtf8(soap::InvRegistry().SoapActionOf(m_info, method.Name)));
+            soapOperation.SetAttribute("", "style", "document");
+            // A literal body names no namespace: the part's element carries it.
+            for (std::string_view direction : {"input", "output"})
+                operation.AppendElement(kWsdl, direction).AppendElement(kSoap, "body", "soap").SetAttribute("", "use", "literal");
+        }
+    }
+
+    void WriteService(const std::vector<std::string>& portAddresses, const std::vector<std::string>& portNames) {
+        xml::Node& service = m_root.AppendElement(kWsdl, "service");
+        service.SetAttribute("", "name", m_externalName + "service");
+        for (std::size_t k = 0; k < portAddresses.size(); ++k) {
+            xml::Node& port = service.AppendElement(kWsdl, "port");
+            port.SetAttribute("", "name", k < portNames.size() ? portNames[k] : std::string());
+            port.SetAttribute("", "binding", Qualified(m_externalName + "binding"));
+            port.AppendElement(kSoap, "address", "soap").SetAttribute("", "location", portAddresses[k]);
+        }
+    }
+
+    const soap::InterfaceDescription& m_info;
+    const std::string& m_targetNamespace;
+    xml::Node& m_root;
+    std::string m_externalName;
+    std::string m_namespace;
+    std::string m_elementPrefix;
+};
+
+}  // namespace
+
+std::string BuildLiteralWSDLDocument(const soap::InterfaceDescription& info, const std::string& targetNamespace,
+                                     const std::vector<std::string>& portAddresses,
+                                     const std::vector<std::string>& portNames) {
+    xml::Document document("ns");
+    xml::Node& root = document.CreateDocumentElement("", "definitions");
+    root.DeclareNamespace("", kWsdl);
+    root.DeclareNamespace("xs", kXs);
+    LiteralGenerator(info, targetNamespace, root).Run(portAddresses, portNames);
+    xml::WriteOptions options;
+    options.Indent = true;
+    options.Encoding = "utf-8";
+    return document.Write(options);
+}
+
+}  // namespace publish

@@ -1,0 +1,26 @@
+// The document/literal (wrapped) WSDL 1.1 description of one interface, the
+// one that generators which implement only the WS-I Basic Profile accept,
+// beside the rpc/encoded description of WebServExp.h. Same target
+// namespace, names of port type, binding, service and ports, and the same
+// SOAPActions; the port addresses are those of the literal endpoint.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "soap/IntfInfo.h"
+
+namespace publish {
+
+// The ports' names and addresses are parallel lists (UTF-8); the address
+// list's length gives the number of ports. Messages have one part named
+// "parameters" whose element is the wrapper: the operation's name for the
+// request and the name followed by "Response" for the response, declared
+// in the interface's namespace with unqualified children, the result as
+// "return" and arrays as repeated elements. The text is UTF-8, indented as
+// the rpc document is. Errors of the XML layer pass to the caller.
+std::string BuildLiteralWSDLDocument(const soap::InterfaceDescription& info, const std::string& targetNamespace,
+                                     const std::vector<std::string>& portAddresses,
+                                     const std::vector<std::string>& portNames);
+
+}  // namespace publish

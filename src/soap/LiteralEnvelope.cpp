@@ -1,0 +1,163 @@
+#include "soap/LiteralEnvelope.h"
+
+#include <memory>
+#include <vector>
+
+#include "base/Text.h"
+#include "soap/InvokeRegistry.h"
+#include "soap/Namespaces.h"
+#include "soap/EnvelopeReader.h"
+#include "xml/XMLStreamWriter.h"
+
+namespace soap {
+
+namespace {
+
+constexpr std::string_view kEnvelopePrefix = "SOAP-ENV";
+
+[[noreturn]] void ThrowBadEnvelope() { throw ESOAPDomConvertError(base::Utf8ToCp1252("Requête SOAP incorrecte")); }
+
+bool IsEnvelopeElement(const xml::Node& node, std::string_view localName) {
+    return node.IsElement() && node.LocalName() == localName && node.NamespaceURI() == kSoapEnvelopeNamespace;
+}
+
+bool IsTrueFlag(std::string_view value) noexcept { return value == "1" || base::EqualsIgnoreCase(value, "true"); }
+
+// No header class or handler is registered, so every entry is unhandled:
+// a mandatory one stops the call, the others are ignored.
+void CheckHeaderEntries(const xml::Node& header) {
+    for (const auto& entry : header.ChildNodes()) {
+        if (!entry->IsElement()) continue;
+        const xml::Attribute* mustUnderstand = entry->FindAttribute(kSoapEnvelopeNamespace, "mustUnderstand");
+        if (mustUnderstand && IsTrueFlag(mustUnderstand->Value))
+            throw ERemotableException(
+                base::Utf8Text{base::Format(
+                    "L'en-tête soap %s n'a pu être géré car l'attribut 'mustUnderstand' est à True", {entry->LocalName()})},
+                "MustUnderstand");
+    }
+}
+
+// The Body's one element; an envelope without a Body, with two, or whose
+// Body holds anything but one element cannot be read.
+const xml::Node& WrapperElement(const xml::Node& envelope) {
+    const xml::Node* body = nullptr;
+    for (const auto& child : envelope.ChildNodes()) {
+        if (IsEnvelopeElement(*child, "Header")) {
+            CheckHeaderEntries(*child);
+        } else if (IsEnvelopeElement(*child, "Body")) {
+            if (body) throw ESOAPDomConvertError(base::Utf8ToCp1252("Plusieurs éléments de corps ne sont pas pris en charge"));
+            body = child.get();
+        }
+    }
+    if (!body || body->ChildElementCount() != 1) ThrowBadEnvelope();
+    return *body->FirstChildElement();
+}
+
+bool IsNil(const xml::Node& element) {
+    const xml::Attribute* nil = element.FindAttribute(kXMLSchemaInstanceNamespace, "nil");
+    return nil && IsTrueFlag(nil->Value);
+}
+
+// The XML layer's text is UTF-8: wide strings take it as it is, 8-bit
+// strings through the code page.
+std::string ScalarText(const xml::Node& element, const TypeRecord* type) {
+    if (IsNil(element)) return {};
+    if (type && type->Kind == tkWString) return element.Text();
+    return base::Utf8ToCp1252(element.Text());
+}
+
+std::string OperationName(const TIntfMetaData& metaData, const TIntfMethEntry& method) {
+    return metaData.Info ? InvRegistry().ExternalOperationName(*metaData.Info, method.Name) : std::string(method.Name);
+}
+
+std::string ParameterName(const TIntfMetaData& metaData, const TIntfMethEntry& method, const TIntfParamEntry& param) {
+    return metaData.Info ? InvRegistry().ExternalParameterName(*metaData.Info, method.Name, param.Name)
+                         : std::string(param.Name);
+}
+
+// The operation whose wrapper element this is: its name exactly, in the
+// interface's namespace.
+std::size_t LookupOperation(const TIntfMetaData& metaData, const xml::Node& wrapper) {
+    if (wrapper.NamespaceURI() == InvRegistry().NamespaceOfGuid(metaData.GUID)) {
+        for (std::size_t i = 0; i < metaData.Methods.size(); ++i)
+            if (OperationName(metaData, metaData.Methods[i]) == wrapper.LocalName()) return i;
+    }
+    throw ELiteralBodyError(base::Utf8Text{base::Format("Aucune méthode nommée '%s' n'est supportée par l'interface '%s'",
+                                                        {wrapper.LocalName(), base::Cp1252ToUtf8(metaData.Name)})});
+}
+
+// A parameter is the wrapper's child of its name (an array: every such
+// child, in order); its namespace is not compared, since generators differ
+// on whether local elements are qualified. A missing one reads empty.
+CallValue ReadParameter(const xml::Node& wrapper, std::string_view name, const TypeRecord* type) {
+    const bool array = type && type->Kind == tkDynArray;
+    std::vector<std::string> items;
+    for (const auto& child : wrapper.ChildNodes()) {
+        if (!child->IsElement() || child->LocalName() != name) continue;
+        if (!array) return ScalarText(*child, type);
+        if (!IsNil(*child)) items.push_back(ScalarText(*child, type->ElementType));
+    }
+    if (array) return items;
+    return std::string();
+}
+
+// Wide strings are UTF-8 already; 8-bit ones go through the code page.
+void WriteText(xml::StreamWriter& writer, const std::string& text, const TypeRecord* type) {
+    if (text.empty()) return;
+    writer.AppendText(type && type->Kind == tkWString ? text : base::Cp1252ToUtf8(text));
+}
+
+void WriteValue(xml::StreamWriter& writer, std::string_view name, const TypeRecord& type, const CallValue& value) {
+    if (type.Kind == tkDynArray) {
+        if (const auto* items = std::get_if<std::vector<std::string>>(&value)) {
+            for (const std::string& item : *items) {
+                writer.StartElement({}, name);
+                WriteText(writer, item, type.ElementType);
+                writer.EndElement();
+            }
+        }
+        return;
+    }
+    writer.StartElement({}, name);
+    if (const auto* text = std::get_if<std::string>(&value)) WriteText(writer, *text, &type);
+    writer.EndElement();
+}
+
+}  // namespace
+
+std::optional<std::size_t> ReadLiteralRequest(std::string_view request, const TIntfMetaData& metaData,
+                                              TInvContext& context, THeaderList& headersIn) {
+    (void)headersIn;
+    std::unique_ptr<xml::Document> document = ParseRequestEnvelope(request);
+    const xml::Node* envelope = document->DocumentElement();
+    if (!envelope || !IsEnvelopeElement(*envelope, "Envelope")) ThrowBadEnvelope();
+    const xml::Node& wrapper = WrapperElement(*envelope);
+    const std::size_t index = LookupOperation(metaData, wrapper);
+    const TIntfMethEntry& method = metaData.Methods[index];
+    context.SetArgCount(method.Params.size());
+    for (std::size_t i = 0; i < method.Params.size(); ++i) {
+        const TIntfParamEntry& param = method.Params[i];
+        if (param.Passing == ParameterPassing::Out) continue;
+        context.Arg(i) = ReadParameter(wrapper, ParameterName(metaData, method, param), param.Info);
+    }
+    return index;
+}
+
+std::string LiteralResponse(const TIntfMetaData& metaData, std::size_t methodIndex, const TInvContext& context) {
+    const TIntfMethEntry& method = metaData.Methods[methodIndex];
+    xml::StreamWriter writer;
+    writer.StartElement(kSoapEnvelopeNamespace, "Envelope", kEnvelopePrefix);
+    writer.StartElement(kSoapEnvelopeNamespace, "Body", kEnvelopePrefix);
+    const std::string ns = InvRegistry().NamespaceOfGuid(metaData.GUID);
+    writer.StartElement(ns, OperationName(metaData, method) + "Response");
+    for (std::size_t i = 0; i < method.Params.size(); ++i) {
+        const TIntfParamEntry& param = method.Params[i];
+        const bool travelsBack = param.Passing == ParameterPassing::Var || param.Passing == ParameterPassing::Out;
+        if (!travelsBack || !param.Info || i >= context.ArgCount()) continue;
+        WriteValue(writer, ParameterName(metaData, method, param), *param.Info, context.Arg(i));
+    }
+    if (method.ResultInfo) WriteValue(writer, "return", *method.ResultInfo, context.Result());
+    return writer.Finish();
+}
+
+}  // namespace soap
