@@ -18,6 +18,7 @@
 #include "soap/InvokeRegistry.h"
 #include "soap/OPToSOAPDomConv.h"
 #include "soap/inquire_v1.h"
+#include "support/SoapMessages.h"
 #include "web/CGIApp.h"
 
 namespace {
@@ -113,9 +114,7 @@ bool Allowed(const Route& route, Answer answer) {
 }
 
 TEST(OutOfMemory, EveryAllocationOnTheRoadMayFail) {
-    const std::string sayHello =
-        R"(<?xml version="1.0"?><s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/"><s:Body>)"
-        R"(<SayHello/></s:Body></s:Envelope>)";
+    const std::string& sayHello = testsupport::kSayHelloRequest;
     const std::string wsdlCall =
         R"(<?xml version="1.0"?><s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/"><s:Body>)"
         R"(<GetWSDLForPortType><PortType>IHello</PortType></GetWSDLForPortType></s:Body></s:Envelope>)";
