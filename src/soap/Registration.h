@@ -120,10 +120,12 @@ ClassRecord DescribeClass(std::string_view name) {
     static_assert((std::is_base_of_v<Intfs, T> && ...), "the class must implement every interface it names");
     static_assert(sizeof...(Intfs) > 0, "an invokable class implements at least one interface");
     ObjectMaker make = [](const CallContext& call) -> InvokablePtr {
-        if constexpr (std::is_constructible_v<T, const CallContext&>)
+        if constexpr (std::is_constructible_v<T, const CallContext&>) {
             return MakeInvokable<T>(call);
-        else
-            return (void)call, MakeInvokable<T>();
+        } else {
+            (void)call;
+            return MakeInvokable<T>();
+        }
     };
     return ClassRecord{name, &kInvokableClassRecord, {Intfs::kGuid...}, make};
 }
