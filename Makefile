@@ -21,8 +21,10 @@ build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j$(JOBS)
 
+# The shell makes way for serve.sh (exec), so that the SIGTERM that make
+# passes on reaches it; make's own process id lets it see a SIGINT too.
 serve: build
-	MODE=$(MODE) scripts/serve.sh $(BUILD) $(PORT)
+	exec env MODE=$(MODE) HELLO_SERVE_STOP_WITH=$$PPID scripts/serve.sh $(BUILD) $(PORT)
 
 # The release build runs everything, the tests through lighttpd, the load
 # test and real clients included; the sanitizer build runs all but those;

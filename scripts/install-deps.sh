@@ -11,6 +11,9 @@ serve=(build-essential cmake libgtest-dev libexpat1-dev lighttpd curl)
 # Persistent mode: the FastCGI library (linked statically), and nginx with
 # spawn-fcgi for the balanced setup.
 serve+=(libfcgi-dev spawn-fcgi nginx-light)
+# The .deb (make package): CPack finds the programs to take the debugging
+# symbols from with file.
+serve+=(file)
 # Testing and measuring: the real SOAP clients (Perl, Python), a headless
 # browser driven from Node, the benchmark tools, the strict consumers (the
 # XML Schema validators xmlschema and xmllint, WSDL4J with a JDK), and clang
@@ -27,6 +30,9 @@ test+=(libfcgi-bin wrk)
 test+=(jaxws libjaxws-java mono-devel python3-suds php-cli php-soap gsoap libgsoap-dev libsoap-wsdl-perl)
 # Apache, to check the package with its stock CGI configuration.
 test+=(apache2)
+# The package's checks: lintian, systemd-analyze and systemd-socket-activate
+# for the units, man (and col) to read the manual page as installed.
+test+=(lintian systemd man-db bsdextrautils)
 # `make format`: the layout tool.
 format=(clang-format)
 

@@ -37,16 +37,20 @@ mkdir -p "$work/temp"
 rm -f "$work/ready"
 
 pids=()
+# stop STATUS: stops nginx and the instances, then exits STATUS (0 when
+# asked to stop, the failure's status otherwise).
 stop() {
+    local status=$1
     trap - INT TERM EXIT
     # nginx first, so that no request reaches an instance being stopped.
     if [[ -n ${nginx_pid:-} ]]; then kill -QUIT "$nginx_pid" 2>/dev/null || true; wait "$nginx_pid" 2>/dev/null || true; fi
     for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
     for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
     [[ -n $own_work ]] && rm -rf "$work"
-    exit 0
+    exit "$status"
 }
-trap stop INT TERM EXIT
+trap 'stop 0' INT TERM
+trap 'stop $?' EXIT
 
 # Each instance in the foreground of its own spawn-fcgi (-n: spawn-fcgi
 # binds the port, then becomes Hello.cgi with the socket as standard input).
@@ -96,4 +100,8 @@ touch "$work/ready"
 echo "Hello SOAP service (nginx, $count FastCGI instances): http://127.0.0.1:$port/Hello.cgi/"
 echo "  WSDL of IHello:   http://127.0.0.1:$port/Hello.cgi/wsdl/IHello"
 echo "(working directory: $work; Ctrl-C stops nginx and the instances)"
-wait "$nginx_pid" || true
+# Only nginx ending by itself gets here: a failure.
+status=0
+wait "$nginx_pid" || status=$?
+echo "serve-balanced.sh: nginx ended by itself (status $status)" >&2
+exit $((status == 0 ? 1 : status))

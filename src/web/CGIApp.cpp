@@ -239,6 +239,7 @@ void TCGIApplication::Run() {
             // looked at, so it costs next to nothing.
             RefuseRequestBody(response, request.ContentLength(), request.BodyLimit());
             response.SendResponse();
+            DiscardRefusedBody(request, request.ContentLength());
             return;
         }
         // The module is its own dispatcher, so the search for a dispatcher

@@ -43,15 +43,48 @@ TEST(RequestBodyLimit, ALongerDeclaredBodyIsRefusedWith413) {
     for (const Case& c : cases) {
         Env extra = c.Extra;
         extra.emplace_back("HTTP_SOAPACTION", "urn:HelloIntf-IHello#SayHello");
-        // The body's first byte arrives, then nothing for a while: a program
-        // that read on would sit and wait for the rest.
+        // The body's first byte arrives, then nothing for a while: the
+        // refusal does not depend on the body (which is read and discarded
+        // only after it).
         testsupport::PipeBehaviour pipes;
         pipes.InputPauseAt = 1;
-        pipes.InputPauseSeconds = 3;
+        pipes.InputPauseSeconds = 1;
         CgiResult r = testsupport::RunCgi(testsupport::CgiEnv(c.Method, c.Path, extra), kSayHello, pipes);
         EXPECT_EQ(r.ExitCode, 0) << c.Name;
         EXPECT_EQ(r.Stdout, c.Expected) << c.Name;
         EXPECT_EQ(r.Stderr, "") << c.Name;
+    }
+}
+
+// Some servers (Apache's mod_cgid) write the whole body before they read the
+// answer: a program that went away without reading would cut that write
+// short, and the client would get an empty reply instead of the 413. The
+// refused body is read and thrown away, up to a bound.
+TEST(RequestBodyLimit, ARefusedBodyIsReadAndDiscardedUpToABound) {
+    constexpr std::size_t kDiscardBound = std::size_t{64} << 20;
+    struct Case {
+        std::string Name;
+        std::size_t Size;
+        bool ReadToTheEnd;
+    } cases[] = {
+        {"twice the limit", std::size_t{2} << 20, true},
+        {"just past the bound", kDiscardBound + (std::size_t{1} << 20), false},
+    };
+    for (const Case& c : cases) {
+        const std::string body(c.Size, 'x');
+        Env extra = {{"CONTENT_LENGTH", std::to_string(c.Size)}, {"HTTP_SOAPACTION", "urn:HelloIntf-IHello#SayHello"}};
+        testsupport::PipeBehaviour pipes;
+        pipes.OutputDelaySeconds = 1;
+        CgiResult r = testsupport::RunCgi(testsupport::CgiEnv("POST", "/soap/IHello", extra), body, pipes);
+        EXPECT_EQ(r.ExitCode, 0) << c.Name;
+        EXPECT_EQ(r.Stdout, Refusal(std::to_string(c.Size), "1048576")) << c.Name;
+        EXPECT_EQ(r.Stderr, "") << c.Name;
+        if (c.ReadToTheEnd) {
+            EXPECT_EQ(r.InputWritten, c.Size) << c.Name;
+        } else {
+            EXPECT_GE(r.InputWritten, kDiscardBound) << c.Name;
+            EXPECT_LT(r.InputWritten, c.Size) << c.Name;
+        }
     }
 }
 

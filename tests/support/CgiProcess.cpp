@@ -146,6 +146,7 @@ CgiResult RunCgi(const Env& env, const std::string& body, const PipeBehaviour& p
             }
         }
     }
+    result.InputWritten = written;
     if (inFd >= 0) close(inFd);
     if (outFd >= 0) close(outFd);
     if (errFd >= 0) close(errFd);

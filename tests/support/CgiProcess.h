@@ -16,6 +16,8 @@ struct CgiResult {
     int ExitCode = -1;    // -1 when killed by a signal or timed out
     int Signal = 0;
     bool TimedOut = false;
+    // Bytes of the body that the program's standard input took.
+    std::size_t InputWritten = 0;
 };
 
 using Env = std::vector<std::pair<std::string, std::string>>;
