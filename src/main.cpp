@@ -1,6 +1,7 @@
 // Hello.cgi: one process, one request (or a FastCGI responder). It hands
-// the layers the real environment and the standard handles, which only the
-// host's own files (StandardHandles, FastCgiHost) touch besides it.
+// the layers the real environment and the standard handles; besides it only
+// the host's own files (StandardHandles, FastCgiHost) touch them, and the
+// invokable objects' fatal-error line goes straight to standard error.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
