@@ -46,6 +46,7 @@ bench: build
 	scripts/bench-memory.sh $(BUILD)
 	scripts/bench-load.sh $(BUILD)
 	scripts/bench-throughput.sh $(BUILD)
+	scripts/bench-fastcgi-instructions.sh $(BUILD)
 
 # The fuzzing harnesses, built by clang with libFuzzer and the sanitizers.
 fuzz-build:

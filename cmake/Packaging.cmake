@@ -102,7 +102,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 # A static program: it needs nothing at run time; a web server to run it is
 # the administrator's choice.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "apache2 | lighttpd | nginx, spawn-fcgi")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "apache2 | lighttpd | nginx")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
   ${package_source}/conffiles ${package_source}/prerm ${package_source}/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)

@@ -33,16 +33,16 @@ std::string RunRequest(std::vector<std::pair<std::string, std::string>> environm
     auto input = std::make_shared<std::string>(std::move(body));
     auto position = std::make_shared<std::size_t>(0);
     web::TCGIApplication application([&] {
-        web::TCGIApplication::Handles handles;
-        handles.Environment = std::move(environment);
-        handles.Read = [input, position](char* buffer, std::size_t count) -> long {
+        web::TCGIApplication::RequestChannels channels;
+        channels.Environment = std::move(environment);
+        channels.Read = [input, position](char* buffer, std::size_t count) -> long {
             std::size_t n = std::min(count, input->size() - *position);
             input->copy(buffer, n, *position);
             *position += n;
             return static_cast<long>(n);
         };
-        handles.Write = [&output](std::string_view bytes) { output.append(bytes); };
-        return handles;
+        channels.Write = [&output](std::string_view bytes) { output.append(bytes); };
+        return channels;
     });
     application.Initialize();
     application.RegisterModuleClass(WebModule1Class());

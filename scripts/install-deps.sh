@@ -8,9 +8,8 @@ set -euo pipefail
 # Building and serving: the compiler, CMake, GoogleTest (the build configures
 # the tests too), the XML parser and the web server; curl for a first look.
 serve=(build-essential cmake libgtest-dev libexpat1-dev lighttpd curl)
-# Persistent mode: the FastCGI library (linked statically), and nginx with
-# spawn-fcgi for the balanced setup.
-serve+=(libfcgi-dev spawn-fcgi nginx-light)
+# nginx for the balanced setup of persistent mode.
+serve+=(nginx-light)
 # The .deb (make package): CPack finds the programs to take the debugging
 # symbols from with file.
 serve+=(file)
@@ -22,8 +21,9 @@ serve+=(file)
 test=("${serve[@]}" hyperfine valgrind libsoap-lite-perl python3-zeep chromium nodejs npm
       python3-xmlschema libxml2-utils libwsdl4j-java default-jdk-headless
       clang libclang-rt-14-dev python3)
-# cgi-fcgi, a real FastCGI client; wrk for throughput through the servers.
-test+=(libfcgi-bin wrk)
+# cgi-fcgi, a real FastCGI client; wrk for throughput through the servers;
+# the FastCGI library for the benchmark's minimal reference responder only.
+test+=(libfcgi-bin wrk libfcgi-dev)
 # The generators of today's toolkits, in front of the document/literal
 # port: JAX-WS wsimport, Mono's wsdl, suds, PHP's SoapClient, gSOAP and
 # SOAP::WSDL's wsdl2perl.

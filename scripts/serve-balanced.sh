@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # nginx on 127.0.0.1:PORT in front of INSTANCES FastCGI instances of
-# BUILD/Hello.cgi, each started by spawn-fcgi on a loopback port of its own.
+# BUILD/Hello.cgi, each listening on a loopback port of its own.
 #   serve-balanced.sh [BUILD] [PORT] [INSTANCES]   (defaults: build, 8080, 3)
 # Runs in the foreground until Ctrl-C (or SIGTERM), then stops nginx and
 # every instance. The working directory (HELLO_BALANCED_DIR, else a new
@@ -16,8 +16,7 @@ count=${3:-3}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cgi=$(realpath "$build/Hello.cgi")
 nginx=$(command -v nginx || echo /usr/sbin/nginx)
-spawn=$(command -v spawn-fcgi || echo /usr/bin/spawn-fcgi)
-for tool in "$nginx" "$spawn"; do
+for tool in "$nginx"; do
     [[ -x $tool ]] || { echo "serve-balanced.sh: $tool is not installed (scripts/install-deps.sh serve)" >&2; exit 1; }
 done
 [[ -x $cgi ]] || { echo "serve-balanced.sh: build $cgi first" >&2; exit 1; }
@@ -52,15 +51,15 @@ stop() {
 trap 'stop 0' INT TERM
 trap 'stop $?' EXIT
 
-# Each instance in the foreground of its own spawn-fcgi (-n: spawn-fcgi
-# binds the port, then becomes Hello.cgi with the socket as standard input).
-# A port some other process holds makes spawn-fcgi fail: another is tried.
+# Each instance binds its port itself and keeps HELLO_WORKERS (default 2)
+# workers on it. A port some other process holds makes it fail at once:
+# another is tried.
 upstreams=""
 for ((i = 0; i < count; i++)); do
     for _ in $(seq 1 20); do
         p=$((20000 + RANDOM % 40000))
         ((p == port)) && continue
-        "$spawn" -n -a 127.0.0.1 -p "$p" -- "$cgi" </dev/null >>"$work/instances.log" 2>&1 &
+        "$cgi" --fastcgi "127.0.0.1:$p" --workers "${HELLO_WORKERS:-2}" </dev/null >>"$work/instances.log" 2>&1 &
         pid=$!
         sleep 0.1
         if kill -0 "$pid" 2>/dev/null; then

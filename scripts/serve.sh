@@ -3,7 +3,8 @@
 #   serve.sh [BUILD] [PORT]    (defaults: build, $PORT or 8080)
 # MODE=cgi (the default) runs one process per request; MODE=fastcgi has
 # lighttpd run long-lived FastCGI instances; MODE=balanced puts nginx in
-# front of several instances started by spawn-fcgi (scripts/serve-balanced.sh).
+# front of several instances, each listening on a port of its own
+# (scripts/serve-balanced.sh).
 # SIGINT or SIGTERM stops the server and everything it started, then the
 # script exits 0; a server that fails or ends by itself makes it fail.
 # HELLO_SERVE_STOP_WITH=PID: stop as well when process PID is told to stop

@@ -1,43 +1,26 @@
 #include "FastCgiHost.h"
 
-#include <fcgiapp.h>
-#include <signal.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string_view>
+#include <thread>
 
-#include "base/Diagnostics.h"
-#include "base/Exception.h"
+#include "FastCgiWorker.h"
+#include "WorkerSupervisor.h"
 #include "base/Text.h"
 
 namespace {
 
-BASE_DECLARE_EXCEPTION(EFastCgiError, base::Exception);
+// Standard input of a responder started by a web server, a spawner or the
+// supervisor; the first socket systemd hands over.
+constexpr int kStandardInput = 0;
+constexpr int kFirstActivatedSocket = 3;
 
-// Standard input of a responder started by a web server or a spawner.
-constexpr int kListenSocketDescriptor = 0;
-constexpr int kListenBacklog = 128;
-constexpr int kMaxFailedAccepts = 1000;
-
-volatile sig_atomic_t g_stopRequested = 0;
-volatile sig_atomic_t g_outOfMemory = 0;
-
-void OnTerminate(int) {
-    g_stopRequested = 1;
-    FCGX_ShutdownPending();
-}
-
-// An allocation that fails marks the process as spent; the request still
-// gets its answer from whichever layer catches the failure.
-void OnAllocationFailure() {
-    g_outOfMemory = 1;
-    std::set_new_handler(nullptr);
-    throw std::bad_alloc();
-}
+[[noreturn]] void Fail(const std::string& utf8) { throw EFastCgiError(base::Utf8ToCp1252(utf8)); }
 
 bool IsListeningSocket(int fd) {
     int listening = 0;
@@ -45,143 +28,140 @@ bool IsListeningSocket(int fd) {
     return getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening;
 }
 
-bool StartedAsCgi(char** environment) {
-    for (char** entry = environment; entry && *entry; ++entry)
-        if (std::strncmp(*entry, "GATEWAY_INTERFACE=", 18) == 0) return true;
-    return false;
+const char* Variable(char** environment, std::string_view name) {
+    for (char** entry = environment; entry && *entry; ++entry) {
+        std::string_view text(*entry);
+        if (text.size() > name.size() && text.substr(0, name.size()) == name && text[name.size()] == '=')
+            return *entry + name.size() + 1;
+    }
+    return nullptr;
 }
 
-// A positive count from the setting, else 0 (no recycling).
-long MaxRequests() {
-    const char* text = std::getenv("HELLO_FASTCGI_MAX_REQUESTS");
-    if (!text || !*text) return 0;
-    char* end = nullptr;
-    long value = std::strtol(text, &end, 10);
-    return *end == '\0' && value > 0 ? value : 0;
+unsigned ParseWorkers(const std::string& text) {
+    long long value = 0;
+    if (!base::ParseInt64(text, value) || value < 1 || value > 1024)
+        Fail("Nombre de processus non valide : « " + text + " » (de 1 à 1024)");
+    return static_cast<unsigned>(value);
 }
 
-// SIGTERM (and SIGUSR1) wait while a request runs and are let in between
-// requests only: the library's reads and writes are not restarted after a
-// signal.
-void SetTerminateBlocked(bool blocked) {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGUSR1);
-    sigprocmask(blocked ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+unsigned Cores() {
+    unsigned n = std::thread::hardware_concurrency();
+    return n > 0 ? n : 1;
 }
 
-// Ours before the library starts: it installs a handler of its own for
-// SIGUSR1 (its convention for a graceful stop) when that still has the
-// default one, and a signal caught there would make every later accept fail
-// without telling us why. Both signals mean the same here.
-void InstallTerminateHandler() {
-    struct sigaction action {};
-    action.sa_handler = OnTerminate;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no restart: a waiting accept must give up
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGUSR1, &action, nullptr);
+std::string ProgramPath(const char* argv0) {
+    char buffer[4096];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
+    if (n > 0 && static_cast<std::size_t>(n) < sizeof buffer) {
+        std::string path(buffer, static_cast<std::size_t>(n));
+        // Replaced on disk since it started (an upgrade): the name still
+        // leads to the new program.
+        constexpr std::string_view kDeleted = " (deleted)";
+        if (path.size() > kDeleted.size() && path.ends_with(kDeleted)) path.resize(path.size() - kDeleted.size());
+        return path;
+    }
+    return argv0 ? argv0 : "";
 }
+
+constexpr std::string_view kUsage =
+    "usage : Hello.cgi [--fastcgi SOCKET-PATH|IPV4:PORT|[IPV6]:PORT] [--workers N] [--socket-mode MODE] "
+    "[--socket-group GROUP]";
 
 }  // namespace
 
-struct FastCgiHost::Request {
-    FCGX_Request Current{};
-    bool Accepted = false;
-};
-
 std::unique_ptr<FastCgiHost> FastCgiHost::ForThisStart(int argc, char** argv, char** environment) {
-    if (IsListeningSocket(kListenSocketDescriptor)) {
-        InstallTerminateHandler();
-        return std::unique_ptr<FastCgiHost>(new FastCgiHost(kListenSocketDescriptor));
+    const bool onStandardInput = IsListeningSocket(kStandardInput);
+    if (onStandardInput) {
+        const char* worker = Variable(environment, kWorkerVariable);
+        if (worker && std::string_view(worker) == "1") {
+            FastCgiWorker::InstallSignalHandlers();
+            std::unique_ptr<FastCgiHost> host(new FastCgiHost());
+            host->m_listenSocket = kStandardInput;
+            host->m_worker = std::make_unique<FastCgiWorker>(kStandardInput);
+            return host;
+        }
     }
-    if (argc < 2 || std::string_view(argv[1]) != "--fastcgi" || StartedAsCgi(environment)) return nullptr;
-    if (argc != 3 || !*argv[2]) throw EFastCgiError("usage: Hello.cgi [--fastcgi SOCKET-PATH|HOST:PORT]");
-    InstallTerminateHandler();
-    if (FCGX_Init() != 0) throw EFastCgiError("FastCGI library start-up failed");
-    int socket = FCGX_OpenSocket(argv[2], kListenBacklog);
-    if (socket < 0) throw EFastCgiError(std::string("cannot listen on ") + argv[2] + ": " + std::strerror(errno));
-    return std::unique_ptr<FastCgiHost>(new FastCgiHost(socket));
-}
-
-FastCgiHost::FastCgiHost(int listenSocket) : m_listenSocket(listenSocket), m_request(std::make_unique<Request>()) {}
-
-FastCgiHost::~FastCgiHost() {
-    if (m_request->Accepted) FCGX_Finish_r(&m_request->Current);
-    FCGX_Free(&m_request->Current, 1);
-}
-
-web::TCGIApplication::Handles FastCgiHost::OpenRequestHandles() {
-    FCGX_Request& request = m_request->Current;
-    web::TCGIApplication::Handles handles;
-    for (char** entry = request.envp; entry && *entry; ++entry) {
-        const char* eq = std::strchr(*entry, '=');
-        if (!eq) continue;
-        handles.Environment.emplace_back(std::string(*entry, static_cast<std::size_t>(eq - *entry)), std::string(eq + 1));
-    }
-    FCGX_Stream* in = request.in;
-    FCGX_Stream* out = request.out;
-    handles.Read = [in](char* buffer, std::size_t count) -> long {
-        int want = count > 65536 ? 65536 : static_cast<int>(count);
-        return FCGX_GetStr(buffer, want, in);
+    // A plain CGI run (no socket, no arguments) costs one look at the
+    // environment here.
+    const char* listenPid = Variable(environment, "LISTEN_PID");
+    if (!onStandardInput && !listenPid && argc < 2) return nullptr;
+    const bool cgi = Variable(environment, "GATEWAY_INTERFACE") != nullptr;
+    const char* listenFds = Variable(environment, "LISTEN_FDS");
+    const bool activated = listenPid && listenFds && std::string_view(listenPid) == std::to_string(getpid()) &&
+                           std::string_view(listenFds) != "0";
+    auto isOption = [](std::string_view word) {
+        return word == "--fastcgi" || word == "--workers" || word == "--socket-mode" || word == "--socket-group";
     };
-    handles.Write = [out](std::string_view bytes) {
-        while (!bytes.empty()) {
-            int chunk = bytes.size() > 65536 ? 65536 : static_cast<int>(bytes.size());
-            if (FCGX_PutStr(bytes.data(), chunk, out) != chunk)
-                throw EFastCgiError(base::Utf8ToCp1252("Erreur d'écriture sur la sortie standard"));
-            bytes.remove_prefix(static_cast<std::size_t>(chunk));
-        }
-    };
-    return handles;
-}
+    // Without a socket, only our own options make a responder: any other
+    // words are a CGI run's arguments.
+    if (!onStandardInput && !activated && (cgi || argc < 2 || !isOption(argv[1]))) return nullptr;
 
-int FastCgiHost::Serve(web::TCGIApplication& application) {
-    if (FCGX_Init() != 0) throw EFastCgiError("FastCGI library start-up failed");
-    FCGX_Request& request = m_request->Current;
-    if (FCGX_InitRequest(&request, m_listenSocket, FCGI_FAIL_ACCEPT_ON_INTR) != 0)
-        throw EFastCgiError("FastCGI request set-up failed");
-
-    const long maxRequests = MaxRequests();
-    long served = 0;
-    int failedAccepts = 0;
-    while (!g_stopRequested) {
-        if (FCGX_Accept_r(&request) < 0) {
-            if (g_stopRequested) break;
-            // A connection that failed before its request arrived costs
-            // nothing; a socket that keeps failing is beyond repair.
-            if (++failedAccepts >= kMaxFailedAccepts) throw EFastCgiError("the listening socket keeps failing");
-            continue;
+    std::optional<std::string> address;
+    std::optional<unsigned> workers;
+    SocketFileSettings file;
+    bool fileOption = false;
+    if (!cgi) {
+        for (int i = 1; i < argc; ++i) {
+            std::string_view option(argv[i]);
+            if (i + 1 >= argc || !isOption(option)) throw EFastCgiError(std::string(kUsage));
+            std::string value = argv[++i];
+            if (option == "--fastcgi") {
+                if (value.empty()) throw EFastCgiError(std::string(kUsage));
+                address = value;
+            } else if (option == "--workers") {
+                workers = ParseWorkers(value);
+            } else if (option == "--socket-mode") {
+                file.Mode = ParseSocketMode(value);
+                fileOption = true;
+            } else {
+                file.Group = ParseSocketGroup(value);
+                fileOption = true;
+            }
         }
-        failedAccepts = 0;
-        m_request->Accepted = true;
-        SetTerminateBlocked(true);
-        std::set_new_handler(OnAllocationFailure);
-        // The request's own error stream is what the web server logs for it.
-        FCGX_Stream* err = request.err;
-        base::TDiagnosticWriter processWriter = base::SetDiagnosticWriter([err](std::string_view line) {
-            FCGX_PutStr(line.data(), static_cast<int>(line.size()), err);
-            FCGX_PutChar('\n', err);
-        });
-        try {
-            application.Run();
-        } catch (const std::exception&) {
-            // Only writing the answer fails past the cycle: the client went
-            // away, and the request is lost with it.
-        }
-        base::SetDiagnosticWriter(std::move(processWriter));
-        std::set_new_handler(nullptr);
-        FCGX_Finish_r(&request);
-        m_request->Accepted = false;
-        SetTerminateBlocked(false);
-        if (g_outOfMemory) {
-            // Answered; the server starts a fresh process in this one's place.
-            static constexpr std::string_view kReport = "Hello.cgi: out of memory, ending this FastCGI process\n";
-            (void)!write(2, kReport.data(), kReport.size());
-            return 1;
-        }
-        if (maxRequests > 0 && ++served >= maxRequests) break;
     }
-    return 0;
+    if (address && (onStandardInput || activated))
+        Fail("--fastcgi : le programme a déjà reçu sa socket d'écoute");
+    if (!address && !onStandardInput && !activated)
+        Fail("Aucune socket d'écoute : --fastcgi ADRESSE, ou une socket reçue sur l'entrée standard ou de systemd");
+    if (fileOption && (!address || address->find('/') == std::string::npos))
+        Fail("--socket-mode et --socket-group ne valent que pour une socket Unix ouverte par --fastcgi");
+
+    std::unique_ptr<FastCgiHost> host(new FastCgiHost());
+    host->m_supervises = true;
+    host->m_program = ProgramPath(argv[0]);
+    if (activated) {
+        if (!IsListeningSocket(kFirstActivatedSocket))
+            Fail("LISTEN_FDS : le descripteur 3 n'est pas une socket d'écoute");
+        fcntl(kFirstActivatedSocket, F_SETFD, FD_CLOEXEC);
+        // Meant for this process only, not for the workers.
+        unsetenv("LISTEN_PID");
+        unsetenv("LISTEN_FDS");
+        unsetenv("LISTEN_FDNAMES");
+        host->m_listenSocket = kFirstActivatedSocket;
+        host->m_workers = workers.value_or(Cores());
+    } else if (onStandardInput) {
+        // The web server or spawner that handed over the socket manages the
+        // processes itself, unless told otherwise.
+        host->m_listenSocket = kStandardInput;
+        host->m_workers = workers.value_or(1);
+    } else {
+        host->m_ownSocket.emplace(ListeningSocket::Open(*address, file));
+        host->m_listenSocket = host->m_ownSocket->Descriptor();
+        host->m_workers = workers.value_or(Cores());
+    }
+    return host;
 }
+
+FastCgiHost::~FastCgiHost() = default;
+
+int FastCgiHost::Supervise() {
+    SupervisorSettings settings;
+    settings.ListenDescriptor = m_listenSocket;
+    settings.Workers = m_workers;
+    settings.Program = m_program;
+    return SuperviseWorkers(settings, m_ownSocket ? &*m_ownSocket : nullptr);
+}
+
+web::TCGIApplication::RequestChannels FastCgiHost::CurrentRequest() { return m_worker->CurrentRequest(); }
+
+int FastCgiHost::Serve(web::TCGIApplication& application) { return m_worker->Serve(application); }

@@ -1,40 +1,50 @@
-// Persistent mode: the same request cycle, fed by FastCGI requests in a loop
-// instead of by the process's own environment and standard handles. The
-// FastCGI library is seen here only.
+// Persistent mode: the same request cycle, fed by FastCGI requests instead
+// of by the process's own environment and standard handles. A start in this
+// mode is either the supervisor, which holds the listening socket and keeps
+// the workers running (WorkerSupervisor.h), or one worker (FastCgiWorker.h).
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "FastCgiWorker.h"
+#include "ListeningSocket.h"
 #include "web/CGIApp.h"
 
 class FastCgiHost {
 public:
-    // The host for this start, or nullptr for a plain CGI run. FastCGI when
-    // standard input is a listening socket (how web servers and spawners
-    // start a responder), or with "--fastcgi ADDRESS" (a Unix socket path or
-    // a numeric IPv4 ADDRESS:PORT) when no web server started the program as CGI: a CGI run
-    // can receive words of the query string as arguments, and those must
-    // never pick a socket to bind. Costs a CGI run one system call.
+    // The host for this start, or nullptr for a plain CGI run. Persistent
+    // mode when standard input is a listening socket (how web servers and
+    // spawners start a responder), when systemd hands over a socket
+    // (LISTEN_FDS and LISTEN_PID), or with "--fastcgi ADDRESS" when no web
+    // server started the program as CGI: a CGI run can receive words of the
+    // query string as arguments, and those must never pick a socket to bind.
+    // Throws EFastCgiError for bad options or an address it cannot bind.
     static std::unique_ptr<FastCgiHost> ForThisStart(int argc, char** argv, char** environment);
 
     ~FastCgiHost();
     FastCgiHost(const FastCgiHost&) = delete;
     FastCgiHost& operator=(const FastCgiHost&) = delete;
 
-    // The handles of the request being served, for the application's cycle.
-    web::TCGIApplication::Handles OpenRequestHandles();
+    // The supervisor needs no application: it only starts workers.
+    bool Supervises() const noexcept { return m_supervises; }
+    // The supervisor's loop; returns the exit code.
+    int Supervise();
 
-    // Accepts and answers requests until SIGTERM or SIGUSR1 (the request in
-    // progress is finished first), until HELLO_FASTCGI_MAX_REQUESTS requests when that
-    // setting is a positive number, or until a request ran out of memory.
-    // Returns the process's exit code.
+    // What the request being served hands the application's cycle.
+    web::TCGIApplication::RequestChannels CurrentRequest();
+
+    // A worker's loop (FastCgiWorker::Serve); returns the exit code.
     int Serve(web::TCGIApplication& application);
 
 private:
-    explicit FastCgiHost(int listenSocket);
+    FastCgiHost() = default;
 
-    struct Request;
-    int m_listenSocket;
-    std::unique_ptr<Request> m_request;
+    bool m_supervises = false;
+    int m_listenSocket = -1;
+    unsigned m_workers = 1;
+    std::string m_program;
+    std::optional<ListeningSocket> m_ownSocket;
+    std::unique_ptr<FastCgiWorker> m_worker;
 };

@@ -38,22 +38,24 @@ std::string ExecutablePath() {
     return std::string(buffer, static_cast<std::size_t>(n));
 }
 
-web::TCGIApplication::Handles OpenStandardHandles() {
+// The request of a CGI run: the process's own environment, standard input
+// and standard output.
+web::TCGIApplication::RequestChannels ProcessRequest() {
     if (fcntl(0, F_GETFD) < 0 || fcntl(1, F_GETFD) < 0)
         throw EHostIOError(base::Utf8ToCp1252("Descripteur d'entrée ou de sortie standard non valide"));
-    web::TCGIApplication::Handles handles;
+    web::TCGIApplication::RequestChannels channels;
     std::size_t count = 0;
     for (char** entry = environ; entry && *entry; ++entry) ++count;
-    handles.Environment.reserve(count);
+    channels.Environment.reserve(count);
     for (char** entry = environ; entry && *entry; ++entry) {
         std::string_view variable(*entry);
         std::size_t eq = variable.find('=');
         if (eq == std::string_view::npos) continue;
-        handles.Environment.emplace_back(variable.substr(0, eq), variable.substr(eq + 1));
+        channels.Environment.emplace_back(variable.substr(0, eq), variable.substr(eq + 1));
     }
-    handles.Read = ReadStandardInput;
-    handles.Write = WriteStandardOutput;
-    return handles;
+    channels.Read = ReadStandardInput;
+    channels.Write = WriteStandardOutput;
+    return channels;
 }
 
 // The one diagnostic besides the response: a line on standard error, then
@@ -92,15 +94,17 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
     base::SetDiagnosticWriter(WriteStandardErrorLine);
     try {
-        // FastCGI when started as a responder, else one CGI request.
+        // FastCGI when started as a responder, else one CGI request. The
+        // supervisor of persistent mode only starts workers.
         std::unique_ptr<FastCgiHost> fastCgi = FastCgiHost::ForThisStart(argc, argv, environ);
-        std::function<web::TCGIApplication::Handles()> openHandles = OpenStandardHandles;
-        if (fastCgi) openHandles = [&fastCgi] { return fastCgi->OpenRequestHandles(); };
+        if (fastCgi && fastCgi->Supervises()) return fastCgi->Supervise();
+        std::function<web::TCGIApplication::RequestChannels()> request = ProcessRequest;
+        if (fastCgi) request = [&fastCgi] { return fastCgi->CurrentRequest(); };
         // Start-up, in a fixed order: the application first, then the
         // registries and what registers itself in them, each before its first
         // user. The UDDI inquiry interface comes first and so creates the
         // registries.
-        auto application = std::make_unique<web::TCGIApplication>(std::move(openHandles));
+        auto application = std::make_unique<web::TCGIApplication>(std::move(request));
         soap::InquireV1Startup();
         soap::InvRegistry();
         publish::RegisterPublisher(ExecutablePath());

@@ -197,7 +197,7 @@ private:
 
 }  // namespace
 
-TCGIApplication::TCGIApplication(std::function<Handles()> openHandles) : m_openHandles(std::move(openHandles)) {}
+TCGIApplication::TCGIApplication(std::function<RequestChannels()> nextRequest) : m_nextRequest(std::move(nextRequest)) {}
 
 TCGIApplication::~TCGIApplication() = default;
 
@@ -223,16 +223,16 @@ TWebModule& TCGIApplication::ActivateWebModule() {
 }
 
 void TCGIApplication::Run() {
-    Handles handles = m_openHandles();
+    RequestChannels channels = m_nextRequest();
     bool outputStarted = false;
-    const TWriteFunction write = [&outputStarted, out = std::move(handles.Write)](std::string_view bytes) {
+    const TWriteFunction write = [&outputStarted, out = std::move(channels.Write)](std::string_view bytes) {
         outputStarted = true;
         out(bytes);
     };
     std::string className, message;
     try {
         ActiveRequest active(m_activeRequests);
-        TCGIRequest request(std::move(handles.Environment), std::move(handles.Read));
+        TCGIRequest request(std::move(channels.Environment), std::move(channels.Read));
         TCGIResponse response(request, write);
         if (request.BodyTooLarge()) {
             // Refused before the module exists: nothing of the request is

@@ -76,15 +76,16 @@ struct TWebModuleClass {
 
 class TCGIApplication {
 public:
-    // The process's handles, as the request cycle (re)opens them.
-    struct Handles {
+    // What one request cycle reads and writes through: the request's
+    // environment, the reader of its body and the writer of its answer.
+    struct RequestChannels {
         TEnvironment Environment;
         TReadFunction Read;
         TWriteFunction Write;
     };
-    // `openHandles` runs at the start of each request cycle; a failure
-    // there escapes Run().
-    explicit TCGIApplication(std::function<Handles()> openHandles);
+    // `nextRequest` runs at the start of each request cycle and hands over
+    // that request's channels; a failure there escapes Run().
+    explicit TCGIApplication(std::function<RequestChannels()> nextRequest);
     ~TCGIApplication();
 
     // The start-up step before the first request cycle. The XML parser and
@@ -95,14 +96,14 @@ public:
     void RegisterModuleClass(TWebModuleClass moduleClass);
     // One request cycle. Exceptions inside the cycle (building the request,
     // creating the module, or escaping the module's own exception handling)
-    // become the server-error page; only a failure to open the handles or to
+    // become the server-error page; only a failure to get the request's channels or to
     // write that page escapes.
     void Run();
 
 private:
     TWebModule& ActivateWebModule();
 
-    std::function<Handles()> m_openHandles;
+    std::function<RequestChannels()> m_nextRequest;
     std::optional<TWebModuleClass> m_moduleClass;
     std::unique_ptr<TWebModule> m_module;
     int m_activeRequests = 0;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -159,26 +161,13 @@ TEST(FastCgiResponder, HundredThousandMixedRequestsWithFlatMemory) {
     EXPECT_EQ(instance.Stderr(), "");
 }
 
-// Whether SIGTERM is blocked in the process, from /proc.
-bool TerminateHeldBack(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("SigBlk:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
-    return false;
-}
-
 TEST(FastCgiResponder, SigtermFinishesTheRequestInProgressThenExitsZero) {
     const Kind sayHello = MixedKinds()[8];
     const std::string expected = RunCgi(sayHello.env, sayHello.body).Stdout;
     FastCgiInstance instance;
     testsupport::FastCgiPendingRequest pending(instance.Address(), sayHello.env, sayHello.body, sayHello.body.size() / 2);
-    // The instance holds SIGTERM back while it serves a request: once it
-    // does (or after a while, for an instance that does it otherwise), the
-    // request is under way and waits for the rest of its body.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!TerminateHeldBack(instance.Pid()) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The request is under way and waits for the rest of its body.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     kill(instance.Pid(), SIGTERM);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     CgiResult r = pending.Finish();
@@ -205,12 +194,45 @@ TEST(FastCgiResponder, ClientsGoneMidAnswerCostOnlyTheirOwnRequests) {
     EXPECT_EQ(instance.Stop(), 0);
 }
 
-TEST(FastCgiResponder, RecyclesAfterTheConfiguredNumberOfRequests) {
+// The workers of an instance, from /proc.
+std::vector<std::string> Workers(pid_t pid) {
+    std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    std::vector<std::string> pids;
+    for (std::string child; children >> child;) pids.push_back(child);
+    std::sort(pids.begin(), pids.end());
+    return pids;
+}
+
+// A worker that has served its share is replaced; the socket and the
+// service stay, and no request is lost on the way.
+TEST(FastCgiResponder, RecycledWorkersAreReplacedWithoutALostRequest) {
     const Kind page = MixedKinds()[0];
+    const std::string expected = RunCgi(page.env).Stdout;
     FastCgiInstance instance(HELLO_CGI_PATH, {{"HELLO_FASTCGI_MAX_REQUESTS", "3"}});
-    // The readiness probe connected without sending a request: not counted.
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(FastCgiRequest(instance.Address(), page.env).ExitCode, 0);
-    EXPECT_EQ(instance.Wait(), 0);
+    std::vector<std::string> before = Workers(instance.Pid());
+    for (int i = 0; i < 200 && before.size() != 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        before = Workers(instance.Pid());
+    }
+    EXPECT_EQ(before.size(), 2u);
+    std::vector<std::thread> clients;
+    std::atomic<int> wrong{0};
+    for (int c = 0; c < 4; ++c)
+        clients.emplace_back([&] {
+            for (int i = 0; i < 10; ++i)
+                if (FastCgiRequest(instance.Address(), page.env).Stdout != expected) ++wrong;
+        });
+    for (auto& client : clients) client.join();
+    EXPECT_EQ(wrong, 0);
+    std::vector<std::string> after = Workers(instance.Pid());
+    for (int i = 0; i < 200 && after.size() != 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        after = Workers(instance.Pid());
+    }
+    EXPECT_EQ(after.size(), 2u);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(instance.Stop(), 0);
+    EXPECT_EQ(instance.Stderr(), "");
 }
 
 TEST(FastCgiResponder, ServesTheListeningSocketItIsGivenAsStandardInput) {
@@ -222,8 +244,8 @@ TEST(FastCgiResponder, ServesTheListeningSocketItIsGivenAsStandardInput) {
 }
 
 // Running out of memory: the request is answered as a CGI process with the
-// same limit answers it, then the process ends so that a fresh one serves on.
-TEST(FastCgiResponder, AnAllocationFailureIsAnsweredThenEndsTheProcess) {
+// same limit answers it, then the worker ends and a fresh one serves on.
+TEST(FastCgiResponder, AnAllocationFailureIsAnsweredThenEndsTheWorker) {
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "the sanitizer's allocator needs far more address space than the limit allows";
 #else
@@ -240,7 +262,10 @@ TEST(FastCgiResponder, AnAllocationFailureIsAnsweredThenEndsTheProcess) {
     FastCgiInstance instance(limited);
     CgiResult r = FastCgiRequest(instance.Address(), env, body);
     EXPECT_EQ(r.Stdout, cgi.Stdout);
-    EXPECT_EQ(instance.Wait(), 1);
+    const Kind page = MixedKinds()[0];
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(FastCgiRequest(instance.Address(), page.env).Stdout, RunCgi(page.env).Stdout);
+    EXPECT_EQ(instance.Stop(), 0);
     EXPECT_NE(instance.Stderr().find("out of memory"), std::string::npos) << instance.Stderr();
 #endif
 }
@@ -257,6 +282,17 @@ TEST(FastCgiResponder, TheFlagMeansNothingToAProgramStartedAsCgi) {
     EXPECT_EQ(viaFlag.ExitCode, 0);
     EXPECT_EQ(viaFlag.Stdout, RunCgi(env).Stdout);
     EXPECT_FALSE(std::filesystem::exists(socket));
+}
+
+// Words that are not the responder's options are a CGI run's arguments,
+// whoever started it.
+TEST(FastCgiResponder, OtherArgumentsLeaveTheProgramACgiProgram) {
+    testsupport::PipeBehaviour pipes;
+    pipes.Arguments = {"intf=IHello", "--fastcgi"};
+    Env env = CgiEnv("GET", "/");
+    CgiResult r = RunCgi(env, {}, pipes);
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_EQ(r.Stdout, RunCgi(env).Stdout);
 }
 
 // Listening addresses are numeric: a host name is refused at once, with a

@@ -28,7 +28,9 @@ fail() {
 free_port() {  # a loopback port nothing answers on
     local p
     for _ in $(seq 1 50); do
-        p=$((20000 + RANDOM % 40000))
+        # Below the system's ephemeral ports: one that a finished client
+        # connection holds in TIME_WAIT cannot be bound.
+        p=$((20000 + RANDOM % 12000))
         (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null || { echo "$p"; return; }
     done
     return 1
@@ -41,7 +43,7 @@ ports=()
 for _ in 1 2; do
     for _ in $(seq 1 10); do
         p=$(free_port)
-        "$cgi" --fastcgi "127.0.0.1:$p" </dev/null 2>"$work/instance.err" &
+        "$cgi" --fastcgi "127.0.0.1:$p" --workers 2 </dev/null 2>"$work/instance.err" &
         pid=$!
         sleep 0.2
         if kill -0 "$pid" 2>/dev/null; then

@@ -84,7 +84,18 @@ std::string RequestHead(const Env& env) {
 int Connect(const std::string& address) {
     int fd = -1;
     auto colon = address.rfind(':');
-    if (address.find('/') == std::string::npos && colon != std::string::npos) {
+    if (address.find('/') == std::string::npos && !address.empty() && address[0] == '[' && colon != std::string::npos) {
+        sockaddr_in6 in6{};
+        in6.sin6_family = AF_INET6;
+        in6.sin6_port = htons(static_cast<uint16_t>(std::stoi(address.substr(colon + 1))));
+        if (inet_pton(AF_INET6, address.substr(1, colon - 2).c_str(), &in6.sin6_addr) != 1)
+            throw std::runtime_error("bad address " + address);
+        fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&in6), sizeof in6) != 0) {
+            close(fd);
+            fd = -1;
+        }
+    } else if (address.find('/') == std::string::npos && colon != std::string::npos) {
         sockaddr_in in{};
         in.sin_family = AF_INET;
         in.sin_port = htons(static_cast<uint16_t>(std::stoi(address.substr(colon + 1))));
@@ -217,9 +228,119 @@ CgiResult FastCgiPendingRequest::Finish(double timeoutSeconds) {
     return ReadAnswer(m_fd, timeoutSeconds);
 }
 
+// ------------------------------------------------------------ raw records
+
+std::string FastCgiRecordBytes(int type, int requestId, std::string_view content, int padding) {
+    std::string out;
+    const unsigned char header[8] = {1,
+                                     static_cast<unsigned char>(type),
+                                     static_cast<unsigned char>(requestId >> 8),
+                                     static_cast<unsigned char>(requestId & 0xFF),
+                                     static_cast<unsigned char>(content.size() >> 8),
+                                     static_cast<unsigned char>(content.size() & 0xFF),
+                                     static_cast<unsigned char>(padding),
+                                     0};
+    out.append(reinterpret_cast<const char*>(header), sizeof header);
+    out.append(content);
+    out.append(static_cast<std::size_t>(padding), '\0');
+    return out;
+}
+
+std::string FastCgiBeginBytes(int requestId, int role, bool keepConnection) {
+    const char body[8] = {static_cast<char>(role >> 8), static_cast<char>(role & 0xFF),
+                          static_cast<char>(keepConnection ? 1 : 0), 0, 0, 0, 0, 0};
+    return FastCgiRecordBytes(kBeginRequest, requestId, std::string_view(body, sizeof body));
+}
+
+std::string FastCgiPairBytes(const Env& env) {
+    std::string params;
+    for (const auto& [name, value] : env) {
+        AppendLength(params, name.size());
+        AppendLength(params, value.size());
+        params += name;
+        params += value;
+    }
+    return params;
+}
+
+std::string FastCgiStreamBytes(int type, int requestId, std::string_view content) {
+    std::string out;
+    while (!content.empty()) {
+        std::size_t n = std::min(content.size(), kMaxRecordContent);
+        out += FastCgiRecordBytes(type, requestId, content.substr(0, n));
+        content.remove_prefix(n);
+    }
+    return out + FastCgiRecordBytes(type, requestId, {});
+}
+
+std::string FastCgiRequestBytes(int requestId, const Env& env, const std::string& body, bool keepConnection) {
+    return FastCgiBeginBytes(requestId, 1, keepConnection) + FastCgiStreamBytes(kParams, requestId, FastCgiPairBytes(env)) +
+           FastCgiStreamBytes(kStdin, requestId, body);
+}
+
+FastCgiConnection::FastCgiConnection(const std::string& address) : m_fd(ConnectWithRetry(address, 10)) {}
+
+FastCgiConnection::~FastCgiConnection() { close(m_fd); }
+
+bool FastCgiConnection::Send(std::string_view bytes) {
+    try {
+        SendAll(m_fd, bytes);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::vector<FastCgiRecord> FastCgiConnection::Read(int endRequests, double timeoutSeconds) {
+    std::vector<FastCgiRecord> records;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    char buffer[65536];
+    int ends = 0;
+    for (;;) {
+        while (m_pending.size() >= 8) {
+            const auto* h = reinterpret_cast<const unsigned char*>(m_pending.data());
+            std::size_t length = (static_cast<std::size_t>(h[4]) << 8) | h[5];
+            std::size_t total = 8 + length + h[6];
+            if (m_pending.size() < total) break;
+            records.push_back({h[1], (h[2] << 8) | h[3], m_pending.substr(8, length)});
+            m_pending.erase(0, total);
+            if (records.back().Type == kEndRequest && ++ends >= endRequests) return records;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return records;
+        pollfd p{m_fd, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+        ssize_t n = read(m_fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return records;
+        m_pending.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+bool FastCgiConnection::ClosedWithin(double timeoutSeconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
+    char buffer[65536];
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd p{m_fd, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+        ssize_t n = read(m_fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return true;
+    }
+}
+
+std::string StdoutOf(const std::vector<FastCgiRecord>& records, int requestId) {
+    std::string out;
+    for (const FastCgiRecord& record : records)
+        if (record.Type == kStdout && record.RequestId == requestId) out += record.Content;
+    return out;
+}
+
 // ---------------------------------------------------------------- instance
 
-FastCgiInstance::FastCgiInstance(const std::string& program, const Env& env, bool onStandardInput) {
+FastCgiInstance::FastCgiInstance(const std::string& program, const Env& env, bool onStandardInput, int workers) {
     char pattern[] = "/tmp/hello-fcgi-XXXXXX";
     if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
     m_dir = pattern;
@@ -234,11 +355,16 @@ FastCgiInstance::FastCgiInstance(const std::string& program, const Env& env, boo
     for (auto& s : envStrings) envp.push_back(s.data());
     envp.push_back(nullptr);
 
-    std::string arg0 = program, flag = "--fastcgi", address = m_address;
+    std::string arg0 = program, flag = "--fastcgi", address = m_address, workersFlag = "--workers",
+                workerCount = std::to_string(workers);
     std::vector<char*> argv = {arg0.data()};
     if (!onStandardInput) {
         argv.push_back(flag.data());
         argv.push_back(address.data());
+        // Two, whatever the machine: enough to show that they share the
+        // socket, few enough for tests that run side by side.
+        argv.push_back(workersFlag.data());
+        argv.push_back(workerCount.data());
     }
     argv.push_back(nullptr);
 
@@ -297,11 +423,19 @@ int FastCgiInstance::Stop(double timeoutSeconds) {
 }
 
 long FastCgiInstance::ResidentKilobytes() const {
-    std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
+    // The supervisor's and its workers': the workers serve.
+    auto resident = [](const std::string& pid) -> long {
+        std::ifstream status("/proc/" + pid + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+        return 0;
+    };
+    const std::string self = std::to_string(m_pid);
+    long total = resident(self);
+    std::ifstream children("/proc/" + self + "/task/" + self + "/children");
+    for (std::string child; children >> child;) total += resident(child);
+    return total;
 }
 
 std::string FastCgiInstance::Stderr() const {

@@ -20,7 +20,7 @@ start)
     mkdir -p "$dir"
     # Detached from the test's output, so that the test can end while the
     # instance serves the others; the exit status is kept for the stop step.
-    setsid bash -c '"$1" --fastcgi "$2/responder.sock" 2>"$2/stderr" </dev/null >/dev/null &
+    setsid bash -c '"$1" --fastcgi "$2/responder.sock" --workers 2 2>"$2/stderr" </dev/null >/dev/null &
                     echo $! >"$2/pid"; wait $!; echo $? >"$2/status"' _ "$program" "$dir" \
         </dev/null >/dev/null 2>&1 &
     for _ in $(seq 1 400); do

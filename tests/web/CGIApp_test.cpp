@@ -367,7 +367,7 @@ struct Harness {
         return std::make_unique<TCGIApplication>([this] {
             ++opens;
             auto read = std::make_shared<Input>(Input{input});
-            return TCGIApplication::Handles{env, [read](char* b, std::size_t n) { return read->Reader()(b, n); },
+            return TCGIApplication::RequestChannels{env, [read](char* b, std::size_t n) { return read->Reader()(b, n); },
                                             out.Writer()};
         });
     }
@@ -491,14 +491,14 @@ TEST(TCGIApplication, OnlyOneModuleClass) {
 }
 
 TEST(TCGIApplication, FailuresOutsideTheCycleEscape) {
-    // Opening the handles fails: nothing is written and Run throws.
-    TCGIApplication app([]() -> TCGIApplication::Handles { throw base::Exception("no handles"); });
+    // Getting the request fails: nothing is written and Run throws.
+    TCGIApplication app([]() -> TCGIApplication::RequestChannels { throw base::Exception("no handles"); });
     app.RegisterModuleClass({"TWebModule1", [] { return std::make_unique<TWebModule>("A"); }});
     EXPECT_THROW(app.Run(), base::Exception);
 
     // Writing the server-error page fails: that escapes too.
     TCGIApplication broken([] {
-        return TCGIApplication::Handles{{}, nullptr, [](std::string_view) { throw base::Exception("write failed"); }};
+        return TCGIApplication::RequestChannels{{}, nullptr, [](std::string_view) { throw base::Exception("write failed"); }};
     });
     EXPECT_THROW(broken.Run(), base::Exception);
 }

@@ -1,0 +1,186 @@
+#include "WorkerSupervisor.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ListeningSocket.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Signals reach the loop through a pipe, so that it waits in one place.
+int g_wakeUp[2] = {-1, -1};
+volatile sig_atomic_t g_stop = 0;
+volatile sig_atomic_t g_replace = 0;
+
+void OnSignal(int signal) {
+    if (signal == SIGTERM || signal == SIGINT) g_stop = 1;
+    if (signal == SIGHUP) g_replace = 1;
+    int saved = errno;
+    (void)!write(g_wakeUp[1], "", 1);
+    errno = saved;
+}
+
+void InstallHandlers() {
+    if (pipe2(g_wakeUp, O_CLOEXEC | O_NONBLOCK) != 0) throw EFastCgiError("pipe: " + std::string(std::strerror(errno)));
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGCHLD}) sigaction(signal, &action, nullptr);
+}
+
+void Report(const std::string& line) {
+    std::string text = "Hello.cgi: " + line + "\n";
+    (void)!write(2, text.data(), text.size());
+}
+
+struct Worker {
+    Clock::time_point Started;
+    bool Current = true;
+};
+
+class Supervisor {
+public:
+    explicit Supervisor(const SupervisorSettings& settings) : m_settings(settings) {
+        for (char** entry = environ; entry && *entry; ++entry)
+            if (std::strncmp(*entry, kWorkerVariable, std::strlen(kWorkerVariable)) != 0) m_environment.push_back(*entry);
+        m_workerEntry = std::string(kWorkerVariable) + "=1";
+        m_environment.push_back(m_workerEntry.data());
+        m_environment.push_back(nullptr);
+    }
+
+    int Run(ListeningSocket* socketFile) {
+        for (unsigned i = 0; i < m_settings.Workers; ++i) Start();
+        bool stopping = false;
+        for (;;) {
+            int timeout = m_pendingStarts.empty() ? -1 : 100;
+            pollfd entry{g_wakeUp[0], POLLIN, 0};
+            poll(&entry, 1, timeout);
+            char drain[64];
+            while (read(g_wakeUp[0], drain, sizeof drain) > 0) {
+            }
+            Reap(stopping);
+            if (g_stop && !stopping) {
+                stopping = true;
+                m_pendingStarts.clear();
+                // No new connection by the path; the workers take what is
+                // queued, then close their copies of the socket.
+                if (socketFile) socketFile->RemoveFile();
+                for (auto& [pid, worker] : m_workers) kill(pid, SIGTERM);
+                if (socketFile)
+                    socketFile->Close();
+                else
+                    close(m_settings.ListenDescriptor);
+            }
+            if (g_replace && !stopping) {
+                g_replace = 0;
+                // The new set accepts before the old one stops accepting.
+                std::vector<pid_t> old;
+                for (auto& [pid, worker] : m_workers)
+                    if (worker.Current) {
+                        worker.Current = false;
+                        old.push_back(pid);
+                    }
+                m_pendingStarts.clear();
+                for (unsigned i = 0; i < m_settings.Workers; ++i) Start();
+                for (pid_t pid : old) kill(pid, SIGTERM);
+            }
+            const auto now = Clock::now();
+            while (!stopping && !m_pendingStarts.empty() && m_pendingStarts.front() <= now) {
+                m_pendingStarts.erase(m_pendingStarts.begin());
+                Start();
+            }
+            if (stopping && m_workers.empty()) return 0;
+        }
+    }
+
+private:
+    void Start() {
+        const pid_t parent = getpid();
+        // Held back across the fork: a signal meant for the supervisor must
+        // not run its handler in the child, and a SIGTERM sent to the new
+        // worker before it runs the program must still end it.
+        sigset_t all, previous;
+        sigfillset(&all);
+        sigprocmask(SIG_BLOCK, &all, &previous);
+        pid_t pid = fork();
+        if (pid != 0) sigprocmask(SIG_SETMASK, &previous, nullptr);
+        if (pid < 0) {
+            Report(std::string("cannot start a worker: ") + std::strerror(errno));
+            m_pendingStarts.push_back(Clock::now() + std::chrono::seconds(1));
+            return;
+        }
+        if (pid == 0) {
+            // The worker ends with the supervisor, however that ends.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() != parent) _exit(0);
+            for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGCHLD}) ::signal(signal, SIG_DFL);
+            // SIGTERM and SIGINT stay held back across the exec until the
+            // worker has its handler: one sent while it starts is not lost.
+            sigset_t held;
+            sigemptyset(&held);
+            sigaddset(&held, SIGTERM);
+            sigaddset(&held, SIGINT);
+            sigprocmask(SIG_SETMASK, &held, nullptr);
+            if (dup2(m_settings.ListenDescriptor, 0) < 0) _exit(127);
+            char* argv[] = {const_cast<char*>(m_settings.Program.c_str()), nullptr};
+            execve(m_settings.Program.c_str(), argv, m_environment.data());
+            _exit(127);
+        }
+        m_workers[pid] = Worker{Clock::now(), true};
+    }
+
+    void Reap(bool stopping) {
+        int status = 0;
+        for (pid_t pid; (pid = waitpid(-1, &status, WNOHANG)) > 0;) {
+            auto found = m_workers.find(pid);
+            if (found == m_workers.end()) continue;
+            const Worker worker = found->second;
+            m_workers.erase(found);
+            const bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            if (!clean && !stopping) {
+                Report("worker " + std::to_string(pid) +
+                       (WIFSIGNALED(status) ? " killed by signal " + std::to_string(WTERMSIG(status))
+                                            : " ended with status " + std::to_string(WEXITSTATUS(status))));
+            }
+            if (!worker.Current || stopping) continue;
+            // One that fails as soon as it starts is not restarted in a
+            // tight loop.
+            const auto now = Clock::now();
+            const bool quickFailure = !clean && now - worker.Started < std::chrono::seconds(1);
+            if (quickFailure)
+                m_pendingStarts.push_back(now + std::chrono::seconds(1));
+            else
+                Start();
+        }
+    }
+
+    const SupervisorSettings& m_settings;
+    std::vector<char*> m_environment;
+    std::string m_workerEntry;
+    std::map<pid_t, Worker> m_workers;
+    std::vector<Clock::time_point> m_pendingStarts;
+};
+
+}  // namespace
+
+int SuperviseWorkers(const SupervisorSettings& settings, ListeningSocket* socketFile) {
+    InstallHandlers();
+    Supervisor supervisor(settings);
+    return supervisor.Run(socketFile);
+}

@@ -1,0 +1,188 @@
+#include "fastcgi/ResponderConnection.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace fastcgi {
+
+ResponderConnection::ResponderConnection(ConnectionSettings settings) : m_settings(std::move(settings)) {}
+
+void ResponderConnection::Receive(std::string_view bytes) {
+    if (m_closing) return;
+    m_input.append(bytes);
+    Process();
+}
+
+void ResponderConnection::ReceiveEnd() {
+    m_closing = true;
+    if (!m_ready) Forget();
+}
+
+void ResponderConnection::Process() {
+    while (!m_ready && !m_closing) {
+        std::string_view rest = std::string_view(m_input).substr(m_inputAt);
+        if (rest.size() < kHeaderSize) break;
+        const RecordHeader header = ReadHeader(rest);
+        if (header.Version != kVersion) {
+            Break();
+            break;
+        }
+        const std::size_t total = kHeaderSize + header.ContentLength + header.PaddingLength;
+        if (rest.size() < total) break;
+        Handle(header, rest.substr(kHeaderSize, header.ContentLength));
+        m_inputAt += total;
+    }
+    // What was read goes; a part record stays for the next bytes.
+    if (m_inputAt > 0 && (m_inputAt == m_input.size() || m_inputAt >= 65536)) {
+        m_input.erase(0, m_inputAt);
+        m_inputAt = 0;
+    }
+}
+
+void ResponderConnection::Handle(const RecordHeader& header, std::string_view content) {
+    if (header.RequestId == 0) {
+        HandleManagement(header, content);
+        return;
+    }
+    const bool current = m_active && header.RequestId == m_id;
+    switch (static_cast<RecordType>(header.Type)) {
+        case RecordType::BeginRequest:
+            Begin(header.RequestId, content);
+            return;
+        case RecordType::AbortRequest:
+            if (!current) return;
+            AppendEndRequest(m_output, m_id, 0, ProtocolStatus::RequestComplete);
+            if (!m_keepConnection) m_closing = true;
+            Forget();
+            return;
+        case RecordType::Params:
+            if (!current || m_parametersEnded) return;
+            if (content.empty()) {
+                EndParameters();
+                return;
+            }
+            // Refused before it is held: past the budget, the rest of the
+            // stream is read and dropped.
+            if (m_overBudget) return;
+            if (content.size() > m_settings.ParameterBudget - m_parameterBytes.size()) {
+                m_overBudget = true;
+                std::string().swap(m_parameterBytes);
+                return;
+            }
+            m_parameterBytes.append(content);
+            return;
+        case RecordType::Stdin:
+            if (!current) return;
+            if (!m_parametersEnded) {
+                Break();
+                return;
+            }
+            if (m_inputEnded) return;
+            if (content.empty()) {
+                m_inputEnded = true;
+            } else {
+                m_body.append(content.substr(0, m_bodyWanted - m_body.size()));
+            }
+            CheckReady();
+            return;
+        case RecordType::Data:
+            // A responder has no data stream: read and ignored.
+            return;
+        default:
+            Break();
+            return;
+    }
+}
+
+void ResponderConnection::HandleManagement(const RecordHeader& header, std::string_view content) {
+    if (static_cast<RecordType>(header.Type) != RecordType::GetValues) {
+        const char body[8] = {static_cast<char>(header.Type), 0, 0, 0, 0, 0, 0, 0};
+        AppendRecord(m_output, RecordType::UnknownType, 0, std::string_view(body, sizeof body));
+        return;
+    }
+    NameValuePairs asked;
+    ParseNameValuePairs(content, asked);
+    const std::string connections = std::to_string(m_settings.MaxConnections);
+    std::string values;
+    for (const auto& [name, value] : asked) {
+        if (name == "FCGI_MAX_CONNS" || name == "FCGI_MAX_REQS")
+            AppendNameValue(values, name, connections);
+        else if (name == "FCGI_MPXS_CONNS")
+            AppendNameValue(values, name, "0");
+    }
+    AppendRecord(m_output, RecordType::GetValuesResult, 0, std::string_view(values).substr(0, kMaxContent));
+}
+
+void ResponderConnection::Begin(std::uint16_t id, std::string_view content) {
+    if (content.size() < 8) {
+        Break();
+        return;
+    }
+    if (m_active) {
+        if (id == m_id)
+            Break();
+        else
+            AppendEndRequest(m_output, id, 0, ProtocolStatus::CantMultiplex);
+        return;
+    }
+    const auto role = static_cast<std::uint16_t>((static_cast<std::uint8_t>(content[0]) << 8) |
+                                                 static_cast<std::uint8_t>(content[1]));
+    const bool keep = (static_cast<std::uint8_t>(content[2]) & kKeepConnection) != 0;
+    if (role != static_cast<std::uint16_t>(Role::Responder)) {
+        AppendEndRequest(m_output, id, 0, ProtocolStatus::UnknownRole);
+        if (!keep) m_closing = true;
+        return;
+    }
+    m_active = true;
+    m_id = id;
+    m_keepConnection = keep;
+}
+
+void ResponderConnection::EndParameters() {
+    m_parametersEnded = true;
+    if (!m_overBudget) {
+        if (!ParseNameValuePairs(m_parameterBytes, m_parameters)) {
+            Break();
+            return;
+        }
+        m_parameterBytes.clear();
+        m_bodyWanted = m_settings.BodyBytesWanted ? m_settings.BodyBytesWanted(m_parameters) : 0;
+    }
+    CheckReady();
+}
+
+void ResponderConnection::CheckReady() {
+    if (m_parametersEnded && (m_inputEnded || m_body.size() >= m_bodyWanted)) m_ready = true;
+}
+
+void ResponderConnection::Answer(std::string_view output, std::string_view errors, std::uint32_t applicationStatus) {
+    if (!m_active) return;
+    AppendStream(m_output, RecordType::Stdout, m_id, output, true);
+    if (!errors.empty()) AppendStream(m_output, RecordType::Stderr, m_id, errors, true);
+    AppendEndRequest(m_output, m_id, applicationStatus, ProtocolStatus::RequestComplete);
+    if (!m_keepConnection) m_closing = true;
+    Forget();
+    Process();
+}
+
+void ResponderConnection::Forget() {
+    m_active = false;
+    m_parametersEnded = m_overBudget = m_inputEnded = m_ready = false;
+    // The next request on the connection starts empty; the room of the
+    // last stays, unless it was large.
+    constexpr std::size_t kKeptRoom = 64 * 1024;
+    m_parameterBytes.clear();
+    if (m_parameterBytes.capacity() > kKeptRoom) std::string().swap(m_parameterBytes);
+    NameValuePairs().swap(m_parameters);
+    m_body.clear();
+    if (m_body.capacity() > kKeptRoom) std::string().swap(m_body);
+    m_bodyWanted = 0;
+}
+
+void ResponderConnection::Break() {
+    m_brokeProtocol = true;
+    m_closing = true;
+    Forget();
+}
+
+}  // namespace fastcgi

@@ -1,0 +1,105 @@
+// One FastCGI connection seen from the responder's side, as a state machine
+// with no socket in it: bytes from the web server go in, requests ready for
+// the application come out, and the answers become bytes for the web server.
+// It holds no more than one request's parameters (up to a budget) and the
+// body the application will read, whatever the lengths on the wire say.
+//
+// One request at a time: a second request id while one is under way is
+// refused (FCGI_CANT_MPX_CONN); pipelined requests on a kept connection wait
+// in the input and are read once the one before is answered. Records of a
+// request that is over (a late end of input, say) are read and ignored. A
+// record that breaks the protocol ends the connection, and that connection
+// only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "fastcgi/Records.h"
+
+namespace fastcgi {
+
+struct ConnectionSettings {
+    // Bytes of one request's parameter stream, as sent (lengths included).
+    std::size_t ParameterBudget = 64 * 1024;
+    // What FCGI_GET_VALUES reports for FCGI_MAX_CONNS and FCGI_MAX_REQS.
+    unsigned MaxConnections = 1;
+    // How many body bytes the application reads for a request with these
+    // parameters: the request is ready once that many have arrived (or the
+    // body's stream ended), and no more than that many are held.
+    std::function<std::size_t(const NameValuePairs&)> BodyBytesWanted;
+};
+
+class ResponderConnection {
+public:
+    explicit ResponderConnection(ConnectionSettings settings);
+
+    // Bytes from the web server; the records they complete are read, up to
+    // the first request that is ready for the application.
+    void Receive(std::string_view bytes);
+    // The web server closed its side: nothing more will arrive.
+    void ReceiveEnd();
+
+    // A request waits for the application's answer.
+    bool HasRequest() const noexcept { return m_ready; }
+    // The waiting request's parameters (empty when over budget) and body.
+    const NameValuePairs& Parameters() const noexcept { return m_parameters; }
+    // The parameters handed over (the request keeps an empty list).
+    NameValuePairs TakeParameters() noexcept { return std::move(m_parameters); }
+    bool ParametersOverBudget() const noexcept { return m_overBudget; }
+    std::string_view Body() const noexcept { return m_body; }
+
+    // The answer to the waiting request: its output and error streams and
+    // the application's exit status. Reading goes on with the input that
+    // waited meanwhile. A request under way that is not ready yet may be
+    // answered too (the host could not hold it): the rest of it is read
+    // and ignored.
+    void Answer(std::string_view output, std::string_view errors, std::uint32_t applicationStatus);
+
+    // Bytes for the web server; the caller erases what it has written.
+    std::string& Output() noexcept { return m_output; }
+    bool OutputEmpty() const noexcept { return m_output.empty(); }
+    // No more records will be read: once Output() is written, the
+    // connection is over (the request was not kept, the peer closed, or it
+    // broke the protocol).
+    bool Closing() const noexcept { return m_closing; }
+    bool BrokeProtocol() const noexcept { return m_brokeProtocol; }
+    // A request has begun and is not answered yet.
+    bool InRequest() const noexcept { return m_active; }
+
+private:
+    void Process();
+    void Handle(const RecordHeader& header, std::string_view content);
+    void HandleManagement(const RecordHeader& header, std::string_view content);
+    void Begin(std::uint16_t id, std::string_view content);
+    void EndParameters();
+    void CheckReady();
+    void Forget();
+    void Break();
+
+    ConnectionSettings m_settings;
+    std::string m_input;
+    std::size_t m_inputAt = 0;
+    std::string m_output;
+    bool m_closing = false;
+    bool m_brokeProtocol = false;
+
+    // The request under way.
+    bool m_active = false;
+    std::uint16_t m_id = 0;
+    bool m_keepConnection = false;
+    bool m_parametersEnded = false;
+    bool m_overBudget = false;
+    bool m_inputEnded = false;
+    bool m_ready = false;
+    std::string m_parameterBytes;
+    NameValuePairs m_parameters;
+    std::string m_body;
+    std::size_t m_bodyWanted = 0;
+};
+
+}  // namespace fastcgi
