@@ -87,12 +87,15 @@ struct TIntfParamEntry {
 };
 
 class TInvokableClass;
+struct ClassRecord;
 
-// Calls one operation on `object`, taking the arguments from and storing the
-// result into the context. Answers false, calling nothing, when the object
-// does not implement the operation's interface. Throws whatever the
-// operation or the conversion of its arguments throws.
-using OperationCaller = std::function<bool(TInvokableClass& object, TInvContext& context)>;
+// Calls one operation on `object`, made for the class `classType`, taking the
+// arguments from and storing the result into the context. Answers false,
+// calling nothing, when the object does not implement the operation's
+// interface. Throws whatever the operation or the conversion of its
+// arguments throws.
+using OperationCaller =
+    std::function<bool(TInvokableClass& object, const ClassRecord& classType, TInvContext& context)>;
 
 struct TIntfMethEntry {
     std::string_view Name;
@@ -244,14 +247,21 @@ struct CallContext;
 // Makes the object that serves one call, from what the call is given.
 using ObjectMaker = InvokablePtr (*)(const CallContext& call);
 
+// The object as its implementation of the interface `guid` (the interface's
+// own IInvokable part), or nullptr when it has none.
+using InterfaceQuery = IInvokable* (*)(TInvokableClass& object, const Guid& guid);
+
 // A class reference: name, parent, its own interface table (empty: none, the
-// parent's applies), and how its objects are made (nullptr for a class that
-// does not descend from TInvokableClass, or one that cannot be made).
+// parent's applies), how its objects are made (nullptr for a class that
+// does not descend from TInvokableClass, or one that cannot be made), and
+// how an object reaches each interface of the table (nullptr: the language
+// is asked, at a higher cost per call).
 struct ClassRecord {
     std::string_view ClassName;
     const ClassRecord* Parent = nullptr;
     std::vector<Guid> Interfaces;
     ObjectMaker Create = nullptr;
+    InterfaceQuery Query = nullptr;
 };
 // The record of TInvokableClass itself, the parent of every invokable class.
 extern const ClassRecord kInvokableClassRecord;

@@ -154,7 +154,7 @@ void TSoapCppInvoker::CallOperation(TInvokableClass& object, const ClassRecord& 
     if (method.Convention != CallingConvention::StdCall || !method.Invoke)
         throw base::Exception(base::Format(base::Utf8ToCp1252("Convention d'appel non prise en charge : %s"),
                                            {CallingConventionName(method.Convention)}));
-    if (!method.Invoke(object, context))
+    if (!method.Invoke(object, classType, context))
         throw base::Exception(base::Format(base::Utf8ToCp1252("La classe %s n'implémente pas l'interface GUID %s"),
                                            {classType.ClassName, metaData.GUID.ToString()}));
     m_headersIn.clear();

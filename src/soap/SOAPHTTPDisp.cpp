@@ -9,7 +9,6 @@
 #include "soap/OPToSOAPDomConv.h"
 #include "web/ContentTypes.h"
 #include "web/RequestBody.h"
-#include "web/WebModule.h"
 
 namespace soap {
 
@@ -182,7 +181,7 @@ std::string SoapActionOf(const web::TWebRequest& request) {
 
 // One call through the invoker; its answer becomes the response.
 // `invoking` turns true once the body has been read and handed over.
-void CallInvoker(IHTTPSoapDispatch& invoker, const TSoapDispatchOptions& noted, const web::TWebModule* module,
+void CallInvoker(IHTTPSoapDispatch& invoker, const TSoapDispatchOptions& noted, const base::TComponent* module,
                  web::TWebRequest& request, web::TWebResponse& response, bool& invoking) {
     const bool isMime = noted.HasConverter && request.ContentType().compare(0, 17, "multipart/related") == 0;
     const std::string soapAction = SoapActionOf(request);
@@ -228,7 +227,7 @@ bool THTTPSoapDispatcher::DispatchRequest(base::Object*, web::TWebRequest& Reque
         noted = m_dispatcher->DispatchOptions();
         // The module that owns this component serves the request; the
         // object made for the call takes its settings from it.
-        CallInvoker(*m_dispatcher, noted, dynamic_cast<const web::TWebModule*>(Owner()), Request, Response, invoking);
+        CallInvoker(*m_dispatcher, noted, Owner(), Request, Response, invoking);
         return true;
     } catch (const base::Exception& e) {
         failure = e.MessageUtf8();
