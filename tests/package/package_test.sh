@@ -13,18 +13,9 @@
 set -euo pipefail
 
 build=$(realpath "$1")
-work=$(mktemp -d "${TMPDIR:-/tmp}/hello-package-XXXXXX")
-responder=""
-cleanup() {
-    if [[ -n $responder ]]; then kill -TERM "$responder" 2>/dev/null || true; wait "$responder" 2>/dev/null || true; fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+# shellcheck source=../support/test-lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../support/test-lib.sh"
+make_work package
 
 cgi_env=(SERVER_PROTOCOL=HTTP/1.1 GATEWAY_INTERFACE=CGI/1.1 REQUEST_METHOD=GET PATH_INFO=/wsdl/IHello
          SCRIPT_NAME=/cgi-bin/hello/Hello.cgi SERVER_NAME=localhost SERVER_PORT=80 HTTP_HOST=localhost)
@@ -48,13 +39,14 @@ check() {
 
     "$program" --fastcgi "$work/responder.sock" </dev/null 2>"$work/responder.err" &
     responder=$!
+    started+=("$responder")
     for _ in $(seq 1 100); do [[ -S $work/responder.sock ]] && break; sleep 0.05; done
     env -i "${cgi_env[@]}" cgi-fcgi -bind -connect "$work/responder.sock" >"$work/got" </dev/null ||
         fail "$what: cgi-fcgi failed"
     cmp -s "$work/got" "$work/expected" || fail "$what: FastCGI answer differs from the CGI answer"
     kill -TERM "$responder"
     wait "$responder" || fail "$what: the responder did not exit 0 on SIGTERM"
-    responder=""
+    forget "$responder"
     rm -f "$work/responder.sock"
 }
 
@@ -224,19 +216,10 @@ refusal=$'Requ\xeate trop volumineuse (413)'
 apache_check() {  # apache_check LABEL INCLUDE...
     local label=$1 before=$failures apache_pid="" port url code
     shift
-    local modules=/usr/lib/apache2/modules user=""
-    ((EUID == 0)) && user=$'User nobody\nGroup nogroup'
     for _ in $(seq 1 10); do
         port=$((20000 + RANDOM % 40000))
         {
-            echo "ServerRoot $work"
-            echo "DefaultRuntimeDir $work"
-            echo "PidFile $work/apache2.pid"
-            echo "ErrorLog $work/apache-error.log"
-            echo "ServerName localhost"
-            echo "Listen 127.0.0.1:$port"
-            echo "$user"
-            for mod in mpm_event authz_core alias env cgid; do echo "LoadModule ${mod}_module $modules/mod_$mod.so"; done
+            apache_head "$port" mpm_event authz_core alias env cgid
             echo "ScriptSock $work/cgid.sock"
             for conf in "$@"; do echo "Include $conf"; done
         } >"$work/apache2.conf"

@@ -10,28 +10,10 @@ set -euo pipefail
 
 deb=$(realpath "$1")
 envelope=$2
-work=$(mktemp -d "${TMPDIR:-/tmp}/hello-snippets-XXXXXX")
+# shellcheck source=../support/test-lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../support/test-lib.sh"
+make_work snippets
 chmod 755 "$work"
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-free_port() {
-    local p
-    for _ in $(seq 1 50); do
-        p=$((20000 + RANDOM % 40000))
-        (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null || { echo "$p"; return; }
-    done
-    return 1
-}
 
 root=$work/root
 dpkg -x "$deb" "$root"
@@ -42,34 +24,10 @@ moved() { local text; text=$(<"$1"); printf '%s\n' "${text//\/run\/hello-soap\/h
 # The responder, as the socket unit would have it: the web server's workers
 # (www-data, or nobody here) must be able to connect.
 "$root/usr/lib/cgi-bin/hello/Hello.cgi" --fastcgi "$socket" </dev/null 2>"$work/responder.err" &
-pids+=($!)
+started+=($!)
 for _ in $(seq 1 100); do [[ -S $socket ]] && break; sleep 0.05; done
 [[ -S $socket ]] || { echo "snippets_test.sh: the responder did not listen" >&2; cat "$work/responder.err" >&2; exit 1; }
 chmod 666 "$socket"
-
-# start_front CONFIGURE COMMAND...: runs `CONFIGURE PORT` (which writes the
-# front server's configuration for PORT), then COMMAND in the background,
-# until the server answers on PORT; a port taken meanwhile (other tests run
-# beside this one) is replaced by another. Sets front and port.
-start_front() {
-    local configure=$1
-    shift
-    for _ in $(seq 1 10); do
-        port=$(free_port)
-        "$configure" "$port"
-        "$@" </dev/null >>"$work/front.log" 2>&1 &
-        front=$!
-        pids+=("$front")
-        for _ in $(seq 1 100); do
-            curl -s -o /dev/null "http://127.0.0.1:$port/" && return 0
-            kill -0 "$front" 2>/dev/null || break
-            sleep 0.05
-        done
-        kill -TERM "$front" 2>/dev/null || true
-        wait "$front" 2>/dev/null || true
-    done
-    return 1
-}
 
 # check NAME URL: the front server at URL answers through the responder.
 check() {
@@ -115,8 +73,7 @@ if [[ -x /usr/sbin/nginx ]]; then
     moved "$root/etc/nginx/snippets/hello-soap.conf" >"$work/nginx/hello-soap.conf"
     if start_front nginx_conf /usr/sbin/nginx -e "$work/nginx/error.log" -c "$work/nginx/nginx.conf"; then
         check "nginx (snippets/hello-soap.conf)" "http://127.0.0.1:$port/Hello.cgi"
-        kill -TERM "$front" 2>/dev/null || true
-        wait "$front" 2>/dev/null || true
+        stop_front
     else
         fail "nginx (snippets/hello-soap.conf) did not start: $(tail -n 5 "$work/front.log")"
     fi
@@ -127,17 +84,8 @@ fi
 
 # Apache: conf-available/hello-soap.conf with mod_proxy_fcgi.
 apache_conf() {
-    local m=/usr/lib/apache2/modules user=""
-    ((EUID == 0)) && user=$'User nobody\nGroup nogroup'
     {
-        echo "ServerRoot $work"
-        echo "DefaultRuntimeDir $work"
-        echo "PidFile $work/apache2.pid"
-        echo "ErrorLog $work/apache-error.log"
-        echo "ServerName localhost"
-        echo "Listen 127.0.0.1:$1"
-        echo "$user"
-        for mod in mpm_event authz_core env proxy proxy_fcgi; do echo "LoadModule ${mod}_module $m/mod_$mod.so"; done
+        apache_head "$1" mpm_event authz_core env proxy proxy_fcgi
         echo "Include $work/apache-hello-soap.conf"
     } >"$work/apache2.conf"
 }
@@ -145,8 +93,7 @@ if [[ -x /usr/sbin/apache2 ]]; then
     moved "$root/etc/apache2/conf-available/hello-soap.conf" >"$work/apache-hello-soap.conf"
     if start_front apache_conf /usr/sbin/apache2 -f "$work/apache2.conf" -DFOREGROUND; then
         check "Apache (conf-available/hello-soap.conf, mod_proxy_fcgi)" "http://127.0.0.1:$port/Hello.cgi"
-        kill -TERM "$front" 2>/dev/null || true
-        wait "$front" 2>/dev/null || true
+        stop_front
     else
         fail "Apache (conf-available/hello-soap.conf) did not start: $(tail -n 5 "$work/front.log")"
     fi

@@ -12,18 +12,9 @@ set -euo pipefail
 cgi=$(realpath "$1")
 unit=$2
 envelope=$3
-work=$(mktemp -d "${TMPDIR:-/tmp}/hello-activation-XXXXXX")
-service=""
-cleanup() {
-    if [[ -n $service ]]; then kill -TERM "$service" 2>/dev/null || true; wait "$service" 2>/dev/null || true; fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+# shellcheck source=../support/test-lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../support/test-lib.sh"
+make_work activation
 
 activate=$(command -v systemd-socket-activate || true)
 [[ -n $activate ]] || { echo "socket_activation_test.sh: systemd-socket-activate is not installed" >&2; exit 1; }
@@ -40,6 +31,7 @@ while IFS= read -r line; do environment+=(-E "$line"); done < <(sed -n 's/^Envir
 socket=$work/hello.sock
 "$activate" -l "$socket" "${environment[@]}" -- "${command[@]}" </dev/null >"$work/service.out" 2>"$work/service.err" &
 service=$!
+started+=("$service")
 for _ in $(seq 1 100); do [[ -S $socket ]] && break; sleep 0.05; done
 [[ -S $socket ]] || { echo "socket_activation_test.sh: no socket" >&2; cat "$work/service.err" >&2; exit 1; }
 
@@ -64,7 +56,7 @@ ask "the service page" REQUEST_METHOD=GET PATH_INFO=/
 kill -TERM "$service" 2>/dev/null || true
 status=0
 wait "$service" || status=$?
-service=""
+forget "$service"
 ((status == 0)) || fail "the service exited $status on SIGTERM: $(cat "$work/service.err")"
 
 ((failures == 0)) || exit 1

@@ -8,21 +8,10 @@ set -euo pipefail
 build=$1
 envelope=$2
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/hello-balanced-test-XXXXXX")
+# shellcheck source=../support/test-lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../support/test-lib.sh"
+make_work balanced-test
 server=""
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-cleanup() {
-    if [[ -n $server ]] && kill -0 "$server" 2>/dev/null; then
-        kill -TERM "$server" 2>/dev/null || true
-        wait "$server" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
 
 # A port another process holds makes nginx fail: try another.
 for _ in $(seq 1 10); do
@@ -31,6 +20,7 @@ for _ in $(seq 1 10); do
     HELLO_BALANCED_DIR=$work/server "$root/scripts/serve-balanced.sh" "$build" "$port" 3 \
         </dev/null >"$work/serve.log" 2>&1 &
     server=$!
+    started+=("$server")
     for _ in $(seq 1 100); do
         [[ -e $work/server/ready ]] && break
         kill -0 "$server" 2>/dev/null || break
@@ -39,6 +29,7 @@ for _ in $(seq 1 10); do
     [[ -e $work/server/ready ]] && curl -sf -o /dev/null "http://127.0.0.1:$port/Hello.cgi/" && break
     kill -TERM "$server" 2>/dev/null || true
     wait "$server" 2>/dev/null || true
+    forget "$server"
     server=""
 done
 [[ -n $server ]] || { echo "balanced_test.sh: the balanced setup did not start" >&2; cat "$work/serve.log" >&2; exit 1; }
@@ -96,6 +87,7 @@ pids=$(cut -d' ' -f2 "$work/server/instances")
 nginx_pid=$(cat "$work/server/nginx.pid")
 kill -TERM "$server"
 wait "$server" || fail "serve-balanced.sh did not exit 0 on SIGTERM"
+forget "$server"
 server=""
 for pid in $pids $nginx_pid; do
     kill -0 "$pid" 2>/dev/null && fail "process $pid still running after the stop"

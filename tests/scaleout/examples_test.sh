@@ -10,31 +10,10 @@ set -euo pipefail
 cgi=$(realpath "$1")
 envelope=$2
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/hello-examples-XXXXXX")
+# shellcheck source=../support/test-lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../support/test-lib.sh"
+make_work examples
 chmod 755 "$work"
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-free_port() {  # a loopback port nothing answers on
-    local p
-    for _ in $(seq 1 50); do
-        # Below the system's ephemeral ports: one that a finished client
-        # connection holds in TIME_WAIT cannot be bound.
-        p=$((20000 + RANDOM % 12000))
-        (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null || { echo "$p"; return; }
-    done
-    return 1
-}
 
 # The instances the examples name as 9001 and 9002. A port that looked
 # free may be taken by the time the instance binds it (other tests run
@@ -47,7 +26,7 @@ for _ in 1 2; do
         pid=$!
         sleep 0.2
         if kill -0 "$pid" 2>/dev/null; then
-            pids+=("$pid")
+            started+=("$pid")
             ports+=("$p")
             break
         fi
@@ -56,32 +35,6 @@ for _ in 1 2; do
 done
 ((${#ports[@]} == 2)) || { echo "examples_test.sh: the instances did not start: $(cat "$work/instance.err")" >&2; exit 1; }
 
-# start_front CONFIGURE COMMAND...: runs `CONFIGURE PORT` (which writes the
-# front server's configuration for PORT), then COMMAND in the background,
-# until the server answers on PORT; a port taken meanwhile is replaced by
-# another. Sets front (the process) and port.
-start_front() {
-    local configure=$1
-    shift
-    for _ in $(seq 1 10); do
-        port=$(free_port)
-        "$configure" "$port"
-        "$@" </dev/null >>"$work/front.log" 2>&1 &
-        front=$!
-        pids+=("$front")
-        for _ in $(seq 1 100); do
-            curl -s -o /dev/null "http://127.0.0.1:$port/" && return 0
-            kill -0 "$front" 2>/dev/null || break
-            sleep 0.05
-        done
-        stop_front
-    done
-    return 1
-}
-stop_front() {
-    kill -TERM "$front" 2>/dev/null || true
-    wait "$front" 2>/dev/null || true
-}
 with_ports() { sed "s/127\.0\.0\.1:9001/127.0.0.1:${ports[0]}/; s/127\.0\.0\.1:9002/127.0.0.1:${ports[1]}/;
                     s/\"port\" => 9001/\"port\" => ${ports[0]}/; s/\"port\" => 9002/\"port\" => ${ports[1]}/" "$1"; }
 
@@ -122,19 +75,8 @@ fi
 
 # Apache, examples/apache-proxy-fcgi.conf.
 apache_conf() {
-    local m=/usr/lib/apache2/modules user=""
-    ((EUID == 0)) && user=$'User nobody\nGroup nogroup'
     {
-        echo "ServerRoot $work"
-        echo "DefaultRuntimeDir $work"
-        echo "PidFile $work/apache2.pid"
-        echo "ErrorLog $work/apache-error.log"
-        echo "ServerName localhost"
-        echo "Listen 127.0.0.1:$1"
-        echo "$user"
-        for mod in mpm_event authz_core env proxy proxy_fcgi proxy_balancer slotmem_shm lbmethod_byrequests; do
-            echo "LoadModule ${mod}_module $m/mod_$mod.so"
-        done
+        apache_head "$1" mpm_event authz_core env proxy proxy_fcgi proxy_balancer slotmem_shm lbmethod_byrequests
         with_ports "$root/examples/apache-proxy-fcgi.conf"
     } >"$work/apache2.conf"
 }

@@ -8,29 +8,10 @@ set -euo pipefail
 
 root=$(realpath "$1")
 cgi=$(realpath "$2")
-work=$(mktemp -d "${TMPDIR:-/tmp}/hello-serve-test-XXXXXX")
+# shellcheck source=../support/test-lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../support/test-lib.sh"
+make_work serve-test
 chmod 755 "$work"
-started=()
-cleanup() {
-    for pid in "${started[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
-    for pid in "${started[@]}"; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
-
-free_port() {  # a loopback port nothing answers on
-    local p
-    for _ in $(seq 1 50); do
-        p=$((20000 + RANDOM % 40000))
-        (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null || { echo "$p"; return; }
-    done
-    return 1
-}
 
 # PID and every process below it, as they stand now.
 descendants() {

@@ -11,14 +11,9 @@ envelope=$2
 hostport=${HELLO_URL#http://}
 hostport=${hostport%%/*}
 port=${hostport##*:}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
+# shellcheck source=../../support/test-lib.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../../support/test-lib.sh"
+make_work smoke
 
 # request NAME CURL-ARGS... : headers to NAME.h, body to NAME.b, status code out.
 request() {
