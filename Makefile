@@ -9,7 +9,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS      ?= 300
 FUZZ_TEST_SECONDS ?= 30
 
-.PHONY: all build serve test bench clean package
+.PHONY: all build serve test bench clean package format
 .PHONY: fuzz fuzz-build
 # make serve MODE=cgi|fastcgi|balanced
 MODE       ?= cgi
@@ -28,12 +28,13 @@ serve: build
 
 # The release build runs everything, the tests through lighttpd, the load
 # test and real clients included; the sanitizer build runs all but those;
-# then each fuzzing harness runs for FUZZ_TEST_SECONDS, side by side.
+# then each fuzzing harness runs for FUZZ_TEST_SECONDS, side by side. Every
+# build of the tests treats a compiler warning as an error.
 test:
 	scripts/install-deps.sh test
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHELLO_WERROR=ON
 	cmake --build $(BUILD) -j$(JOBS)
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHELLO_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHELLO_SANITIZE=ON -DHELLO_WERROR=ON
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j$(JOBS) -LE 'clients|load'
@@ -51,11 +52,16 @@ bench: build
 # The fuzzing harnesses, built by clang with libFuzzer and the sanitizers.
 fuzz-build:
 	scripts/install-deps.sh test
-	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHELLO_FUZZ=ON
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHELLO_FUZZ=ON -DHELLO_WERROR=ON
 	cmake --build $(FUZZ_BUILD) -j$(JOBS)
 
 fuzz: fuzz-build
 	cd $(FUZZ_BUILD) && FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --output-on-failure -j5 -L fuzz
+
+# Lays out the C++ sources as .clang-format says.
+format:
+	scripts/install-deps.sh format
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -70,7 +70,7 @@ std::string RunRequest(std::vector<std::pair<std::string, std::string>> environm
         return channels;
     });
     application.Initialize();
-    application.CreateForm(g_moduleClass());
+    application.RegisterModuleClass(g_moduleClass());
     application.Run();
     return output;
 }

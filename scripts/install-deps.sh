@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, if any is missing.
-#   install-deps.sh [serve|test]     (default: test, the full list)
+#   install-deps.sh [serve|test|format]     (default: test, the full list)
 # As root it runs apt-get; otherwise it prints the one command to run and
 # fails. Nothing is touched when everything is present.
 set -euo pipefail
@@ -37,11 +37,14 @@ test+=(lintian systemd man-db bsdextrautils)
 # SoapClient, suds, gSOAP (wsdl2h, soapcpp2 and its library, which also
 # builds the interop bench's reference service), Mono's wsdl and mcs, zeep
 # and SOAP::Lite; Node's soap comes from npm.
+# `make format`: the layout tool.
+format=(clang-format)
 
 case ${1:-test} in
     serve) wanted=("${serve[@]}") ;;
     test) wanted=("${test[@]}") ;;
-    *) echo "usage: install-deps.sh [serve|test]" >&2; exit 2 ;;
+    format) wanted=("${format[@]}") ;;
+    *) echo "usage: install-deps.sh [serve|test|format]" >&2; exit 2 ;;
 esac
 
 if ! command -v dpkg-query >/dev/null; then

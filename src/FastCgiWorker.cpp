@@ -249,7 +249,7 @@ void FastCgiWorker::Loop::OnReadable(int fd, Client& client, web::TCGIApplicatio
                 Close(fd);
                 return;
             }
-            const base::EOutOfMemory failure = base::OutOfMemory();
+            const base::ENotEnoughMemory failure = base::OutOfMemory();
             client.Protocol.Answer(web::ServerErrorPage(failure.ClassName(), failure.Message()), {}, 0);
             client.Served = true;
             BeginStop();

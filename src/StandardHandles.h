@@ -10,13 +10,13 @@
 #include "base/Exception.h"
 #include "base/Text.h"
 
-BASE_DECLARE_EXCEPTION(EInOutError, base::Exception);
+BASE_DECLARE_EXCEPTION(EHostIOError, base::Exception);
 
 // Reads up to `count` bytes of standard input: the number read, 0 at end of
 // input, negative on failure.
 long ReadStandardInput(char* buffer, std::size_t count);
 
-// Writes all of `bytes` to standard output; throws EInOutError, carrying the
+// Writes all of `bytes` to standard output; throws EHostIOError, carrying the
 // system's reason, when that fails (the reader went away, for instance).
 void WriteStandardOutput(std::string_view bytes);
 

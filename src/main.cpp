@@ -1,20 +1,22 @@
-// Hello.cgi and Interop.cgi: one process, one request. The only place that touches the real
-// environment and the standard handles.
+// Hello.cgi and Interop.cgi: one process, one request (or a FastCGI
+// responder). It hands the layers the real environment and the standard
+// handles; besides it only the host's own files (StandardHandles,
+// FastCgiHost) touch them, and the invokable objects' fatal-error line goes
+// straight to standard error.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <exception>
 #include <functional>
 #include <memory>
-#include <new>
 #include <string>
 #include <string_view>
 
 #include "FastCgiHost.h"
 #include "ProgramServices.h"
 #include "StandardHandles.h"
+#include "base/CaughtFailure.h"
 #include "base/Diagnostics.h"
 #include "base/Exception.h"
 #include "base/Text.h"
@@ -31,7 +33,7 @@ std::string ExecutablePath() {
     char buffer[4096];
     ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
     if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buffer)
-        throw EInOutError(base::Utf8ToCp1252("Chemin de l'exécutable introuvable"));
+        throw EHostIOError(base::Utf8ToCp1252("Chemin de l'exécutable introuvable"));
     return std::string(buffer, static_cast<std::size_t>(n));
 }
 
@@ -39,7 +41,7 @@ std::string ExecutablePath() {
 // and standard output.
 web::TCGIApplication::RequestChannels ProcessRequest() {
     if (fcntl(0, F_GETFD) < 0 || fcntl(1, F_GETFD) < 0)
-        throw EInOutError(base::Utf8ToCp1252("Descripteur d'entrée ou de sortie standard non valide"));
+        throw EHostIOError(base::Utf8ToCp1252("Descripteur d'entrée ou de sortie standard non valide"));
     web::TCGIApplication::RequestChannels channels;
     std::size_t count = 0;
     for (char** entry = environ; entry && *entry; ++entry) ++count;
@@ -108,19 +110,15 @@ int main(int argc, char** argv) {
         ProgramServicesStartup();
 
         application->Initialize();
-        application->CreateForm(ProgramWebModuleClass());
+        application->RegisterModuleClass(ProgramWebModuleClass());
         if (fastCgi) return fastCgi->Serve(*application);
         application->Run();
         EndServedProcess();
-    } catch (const base::Exception& e) {
-        return ReportAndFail(e.ClassName(), e.Message());
-    } catch (const std::bad_alloc&) {
-        const base::EOutOfMemory e = base::OutOfMemory();
-        return ReportAndFail(e.ClassName(), e.Message());
-    } catch (const std::exception& e) {
-        return ReportAndFail("Exception", e.what());
     } catch (...) {
-        return ReportAndFail("Exception", "");
+        int exitCode = 1;
+        const bool worded = base::HandleCaughtFailure(
+            [&exitCode](const base::Exception& e) { exitCode = ReportAndFail(e.ClassName(), e.Message()); });
+        return worded ? exitCode : ReportAndFail("Exception", "");
     }
     return 0;
 }

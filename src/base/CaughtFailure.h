@@ -10,8 +10,8 @@ namespace base {
 
 // Call only inside a catch block. Hands the failure being handled to
 // `handle` as an Exception: a base::Exception as it is, std::bad_alloc as
-// EOutOfMemory ("Mémoire insuffisante"), any other std::exception as an
-// Exception carrying its what(). Answers true once `handle` has returned;
+// ENotEnoughMemory ("Mémoire insuffisante"), any other std::exception as an
+// Exception carrying its what() and named after the class thrown. Answers true once `handle` has returned;
 // answers false, calling nothing, for a thrown object that is no
 // std::exception. Whatever `handle` throws passes to the caller.
 bool HandleCaughtFailure(const std::function<void(const Exception& e)>& handle);

@@ -5,8 +5,11 @@
 namespace base {
 
 Exception::Exception(std::string message) : m_message(std::move(message)) {}
+Exception::Exception(Utf8Text message) : m_message(Utf8ToCp1252(message.Text)), m_utf8(std::move(message.Text)) {}
 Exception::~Exception() = default;
 
-EOutOfMemory OutOfMemory() { return EOutOfMemory(Utf8ToCp1252("Mémoire insuffisante")); }
+std::string Exception::MessageUtf8() const { return m_utf8.empty() ? Cp1252ToUtf8(m_message) : m_utf8; }
+
+ENotEnoughMemory OutOfMemory() { return ENotEnoughMemory(Utf8ToCp1252("Mémoire insuffisante")); }
 
 }  // namespace base

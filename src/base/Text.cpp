@@ -67,8 +67,8 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 namespace {
 
-// The length of the ASCII run at the start of `text`: those bytes are the
-// same in both encodings, and most text is nothing else.
+// The length of the ASCII run of `text` that starts at `from`: those bytes
+// are the same in both encodings, and most text is nothing else.
 std::size_t AsciiRun(std::string_view text, std::size_t from) noexcept {
     std::size_t i = from;
     while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
@@ -133,7 +133,7 @@ std::string Format(std::string_view pattern, std::initializer_list<std::string_v
             ++i;
         } else if (d >= '0' && d <= '9') {
             std::size_t j = i + 1, index = 0;
-            while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9') index = index * 10 + (pattern[j++] - '0');
+            while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9') index = index * 10 + static_cast<std::size_t>(pattern[j++] - '0');
             if (j + 1 < pattern.size() && pattern[j] == ':' && (pattern[j + 1] == 's' || pattern[j + 1] == 'd')) {
                 out += arg(index);
                 next = index + 1;
@@ -167,7 +167,7 @@ bool EqualsIgnoreCase(const char* a, const char* b, std::size_t size) noexcept {
     return true;
 }
 
-bool StartsWithIgnoreCase(std::string_view prefix, std::string_view text) noexcept {
+bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) noexcept {
     return text.size() >= prefix.size() && EqualsIgnoreCase(prefix, text.substr(0, prefix.size()));
 }
 

@@ -42,7 +42,8 @@ bool EqualsIgnoreCase(const char* a, const char* b, std::size_t size) noexcept;
 inline bool EqualsIgnoreCase(std::string_view a, std::string_view b) noexcept {
     return a.size() == b.size() && EqualsIgnoreCase(a.data(), b.data(), a.size());
 }
-bool StartsWithIgnoreCase(std::string_view prefix, std::string_view text) noexcept;
+// Whether `text` begins with `prefix`, as std::string_view::starts_with reads.
+bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) noexcept;
 std::string ToUpperAscii(std::string_view text);
 std::string ToLowerAscii(std::string_view text);
 // Removes blanks and control characters (bytes up to 0x20) at both ends.

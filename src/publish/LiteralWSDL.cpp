@@ -56,7 +56,7 @@ private:
     // A scalar's XML Schema type as the registry maps it; what it maps
     // elsewhere, or not at all, travels as text.
     std::string SchemaTypeOf(const soap::TypeRecord& type) {
-        const std::optional<soap::XmlName> xml = soap::RemTypeRegistry().TypeInfoToXSD(type);
+        std::optional<soap::XmlName> xml = soap::RemTypeRegistry().TypeInfoToXSD(type);
         if (xml && xml->URI == kXs) return "xs:" + xml->Name;
         return "xs:string";
     }
@@ -86,10 +86,12 @@ private:
         for (const soap::TIntfMethEntry& method : m_info.Methods) {
             xml::Node& request = AppendWrapper(schema, MethodName(method));
             for (const soap::TIntfParamEntry& param : method.Params)
-                if (!(param.Passing == soap::ParameterPassing::Out) && param.Info) AppendLocalElement(request, ParamName(method, param), *param.Info);
+                if (param.Passing != soap::ParameterPassing::Out && param.Info)
+                    AppendLocalElement(request, ParamName(method, param), *param.Info);
             xml::Node& response = AppendWrapper(schema, MethodName(method) + "Response");
             for (const soap::TIntfParamEntry& param : method.Params)
-                if ((param.Passing == soap::ParameterPassing::Var || param.Passing == soap::ParameterPassing::Out) && param.Info)
+                if ((param.Passing == soap::ParameterPassing::Var || param.Passing == soap::ParameterPassing::Out) &&
+                    param.Info)
                     AppendLocalElement(response, ParamName(method, param), *param.Info);
             if (method.ResultInfo) AppendLocalElement(response, "return", *method.ResultInfo);
         }

@@ -123,8 +123,9 @@ const soap::ClassRecord& TWSDLPublish::Record() {
 }
 
 TWSDLPublish::TWSDLPublish(const soap::CallContext& call) {
-    if (!call.Request || !call.Module) return;
-    if (const auto* publisher = call.Module->FindComponent<TWSDLHTMLPublish>())
+    const auto* module = dynamic_cast<const web::TWebModule*>(call.Module);
+    if (!call.Request || !module) return;
+    if (const auto* publisher = module->FindComponent<TWSDLHTMLPublish>())
         publisher->PreparePublishingService(*this, *call.Request);
 }
 

@@ -6,15 +6,19 @@
 namespace publish {
 
 std::string ScriptBaseURL(web::TWebRequest& Request, TSOAPPublishOptions options) {
-    long long port = Request.ServerPort();
+    // A port that is missing or not a number reads as -1: no port is named
+    // then, rather than one that does not exist.
+    const long long port = Request.ServerPort();
+    // A request without Host (HTTP/1.0) still reached a server by its name.
     std::string host = Request.Host();
+    if (host.empty()) host = Request.FieldByName("SERVER_NAME");
     std::string script = Request.ScriptName();
     std::string out;
     out.reserve(16 + host.size() + script.size());
     if (port == 443 || (options & poPublishLocationAsSecure)) {
         out += "https://";
         out += host;
-    } else if (port != 80 && host.find(':') == std::string::npos) {
+    } else if (port != 80 && port >= 0 && host.find(':') == std::string::npos) {
         out += "http://";
         out += host;
         out += ':';

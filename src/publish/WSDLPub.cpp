@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "base/CaughtFailure.h"
 #include "base/Exception.h"
 #include "base/Text.h"
 #include "publish/HtmlPages.h"
@@ -146,7 +147,7 @@ void TWSDLHTMLPublish::DescribeServices(base::Object*, web::TWebRequest& Request
 bool TWSDLHTMLPublish::DispatchRequest(base::Object*, web::TWebRequest& Request, web::TWebResponse& Response) {
     try {
         std::string base = ScriptBaseURL(Request, m_publishOptions);
-        std::string pathInfo = Request.PathInfo();
+        const std::string& pathInfo = Request.PathInfo();
         TWsdlPath path = ParseWsdlPath(pathInfo);
         switch (path.Route) {
             case TWsdlRoute::PortTypeList: Send(Response, PortTypeListAnswer(base + std::string(path.Path))); break;
@@ -159,11 +160,13 @@ bool TWSDLHTMLPublish::DispatchRequest(base::Object*, web::TWebRequest& Request,
                 break;
             case TWsdlRoute::None: Send(Response, Answer{}); break;
         }
-    } catch (const base::Exception& e) {
-        // A failure, not a page a client may take for an answer.
-        Send(Response, {500, std::string(web::kHtmlContentType), PublisherErrorPage(e.Message(), e.ClassName())});
     } catch (...) {
-        Send(Response, {500, std::string(web::kHtmlContentType), UnknownErrorPage()});
+        // A failure, not a page a client may take for an answer; one this
+        // system can word (out of memory included) is named on the page.
+        const bool worded = base::HandleCaughtFailure([&Response](const base::Exception& e) {
+            Send(Response, {500, std::string(web::kHtmlContentType), PublisherErrorPage(e.Message(), e.ClassName())});
+        });
+        if (!worded) Send(Response, {500, std::string(web::kHtmlContentType), UnknownErrorPage()});
     }
     return true;
 }

@@ -2,9 +2,12 @@
 // the road explicitly from the dispatcher to the object that serves it.
 #pragma once
 
+namespace base {
+class TComponent;
+}  // namespace base
+
 namespace web {
 class TWebRequest;
-class TWebModule;
 }  // namespace web
 
 namespace soap {
@@ -13,9 +16,12 @@ struct CallContext {
     // The request that carries the call; nullptr for a call made without
     // one (a test, say). Lives as long as the call.
     web::TWebRequest* Request = nullptr;
-    // The module whose components serve the request, for the settings the
-    // object made for the call takes from them; nullptr when there is none.
-    const web::TWebModule* Module = nullptr;
+    // The owner of the component that took the request: the web module
+    // whose components serve it, for the settings the object made for the
+    // call takes from them (an object that needs them asks for its module
+    // type; most need nothing, and the road pays nothing for them); nullptr
+    // when there is none.
+    const base::TComponent* Module = nullptr;
 };
 
 }  // namespace soap

@@ -71,7 +71,7 @@ void TestEncodingStyle(const xml::Node& element) {
     const xml::Attribute* style = element.FindAttribute(kSoapEnvelopeNamespace, "encodingStyle");
     if (!style || style->Value == kSoapEncodingNamespace) return;
     throw ESOAPDomConvertError(
-        base::Format(base::Utf8ToCp1252("EncodingStyle %s SOAP non pris en charge"), {base::Utf8ToCp1252(style->Value)}));
+        base::Utf8Text{base::Format("EncodingStyle %s SOAP non pris en charge", {style->Value})});
 }
 
 bool IsTrueFlag(std::string_view value) noexcept { return value == "1" || base::EqualsIgnoreCase(value, "true"); }
@@ -114,8 +114,9 @@ private:
             const xml::Attribute* mustUnderstand = entry->FindAttribute(kSoapEnvelopeNamespace, "mustUnderstand");
             if (mustUnderstand && IsTrueFlag(mustUnderstand->Value))
                 throw ERemotableException(
-                    base::Format(base::Utf8ToCp1252("L'en-tête soap %s n'a pu être géré car l'attribut 'mustUnderstand' est à True"),
-                                {base::Utf8ToCp1252(entry->LocalName())}),
+                    base::Utf8Text{base::Format(
+                        "L'en-tête soap %s n'a pu être géré car l'attribut 'mustUnderstand' est à True",
+                        {entry->LocalName()})},
                     "MustUnderstand");
         }
     }
@@ -151,11 +152,11 @@ private:
             visited.insert(current);
             const xml::Node* target = FindInBody(href->Value);
             if (!target)
-                throw ESOAPDomConvertError(base::Format(base::Utf8ToCp1252("Requête SOAP incorrecte : référence %s introuvable"),
-                                                       {base::Utf8ToCp1252(href->Value)}));
+                throw ESOAPDomConvertError(
+                    base::Utf8Text{base::Format("Requête SOAP incorrecte : référence %s introuvable", {href->Value})});
             if (visited.count(target))
-                throw ESOAPDomConvertError(base::Format(base::Utf8ToCp1252("Requête SOAP incorrecte : référence %s circulaire"),
-                                                       {base::Utf8ToCp1252(href->Value)}));
+                throw ESOAPDomConvertError(
+                    base::Utf8Text{base::Format("Requête SOAP incorrecte : référence %s circulaire", {href->Value})});
             current = target;
         }
         return *current;
@@ -226,8 +227,9 @@ private:
         }
         if (exactCount == 1) return exact;
         if (exactCount == 0 && namedCount == 1) return named;
-        throw ESOAPDomConvertError(base::Format(base::Utf8ToCp1252("Aucune méthode nommée '%s' n'est supportée par l'interface '%s'"),
-                                               {base::Utf8ToCp1252(sent), m_metaData.Name}));
+        throw ESOAPDomConvertError(
+            base::Utf8Text{base::Format("Aucune méthode nommée '%s' n'est supportée par l'interface '%s'",
+                                        {sent, base::Cp1252ToUtf8(m_metaData.Name)})});
     }
 
     std::string ParameterName(const TIntfMethEntry& method, const TIntfParamEntry& param) const {

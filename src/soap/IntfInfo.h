@@ -127,12 +127,15 @@ struct TIntfParamEntry {
 };
 
 class TInvokableClass;
+struct ClassRecord;
 
-// Calls one operation on `object`, taking the arguments from and storing the
-// result into the context. Answers false, calling nothing, when the object
-// does not implement the operation's interface. Throws whatever the
-// operation or the conversion of its arguments throws.
-using OperationCaller = std::function<bool(TInvokableClass& object, TInvContext& context)>;
+// Calls one operation on `object`, made for the class `classType`, taking the
+// arguments from and storing the result into the context. Answers false,
+// calling nothing, when the object does not implement the operation's
+// interface. Throws whatever the operation or the conversion of its
+// arguments throws.
+using OperationCaller =
+    std::function<bool(TInvokableClass& object, const ClassRecord& classType, TInvContext& context)>;
 
 struct TIntfMethEntry {
     std::string_view Name;
@@ -216,11 +219,14 @@ private:
 // the count is held at 1 from the start of construction until
 // EndConstruction, so that a constructor may take and drop a counted
 // reference to `this` without destroying the half-built object; after that
-// the object deletes itself when the count drops back to 0. Make objects
-// with MakeInvokable (the registry does), which ends their construction,
-// and hold them in an InvokablePtr. Destroying an object whose count is not
-// the one it should be (1 before EndConstruction, 0 after) is a fatal
-// programming error: the process aborts with a line on standard error.
+// the object deletes itself when the count drops back to 0. Objects made
+// for calls come from MakeInvokable (the registry's makers use it), which
+// ends their construction, and are held in an InvokablePtr. An object may
+// also live on the stack for a scope (the "/wsdl" paths make their
+// publishing service so), as long as no counted reference to it is taken.
+// Destroying an object whose count is not the one it should be (1 before
+// EndConstruction, 0 after) is a fatal programming error: the process
+// aborts with a line on standard error.
 class TInvokableClass {
 public:
     TInvokableClass();
@@ -281,14 +287,21 @@ struct CallContext;
 // Makes the object that serves one call, from what the call is given.
 using ObjectMaker = InvokablePtr (*)(const CallContext& call);
 
+// The object as its implementation of the interface `guid` (the interface's
+// own IInvokable part), or nullptr when it has none.
+using InterfaceQuery = IInvokable* (*)(TInvokableClass& object, const Guid& guid);
+
 // A class reference: name, parent, its own interface table (empty: none, the
-// parent's applies), and how its objects are made (nullptr for a class that
-// does not descend from TInvokableClass, or one that cannot be made).
+// parent's applies), how its objects are made (nullptr for a class that
+// does not descend from TInvokableClass, or one that cannot be made), and
+// how an object reaches each interface of the table (nullptr: the language
+// is asked, at a higher cost per call).
 struct ClassRecord {
     std::string_view ClassName;
     const ClassRecord* Parent = nullptr;
     std::vector<Guid> Interfaces;
     ObjectMaker Create = nullptr;
+    InterfaceQuery Query = nullptr;
 };
 // The record of TInvokableClass itself, the parent of every invokable class.
 extern const ClassRecord kInvokableClassRecord;

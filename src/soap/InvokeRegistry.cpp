@@ -6,6 +6,8 @@ namespace soap {
 
 ERemotableException::ERemotableException(std::string message, std::string faultCode, std::string faultActor)
     : base::Exception(std::move(message)), m_faultCode(std::move(faultCode)), m_faultActor(std::move(faultActor)) {}
+ERemotableException::ERemotableException(base::Utf8Text message, std::string faultCode, std::string faultActor)
+    : base::Exception(std::move(message)), m_faultCode(std::move(faultCode)), m_faultActor(std::move(faultActor)) {}
 
 const TypeRecord kRemotableExceptionType{"ERemotableException", tkClass, nullptr, "InvokeRegistry"};
 

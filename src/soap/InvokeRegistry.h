@@ -26,6 +26,7 @@ class ERemotableException : public base::Exception {
 public:
     explicit ERemotableException(std::string message, std::string faultCode = {},
                                  std::string faultActor = {});
+    explicit ERemotableException(base::Utf8Text message, std::string faultCode = {}, std::string faultActor = {});
     std::string_view ClassName() const noexcept override { return "ERemotableException"; }
     // The unit that declares the class (its fault-detail namespace is
     // "urn:" followed by it when not registered otherwise).

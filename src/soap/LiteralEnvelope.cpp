@@ -31,8 +31,8 @@ void CheckHeaderEntries(const xml::Node& header) {
         const xml::Attribute* mustUnderstand = entry->FindAttribute(kSoapEnvelopeNamespace, "mustUnderstand");
         if (mustUnderstand && IsTrueFlag(mustUnderstand->Value))
             throw ERemotableException(
-                base::Format(base::Utf8ToCp1252("L'en-tête soap %s n'a pu être géré car l'attribut 'mustUnderstand' est à True"),
-                            {base::Utf8ToCp1252(entry->LocalName())}),
+                base::Utf8Text{base::Format(
+                    "L'en-tête soap %s n'a pu être géré car l'attribut 'mustUnderstand' est à True", {entry->LocalName()})},
                 "MustUnderstand");
     }
 }
@@ -77,13 +77,13 @@ std::string ParameterName(const TIntfMetaData& metaData, const TIntfMethEntry& m
 
 // The operation whose wrapper element this is: its name exactly, in the
 // interface's namespace.
-int LookupOperation(const TIntfMetaData& metaData, const xml::Node& wrapper) {
+std::size_t LookupOperation(const TIntfMetaData& metaData, const xml::Node& wrapper) {
     if (wrapper.NamespaceURI() == InvRegistry().NamespaceOfGuid(metaData.GUID)) {
         for (std::size_t i = 0; i < metaData.Methods.size(); ++i)
-            if (OperationName(metaData, metaData.Methods[i]) == wrapper.LocalName()) return static_cast<int>(i);
+            if (OperationName(metaData, metaData.Methods[i]) == wrapper.LocalName()) return i;
     }
-    throw ELiteralBodyError(base::Format(base::Utf8ToCp1252("Aucune méthode nommée '%s' n'est supportée par l'interface '%s'"),
-                                         {base::Utf8ToCp1252(wrapper.LocalName()), metaData.Name}));
+    throw ELiteralBodyError(base::Utf8Text{base::Format("Aucune méthode nommée '%s' n'est supportée par l'interface '%s'",
+                                                        {wrapper.LocalName(), base::Cp1252ToUtf8(metaData.Name)})});
 }
 
 // A parameter is the wrapper's child of its name (an array: every such
@@ -126,20 +126,21 @@ void WriteValue(xml::StreamWriter& writer, std::string_view name, const TypeReco
 }  // namespace
 
 std::optional<std::size_t> ReadLiteralRequest(std::string_view request, const TIntfMetaData& metaData,
-                                              TInvContext& context) {
+                                              TInvContext& context, THeaderList& headersIn) {
+    (void)headersIn;
     std::unique_ptr<xml::Document> document = ParseRequestEnvelope(request);
     const xml::Node* envelope = document->DocumentElement();
     if (!envelope || !IsEnvelopeElement(*envelope, "Envelope")) ThrowBadEnvelope();
     const xml::Node& wrapper = WrapperElement(*envelope);
-    const int index = LookupOperation(metaData, wrapper);
-    const TIntfMethEntry& method = metaData.Methods[static_cast<std::size_t>(index)];
+    const std::size_t index = LookupOperation(metaData, wrapper);
+    const TIntfMethEntry& method = metaData.Methods[index];
     context.SetArgCount(method.Params.size());
     for (std::size_t i = 0; i < method.Params.size(); ++i) {
         const TIntfParamEntry& param = method.Params[i];
         if (param.Passing == ParameterPassing::Out) continue;
         context.Arg(i) = ReadParameter(wrapper, ParameterName(metaData, method, param), param.Info);
     }
-    return static_cast<std::size_t>(index);
+    return index;
 }
 
 std::string LiteralResponse(const TIntfMetaData& metaData, std::size_t methodIndex, const TInvContext& context) {
@@ -151,7 +152,8 @@ std::string LiteralResponse(const TIntfMetaData& metaData, std::size_t methodInd
     writer.StartElement(ns, OperationName(metaData, method) + "Response");
     for (std::size_t i = 0; i < method.Params.size(); ++i) {
         const TIntfParamEntry& param = method.Params[i];
-        if (!(param.Passing == ParameterPassing::Var || param.Passing == ParameterPassing::Out) || !param.Info || i >= context.ArgCount()) continue;
+        const bool travelsBack = param.Passing == ParameterPassing::Var || param.Passing == ParameterPassing::Out;
+        if (!travelsBack || !param.Info || i >= context.ArgCount()) continue;
         WriteValue(writer, ParameterName(metaData, method, param), *param.Info, context.Arg(i));
     }
     if (method.ResultInfo) WriteValue(writer, "return", *method.ResultInfo, context.Result());

@@ -24,13 +24,13 @@ void WriteTextElement(xml::StreamWriter& writer, std::string_view name, const st
 TLiteralFault LiteralFaultFor(const base::Exception& e) {
     if (const auto* remotable = dynamic_cast<const ERemotableException*>(&e)) {
         const bool header = remotable->FaultCode() == "MustUnderstand";
-        return {remotable->FaultCode().empty() ? std::string("Server") : remotable->FaultCode(), e.Message(),
+        return {remotable->FaultCode().empty() ? std::string("Server") : remotable->FaultCode(), e.MessageUtf8(),
                 remotable->FaultActor(), !header};
     }
-    if (dynamic_cast<const ELiteralBodyError*>(&e)) return {"Client", e.Message(), {}, true};
+    if (dynamic_cast<const ELiteralBodyError*>(&e)) return {"Client", e.MessageUtf8(), {}, true};
     if (dynamic_cast<const ESOAPDomConvertError*>(&e) || dynamic_cast<const xml::EDOMParseError*>(&e))
-        return {"Client", e.Message(), {}, false};
-    return {"Server", e.Message(), {}, true};
+        return {"Client", e.MessageUtf8(), {}, false};
+    return {"Server", e.MessageUtf8(), {}, true};
 }
 
 std::string LiteralFaultEnvelope(const TLiteralFault& fault) {
@@ -39,7 +39,7 @@ std::string LiteralFaultEnvelope(const TLiteralFault& fault) {
     writer.StartElement(kSoapEnvelopeNamespace, "Body", kEnvelopePrefix);
     writer.StartElement(kSoapEnvelopeNamespace, "Fault", kEnvelopePrefix);
     WriteTextElement(writer, "faultcode", std::string(kEnvelopePrefix) + ":" + base::Cp1252ToUtf8(fault.Code));
-    WriteTextElement(writer, "faultstring", base::Cp1252ToUtf8(fault.Message));
+    WriteTextElement(writer, "faultstring", fault.Message);
     if (!fault.Actor.empty()) WriteTextElement(writer, "faultactor", base::Cp1252ToUtf8(fault.Actor));
     if (fault.Detail) WriteTextElement(writer, "detail", {});
     return writer.Finish();

@@ -15,7 +15,7 @@ namespace soap {
 struct TLiteralFault {
     // Without prefix: "Client", "Server", "MustUnderstand".
     std::string Code;
-    // 8-bit text.
+    // UTF-8.
     std::string Message;
     std::string Actor;
     bool Detail = false;

@@ -260,7 +260,7 @@ XmlName FaultDetailName(const ERemotableException& e) {
 
 std::optional<std::size_t> TOPToSoapDomConvert::MsgToInvContext(std::string_view request, const TIntfMetaData& metaData,
                                                                  TInvContext& context, THeaderList& headersIn) const {
-    if (IsDocumentLiteral(m_options)) return ReadLiteralRequest(request, metaData, context);
+    if (IsDocumentLiteral(m_options)) return ReadLiteralRequest(request, metaData, context, headersIn);
     return ReadEnvelope(request, metaData, m_options, context, headersIn);
 }
 
@@ -322,7 +322,7 @@ void TOPToSoapDomConvert::MakeFault(const base::Exception& e, base::ByteBuffer& 
     WriteTextElement(writer, "faultcode",
                      std::string(kEnvelopePrefix) + ":" +
                          (remotable ? base::Cp1252ToUtf8(remotable->FaultCode()) : std::string("Server")));
-    WriteTextElement(writer, "faultstring", base::Cp1252ToUtf8(e.Message()));
+    WriteTextElement(writer, "faultstring", e.MessageUtf8());
     if (remotable) {
         const XmlName detail = FaultDetailName(*remotable);
         writer.StartElement({}, "detail");
@@ -332,12 +332,12 @@ void TOPToSoapDomConvert::MakeFault(const base::Exception& e, base::ByteBuffer& 
     Append(response, writer.Finish());
 }
 
-std::string FixedTextFault(std::string_view message) {
+std::string FixedTextFault(std::string_view utf8Message) {
     std::string text =
         "<?xml version=\"1.0\" encoding='UTF-8'?> <SOAP-ENV:Envelope "
         "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" ><SOAP-ENV:Body> <SOAP-ENV:Fault> "
         "<faultcode>SOAP-ENV:Server</faultcode><faultstring>";
-    xml::AppendEscaped(text, base::Cp1252ToUtf8(message), xml::EscapeFor::Text);
+    xml::AppendEscaped(text, utf8Message, xml::EscapeFor::Text);
     text += "</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>";
     return text;
 }

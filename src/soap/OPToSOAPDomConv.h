@@ -30,9 +30,9 @@ public:
     virtual ~TSOAPHeader() = default;
 };
 
-// Request envelopes nested deeper than this are refused before the tree is
-// walked: no real message comes near it, and it keeps every walk of the
-// tree (ours and the XML layer's) within the stack.
+// Request envelopes nested deeper than this are refused while they are
+// parsed: no real message comes near it, and it bounds the tree that is
+// built (no walk of the tree recurses, so the stack is not what it guards).
 inline constexpr std::size_t kMaxRequestDepth = 1000;
 // Budgets of a request envelope: far above what any call of these services
 // needs, and low enough that a body at the size limit stays cheap to read.
@@ -81,9 +81,9 @@ private:
     std::string m_encoding;
 };
 
-// The fixed-text fault the HTTP layer sends, around `message` (8-bit text),
-// as UTF-8. The message is escaped as character data, so any text (a
-// SOAPAction echoed back, say) leaves it well-formed.
-std::string FixedTextFault(std::string_view message);
+// The fixed-text fault the HTTP layer sends, around `utf8Message`, as UTF-8.
+// The message is escaped as character data, so any text (a SOAPAction
+// echoed back, say) leaves it well-formed.
+std::string FixedTextFault(std::string_view utf8Message);
 
 }  // namespace soap

@@ -33,6 +33,7 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 #include "soap/IntfInfo.h"
@@ -102,8 +103,11 @@ OperationOf<Intf> Operation(std::string_view name, R (Intf::*method)(A...), Name
     entry.Params = {TIntfParamEntry{std::string_view(parameterNames), detail::PassingOf<A>(),
                                     &ValueTraits<detail::ValueType<A>>::Type()}...};
     if constexpr (!std::is_void_v<R>) entry.ResultInfo = &ValueTraits<R>::Type();
-    entry.Invoke = [method](TInvokableClass& object, TInvContext& context) {
-        auto* target = dynamic_cast<Intf*>(&object);
+    entry.Invoke = [method](TInvokableClass& object, const ClassRecord& classType, TInvContext& context) {
+        // The class's own record knows its interfaces at a glance; any other
+        // asks the language.
+        Intf* target = classType.Query ? static_cast<Intf*>(classType.Query(object, Intf::kGuid))
+                                       : dynamic_cast<Intf*>(&object);
         if (!target) return false;
         detail::CallWithArgs(*target, method, context, std::index_sequence_for<A...>{});
         return true;
@@ -133,13 +137,26 @@ ClassRecord DescribeClass(std::string_view name) {
     static_assert(std::is_base_of_v<TInvokableClass, T>, "an invokable class derives from soap::TInvokableClass");
     static_assert((std::is_base_of_v<Intfs, T> && ...), "the class must implement every interface it names");
     static_assert(sizeof...(Intfs) > 0, "an invokable class implements at least one interface");
-    ObjectMaker make = [](const CallContext& call) -> InvokablePtr {
-        if constexpr (std::is_constructible_v<T, const CallContext&>)
-            return MakeInvokable<T>(call);
-        else
-            return (void)call, MakeInvokable<T>();
+    InterfaceQuery query = [](TInvokableClass& object, const Guid& guid) -> IInvokable* {
+        // Objects of the class, made by it or by a factory registered for it
+        // (which may make one of a derived class); an object of another
+        // class answers nothing.
+        T* self = typeid(object) == typeid(T) ? static_cast<T*>(&object) : dynamic_cast<T*>(&object);
+        if (!self) return nullptr;
+        IInvokable* found = nullptr;
+        ((found = found ? found : guid == Intfs::kGuid ? static_cast<IInvokable*>(static_cast<Intfs*>(self)) : nullptr),
+         ...);
+        return found;
     };
-    return ClassRecord{name, &kInvokableClassRecord, {Intfs::kGuid...}, make};
+    ObjectMaker make = [](const CallContext& call) -> InvokablePtr {
+        if constexpr (std::is_constructible_v<T, const CallContext&>) {
+            return MakeInvokable<T>(call);
+        } else {
+            (void)call;
+            return MakeInvokable<T>();
+        }
+    };
+    return ClassRecord{name, &kInvokableClassRecord, {Intfs::kGuid...}, make, query};
 }
 
 }  // namespace soap

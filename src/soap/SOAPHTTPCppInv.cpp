@@ -43,8 +43,6 @@ void ClearBuffer(base::ByteBuffer& response) {
     response.SetPosition(0);
 }
 
-// A target whose entry no class implements; `used` is the SOAPAction or
-// the path that found it.
 std::string ClasslessTargetMessage(const TInvokableClassRegistry::Target& target, std::string_view used) {
     std::string name = target.Info ? std::string(target.Info->UnitName) + "." + std::string(target.Info->Name)
                                    : std::string("(inconnu)");
@@ -156,7 +154,7 @@ void TSoapCppInvoker::CallOperation(TInvokableClass& object, const ClassRecord& 
     if (method.Convention != CallingConvention::StdCall || !method.Invoke)
         throw base::Exception(base::Format(base::Utf8ToCp1252("Convention d'appel non prise en charge : %s"),
                                            {CallingConventionName(method.Convention)}));
-    if (!method.Invoke(object, context))
+    if (!method.Invoke(object, classType, context))
         throw base::Exception(base::Format(base::Utf8ToCp1252("La classe %s n'implémente pas l'interface GUID %s"),
                                            {classType.ClassName, metaData.GUID.ToString()}));
     m_headersIn.clear();
@@ -213,9 +211,9 @@ InvocationOutcome THTTPSoapCppInvoker::DispatchLiteral(const CallContext& call, 
     const THTTPSOAPToCppBind::Target target = THTTPSOAPToCppBind::BindToCppByPath(path);
     TLiteralFault fault;
     if (!target.Found) {
-        fault = {"Client", base::Format(base::Utf8ToCp1252("Aucune interface recensée pour l'URL '%s'"), {path}), {}, false};
+        fault = {"Client", base::Format("Aucune interface recensée pour l'URL '%s'", {pathInfo}), {}, false};
     } else if (!target.ClassType) {
-        fault = {"Server", ClasslessTargetMessage(target, path), {}, false};
+        fault = {"Server", base::Cp1252ToUtf8(ClasslessTargetMessage(target, path)), {}, false};
     } else {
         return Invoke(call, *target.ClassType, *target.Info, request, response, bindingType,
                       TSoapBodyStyle::DocumentLiteral);

@@ -9,16 +9,16 @@
 #include "soap/OPToSOAPDomConv.h"
 #include "web/ContentTypes.h"
 #include "web/RequestBody.h"
-#include "web/WebModule.h"
 
 namespace soap {
 
 namespace {
 
 // The request body as a stream whose size is the declared content length:
-// the bytes the request object already holds, then the rest from the
-// client. Nothing is taken for the declared length itself, so a length that
-// lies costs nothing.
+// the bytes the request object already holds, then, when they are fewer,
+// the rest from the client. The request object reserved the declared length
+// (within the body limit) and read it first, so a length that lies costs
+// that room once, and no more here.
 class TWebRequestStream {
 public:
     explicit TWebRequestStream(web::TWebRequest& request) : m_request(request) {
@@ -31,7 +31,8 @@ public:
     // none of it afterwards, so the body is never in memory twice.
     std::string TakeAll() {
         std::string body = m_request.TakeContent();
-        if (!web::ReadRestOfBody(m_request, body, m_size))
+        // Most requests hold their whole body already.
+        if (body.size() != m_size && !web::ReadRestOfBody(m_request, body, m_size))
             throw base::Exception(base::Utf8ToCp1252("Erreur de lecture du flux"));
         return body;
     }
@@ -173,18 +174,18 @@ int FaultStatus(TSOAPConvertOptions options) noexcept { return (options & soRetu
 
 // The request's SOAPAction, under either name a server may give it.
 std::string SoapActionOf(const web::TWebRequest& request) {
-    std::string soapAction = request.GetFieldByName("SOAPAction");
-    if (soapAction.empty()) soapAction = request.GetFieldByName("HTTP_SOAPACTION");
+    std::string soapAction = request.FieldByName("SOAPAction");
+    if (soapAction.empty()) soapAction = request.FieldByName("HTTP_SOAPACTION");
     return soapAction;
 }
 
 // One call through the invoker; its answer becomes the response.
 // `invoking` turns true once the body has been read and handed over.
-void CallInvoker(IHTTPSoapDispatch& invoker, const TSoapDispatchOptions& noted, const web::TWebModule* module,
+void CallInvoker(IHTTPSoapDispatch& invoker, const TSoapDispatchOptions& noted, const base::TComponent* module,
                  web::TWebRequest& request, web::TWebResponse& response, bool& invoking) {
     const bool isMime = noted.HasConverter && request.ContentType().compare(0, 17, "multipart/related") == 0;
     const std::string soapAction = SoapActionOf(request);
-    const std::string pathInfo = request.PathInfo();
+    const std::string& pathInfo = request.PathInfo();
 
     auto envelope = std::make_unique<base::ByteBuffer>(TWebRequestStream(request).TakeAll());
     TWebServiceBindingType bindingType = btSoap;
@@ -194,8 +195,8 @@ void CallInvoker(IHTTPSoapDispatch& invoker, const TSoapDispatchOptions& noted, 
     }
     auto answer = std::make_unique<base::ByteBuffer>();
 
-    const CallContext call{&request, module};
     invoking = true;
+    const CallContext call{&request, module};
     const InvocationOutcome outcome = invoker.Dispatch(call, base::Cp1252ToUtf8(pathInfo), base::Cp1252ToUtf8(soapAction),
                                                        *envelope, *answer, bindingType);
 
@@ -226,15 +227,15 @@ bool THTTPSoapDispatcher::DispatchRequest(base::Object*, web::TWebRequest& Reque
         noted = m_dispatcher->DispatchOptions();
         // The module that owns this component serves the request; the
         // object made for the call takes its settings from it.
-        CallInvoker(*m_dispatcher, noted, dynamic_cast<const web::TWebModule*>(Owner()), Request, Response, invoking);
+        CallInvoker(*m_dispatcher, noted, Owner(), Request, Response, invoking);
         return true;
     } catch (const base::Exception& e) {
-        failure = e.Message();
+        failure = e.MessageUtf8();
         unreadable = m_dispatcher && !invoking;
     } catch (...) {
         // Not a failure this endpoint knows how to word: the module's
         // dispatcher decides what follows.
-        if (!base::HandleCaughtFailure([&failure](const base::Exception& e) { failure = e.Message(); })) return false;
+        if (!base::HandleCaughtFailure([&failure](const base::Exception& e) { failure = e.MessageUtf8(); })) return false;
     }
     Response.SetStatusCode(FaultStatus(noted.ConverterOptions));
     Response.SetContentType(ReplyContentType(noted.ConverterOptions));

@@ -58,8 +58,8 @@ std::vector<WideString> ValueTraits<std::vector<WideString>>::FromValue(const Ca
 CallValue ValueTraits<std::int32_t>::ToValue(std::int32_t value) { return CallValue(std::to_string(value)); }
 
 std::int32_t ValueTraits<std::int32_t>::FromValue(const CallValue& value) {
-    return static_cast<std::int32_t>(IntegerOf(TextOf(value), std::numeric_limits<std::int32_t>::min(),
-                                               std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(
+        IntegerOf(TextOf(value), std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 CallValue ValueTraits<std::int64_t>::ToValue(std::int64_t value) { return CallValue(std::to_string(value)); }

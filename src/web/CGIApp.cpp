@@ -3,13 +3,9 @@
 #include "web/ContentTypes.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
-#include <new>
-#include <typeinfo>
 
-#include <cxxabi.h>
-
+#include "base/CaughtFailure.h"
 #include "base/Text.h"
 #include "web/RequestBody.h"
 #include "web/RequestBodyLimit.h"
@@ -43,10 +39,10 @@ TMethodType MethodTypeOf(std::string_view method) noexcept {
 
 TCGIRequest::TCGIRequest(TEnvironment environment, TReadFunction read)
     : m_environment(std::move(environment)), m_read(std::move(read)) {
-    m_methodType = MethodTypeOf(GetStringVariable(rfMethod));
+    m_methodType = MethodTypeOf(Field(RequestField::Method));
 
     m_bodyLimit = MaxRequestBody(m_environment);
-    long long declared = GetIntegerVariable(rfContentLength);
+    long long declared = IntegerField(RequestField::ContentLength);
     if (declared <= 0) return;
     if (declared > m_bodyLimit) {
         m_bodyTooLarge = true;
@@ -70,7 +66,7 @@ const std::string* TCGIRequest::Lookup(std::string_view prefix, std::string_view
     return nullptr;
 }
 
-std::string TCGIRequest::GetFieldByName(std::string_view name) const {
+std::string TCGIRequest::FieldByName(std::string_view name) const {
     constexpr std::string_view prefix = "HTTP_";
     const std::string* value = Lookup({}, name);
     if (!value || value->empty()) {
@@ -82,13 +78,13 @@ std::string TCGIRequest::GetFieldByName(std::string_view name) const {
     return value ? *value : std::string();
 }
 
-std::string TCGIRequest::GetStringVariable(int index) const {
-    if (index == rfContent) return m_content;
-    if (index < 0 || index >= kRequestFieldCount) return {};
-    return GetFieldByName(kFieldNames[index]);
+std::string TCGIRequest::Field(RequestField field) const {
+    if (field == RequestField::Content) return m_content;
+    const auto index = static_cast<std::size_t>(field);
+    return index < kRequestFieldCount ? FieldByName(kFieldNames[index]) : std::string();
 }
 
-std::size_t TCGIRequest::ReadClient(char* buffer, std::size_t count) {
+std::size_t TCGIRequest::ReadFromClient(char* buffer, std::size_t count) {
     if (!m_read || count == 0) return 0;
     long n = m_read(buffer, count);
     return n > 0 ? static_cast<std::size_t>(n) : 0;
@@ -134,14 +130,15 @@ void TCGIResponse::SendResponse() {
         std::string headers;
         headers.reserve(256);
         AddLine(headers, "Status", status);
-        AddLine(headers, "Location", GetStringVariable(rsLocation));
-        AddLine(headers, "Allow", GetStringVariable(rsAllow));
-        AddLine(headers, "Derived-From", GetStringVariable(rsDerivedFrom));
-        if (GetDateVariable(1) > 0) AddLine(headers, "Expires", HttpDate(GetDateVariable(1)));
-        if (GetDateVariable(2) > 0) AddLine(headers, "Last-Modified", HttpDate(GetDateVariable(2)));
-        AddLine(headers, "Title", GetStringVariable(rsTitle));
-        std::string authenticate = GetStringVariable(rsWWWAuthenticate);
-        std::string realm = GetStringVariable(rsRealm);
+        AddLine(headers, "Location", Field(ResponseField::Location));
+        AddLine(headers, "Allow", Field(ResponseField::Allow));
+        AddLine(headers, "Derived-From", Field(ResponseField::DerivedFrom));
+        if (DateField(ResponseDate::Expires) > 0) AddLine(headers, "Expires", HttpDate(DateField(ResponseDate::Expires)));
+        if (DateField(ResponseDate::LastModified) > 0)
+            AddLine(headers, "Last-Modified", HttpDate(DateField(ResponseDate::LastModified)));
+        AddLine(headers, "Title", Field(ResponseField::Title));
+        std::string authenticate = Field(ResponseField::WWWAuthenticate);
+        std::string realm = Field(ResponseField::Realm);
         if (!authenticate.empty() && !realm.empty()) authenticate += " Realm=" + realm;
         AddLine(headers, "WWW-Authenticate", authenticate);
         for (const auto& [name, value] : CustomHeaders()) {
@@ -150,9 +147,9 @@ void TCGIResponse::SendResponse() {
             headers += value;
             headers += "\r\n";
         }
-        AddLine(headers, "Content-Version", GetStringVariable(rsContentVersion));
-        AddLine(headers, "Content-Encoding", GetStringVariable(rsContentEncoding));
-        AddLine(headers, "Content-Type", GetStringVariable(rsContentType));
+        AddLine(headers, "Content-Version", Field(ResponseField::ContentVersion));
+        AddLine(headers, "Content-Encoding", Field(ResponseField::ContentEncoding));
+        AddLine(headers, "Content-Type", Field(ResponseField::ContentType));
         if (!Content().empty() || ContentStream()) AddLine(headers, "Content-Length", std::to_string(ContentLength()));
         headers += "Content:\r\n\r\n";
 
@@ -160,8 +157,15 @@ void TCGIResponse::SendResponse() {
     }
 
     if (std::unique_ptr<base::Stream> stream = TakeContentStream()) {
-        char chunk[8192];
-        while (std::size_t n = stream->Read(chunk, sizeof chunk)) m_write(std::string_view(chunk, n));
+        // A buffer in memory goes out in one write, as the content does.
+        if (auto* buffer = dynamic_cast<base::ByteBuffer*>(stream.get())) {
+            const std::string_view bytes(buffer->Bytes());
+            const auto from = static_cast<std::size_t>(buffer->Position());
+            if (from < bytes.size()) m_write(bytes.substr(from));
+        } else {
+            char chunk[8192];
+            while (std::size_t n = stream->Read(chunk, sizeof chunk)) m_write(std::string_view(chunk, n));
+        }
     } else if (!Content().empty()) {
         m_write(Content());
     }
@@ -171,14 +175,6 @@ void TCGIResponse::SendResponse() {
 // ------------------------------------------------------------ application
 
 namespace {
-
-std::string TypeName(const std::type_info& type) {
-    int status = 0;
-    char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    std::string out = status == 0 && name ? name : type.name();
-    std::free(name);
-    return out;
-}
 
 constexpr int kMaxActiveRequests = 32;
 
@@ -207,7 +203,7 @@ TCGIApplication::~TCGIApplication() = default;
 
 void TCGIApplication::Initialize() {}
 
-void TCGIApplication::CreateForm(TWebModuleClass moduleClass) {
+void TCGIApplication::RegisterModuleClass(TWebModuleClass moduleClass) {
     if (m_moduleClass) {
         if (m_moduleClass->ClassName != moduleClass.ClassName)
             throw base::Exception(base::Utf8ToCp1252("Un seul module de données par application"));
@@ -256,21 +252,12 @@ void TCGIApplication::Run() {
         // answer after it would pass the cut one off as complete. The
         // failure escapes, to standard error and a non-zero exit.
         if (outputStarted) throw;
-        try {
-            throw;
-        } catch (const base::Exception& e) {
+        // Of a thrown object that is no std::exception nothing is known: an
+        // empty class name and message.
+        base::HandleCaughtFailure([&className, &message](const base::Exception& e) {
             className = e.ClassName();
             message = e.Message();
-        } catch (const std::bad_alloc&) {
-            const base::EOutOfMemory e = base::OutOfMemory();
-            className = e.ClassName();
-            message = e.Message();
-        } catch (const std::exception& e) {
-            className = TypeName(typeid(e));
-            message = e.what();
-        } catch (...) {
-            // Nothing is known of it: an empty class name and message.
-        }
+        });
     }
     // Request and response are gone by now; the page goes straight out.
     write(ServerErrorPage(className, message));

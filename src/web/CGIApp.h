@@ -39,9 +39,9 @@ public:
     bool BodyTooLarge() const noexcept { return m_bodyTooLarge; }
     long long BodyLimit() const noexcept { return m_bodyLimit; }
 
-    std::string GetStringVariable(int index) const override;
-    std::string GetFieldByName(std::string_view name) const override;
-    std::size_t ReadClient(char* buffer, std::size_t count) override;
+    std::string Field(RequestField field) const override;
+    std::string FieldByName(std::string_view name) const override;
+    std::size_t ReadFromClient(char* buffer, std::size_t count) override;
 
 private:
     const std::string* Lookup(std::string_view prefix, std::string_view name) const noexcept;
@@ -53,8 +53,9 @@ private:
 };
 
 // Writes the response through `write`: the header block (only when the
-// request's protocol version is not empty), then the content or the content
-// stream in chunks of at most 8192 bytes.
+// request's protocol version is not empty), then the content, or the content
+// stream: a byte buffer in one write, any other stream in chunks of at most
+// 8192 bytes.
 class TCGIResponse : public TWebResponse {
 public:
     TCGIResponse(TCGIRequest& request, TWriteFunction write);
@@ -92,7 +93,7 @@ public:
     void Initialize();
     // Records the class; a second, different class raises Exception
     // "Un seul module de données par application".
-    void CreateForm(TWebModuleClass moduleClass);
+    void RegisterModuleClass(TWebModuleClass moduleClass);
     // One request cycle. Exceptions inside the cycle (building the request,
     // creating the module, or escaping the module's own exception handling)
     // become the server-error page; only a failure to get the request's channels or to

@@ -10,7 +10,7 @@ bool ReadRestOfBody(TWebRequest& request, std::string& body, std::size_t length)
     char chunk[8192];
     while (body.size() < length) {
         const std::size_t want = std::min(length - body.size(), sizeof chunk);
-        const std::size_t got = std::min(request.ReadClient(chunk, want), want);
+        const std::size_t got = std::min(request.ReadFromClient(chunk, want), want);
         if (got == 0) return false;
         body.append(chunk, got);
     }

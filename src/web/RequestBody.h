@@ -10,9 +10,10 @@ namespace web {
 
 // Brings `body`, which starts as the bytes already held for the request, to
 // `length` bytes: extra held bytes are cut off, the missing ones read from
-// the client through `request` in small chunks, so that nothing is taken for
-// the declared length before the bytes arrive. Answers false when the client
-// ends first; `body` then holds what came.
+// the client through `request` in small chunks. It takes no room for
+// `length` itself: a caller that trusts the length reserves it (TCGIRequest
+// does, within the body limit). Answers false when the client ends first;
+// `body` then holds what came.
 bool ReadRestOfBody(TWebRequest& request, std::string& body, std::size_t length);
 
 }  // namespace web

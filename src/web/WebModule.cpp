@@ -46,7 +46,7 @@ bool TCustomWebDispatcher::HandleRequest(TWebRequest& request, TWebResponse& res
 }
 
 bool TCustomWebDispatcher::DispatchAction(TWebRequest& request, TWebResponse& response) {
-    const std::string pathInfo = request.PathInfo();
+    const std::string& pathInfo = request.PathInfo();
     const TMethodType methodType = request.MethodType();
     bool handled = false;
     TWebActionItem* defaultItem = nullptr;

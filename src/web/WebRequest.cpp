@@ -8,9 +8,9 @@ namespace web {
 
 TWebRequest::~TWebRequest() = default;
 
-long long TWebRequest::GetIntegerVariable(int index) const {
+long long TWebRequest::IntegerField(RequestField field) const {
     long long value = 0;
-    return base::ParseInt64(GetStringVariable(index), value) ? value : -1;
+    return base::ParseInt64(Field(field), value) ? value : -1;
 }
 
 namespace {

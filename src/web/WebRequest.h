@@ -2,6 +2,7 @@
 // name, the body and the decoded query fields.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,17 +15,13 @@ namespace web {
 
 enum TMethodType { mtAny, mtGet, mtPut, mtPost, mtHead };
 
-// Indices of the request's text fields.
-enum TRequestField {
-    rfMethod = 0, rfProtocolVersion = 1, rfURL = 2, rfQuery = 3, rfPathInfo = 4,
-    rfPathTranslated = 5, rfCacheControl = 6, rfDate = 7, rfAccept = 8, rfFrom = 9,
-    rfHost = 10, rfIfModifiedSince = 11, rfReferer = 12, rfUserAgent = 13,
-    rfContentEncoding = 14, rfContentType = 15, rfContentLength = 16,
-    rfContentVersion = 17, rfDerivedFrom = 18, rfExpires = 19, rfTitle = 20,
-    rfRemoteAddr = 21, rfRemoteHost = 22, rfScriptName = 23, rfServerPort = 24,
-    rfContent = 25, rfConnection = 26, rfCookie = 27, rfAuthorization = 28,
+// The request's text fields (the CGI variable behind each is TCGIRequest's).
+enum class RequestField {
+    Method, ProtocolVersion, URL, Query, PathInfo, PathTranslated, CacheControl, Date, Accept, From, Host,
+    IfModifiedSince, Referer, UserAgent, ContentEncoding, ContentType, ContentLength, ContentVersion, DerivedFrom,
+    Expires, Title, RemoteAddr, RemoteHost, ScriptName, ServerPort, Content, Connection, Cookie, Authorization,
 };
-inline constexpr int kRequestFieldCount = 29;
+inline constexpr std::size_t kRequestFieldCount = 29;
 
 // One HTTP request. Texts are 8-bit, as the web server hands them over.
 class TWebRequest : public base::Object {
@@ -33,31 +30,36 @@ public:
 
     TMethodType MethodType() const noexcept { return m_methodType; }
 
-    // Field by index (0..28). Every index but rfContent reads its source
-    // afresh at each call; rfContent is the body read when the request was built.
-    virtual std::string GetStringVariable(int index) const = 0;
+    // Every field but RequestField::Content reads its source afresh at each
+    // call; RequestField::Content is the body read when the request was built.
+    virtual std::string Field(RequestField field) const = 0;
     // The field as an integer: -1 when empty or not a number.
-    long long GetIntegerVariable(int index) const;
+    long long IntegerField(RequestField field) const;
     // A field by variable name, by the CGI name rule (see TCGIRequest).
-    virtual std::string GetFieldByName(std::string_view name) const = 0;
+    virtual std::string FieldByName(std::string_view name) const = 0;
     // Reads further body bytes from the client; returns 0 at end of input or
     // on failure.
-    virtual std::size_t ReadClient(char* buffer, std::size_t count) = 0;
+    virtual std::size_t ReadFromClient(char* buffer, std::size_t count) = 0;
 
     const std::string& Content() const noexcept { return m_content; }
     // Hands the body over to the one reader that parses it, so that it is
     // never held twice; the request holds an empty body afterwards.
     std::string TakeContent() noexcept { return std::move(m_content); }
 
-    std::string Method() const { return GetStringVariable(rfMethod); }
-    std::string ProtocolVersion() const { return GetStringVariable(rfProtocolVersion); }
-    std::string Query() const { return GetStringVariable(rfQuery); }
-    std::string PathInfo() const { return GetStringVariable(rfPathInfo); }
-    std::string Host() const { return GetStringVariable(rfHost); }
-    std::string ContentType() const { return GetStringVariable(rfContentType); }
-    long long ContentLength() const { return GetIntegerVariable(rfContentLength); }
-    std::string ScriptName() const { return GetStringVariable(rfScriptName); }
-    long long ServerPort() const { return GetIntegerVariable(rfServerPort); }
+    std::string Method() const { return Field(RequestField::Method); }
+    std::string ProtocolVersion() const { return Field(RequestField::ProtocolVersion); }
+    std::string Query() const { return Field(RequestField::Query); }
+    // Read once and kept: every pass of the dispatch and the handler that
+    // claims the request ask for it, and it does not change meanwhile.
+    const std::string& PathInfo() const {
+        if (!m_pathInfo) m_pathInfo = Field(RequestField::PathInfo);
+        return *m_pathInfo;
+    }
+    std::string Host() const { return Field(RequestField::Host); }
+    std::string ContentType() const { return Field(RequestField::ContentType); }
+    long long ContentLength() const { return IntegerField(RequestField::ContentLength); }
+    std::string ScriptName() const { return Field(RequestField::ScriptName); }
+    long long ServerPort() const { return IntegerField(RequestField::ServerPort); }
 
     // The value of query field `name` (first entry whose name matches
     // ignoring ASCII case; empty when none). The list is built on the first
@@ -75,6 +77,7 @@ protected:
 private:
     void BuildQueryFields();
     std::optional<std::vector<std::string>> m_queryFields;
+    mutable std::optional<std::string> m_pathInfo;
 };
 
 }  // namespace web

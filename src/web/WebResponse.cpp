@@ -5,7 +5,7 @@
 namespace web {
 
 TWebResponse::TWebResponse(TWebRequest& request) : m_request(request) {
-    if (request.ProtocolVersion().empty()) m_fields[rsVersion] = "1.0";
+    if (request.ProtocolVersion().empty()) SetField(ResponseField::Version, "1.0");
     m_statusCode = 0;
     SetStatusCode(200);
     SetContentType(std::string(kHtmlContentType));
@@ -16,7 +16,7 @@ TWebResponse::~TWebResponse() = default;
 void TWebResponse::SetStatusCode(int code) {
     if (code == m_statusCode) return;
     m_statusCode = code;
-    m_fields[rsReasonString] = std::string(StatusString(code));
+    SetField(ResponseField::ReasonString, std::string(StatusString(code)));
 }
 
 std::string_view TWebResponse::StatusString(int code) noexcept {
@@ -59,20 +59,24 @@ std::string_view TWebResponse::StatusString(int code) noexcept {
     }
 }
 
-std::string TWebResponse::GetStringVariable(int index) const {
-    return index >= 0 && index < kResponseFieldCount ? m_fields[index] : std::string();
+std::string TWebResponse::Field(ResponseField field) const {
+    const auto index = static_cast<std::size_t>(field);
+    return index < kResponseFieldCount ? m_fields[index] : std::string();
 }
 
-void TWebResponse::SetStringVariable(int index, std::string value) {
-    if (index >= 0 && index < kResponseFieldCount) m_fields[index] = std::move(value);
+void TWebResponse::SetField(ResponseField field, std::string value) {
+    const auto index = static_cast<std::size_t>(field);
+    if (index < kResponseFieldCount) m_fields[index] = std::move(value);
 }
 
-double TWebResponse::GetDateVariable(int index) const {
-    return index >= 0 && index < 3 ? m_dates[index] : -1;
+double TWebResponse::DateField(ResponseDate field) const {
+    const auto index = static_cast<std::size_t>(field);
+    return index < 3 ? m_dates[index] : -1;
 }
 
-void TWebResponse::SetDateVariable(int index, double value) {
-    if (index >= 0 && index < 3) m_dates[index] = value;
+void TWebResponse::SetDateField(ResponseDate field, double value) {
+    const auto index = static_cast<std::size_t>(field);
+    if (index < 3) m_dates[index] = value;
 }
 
 void TWebResponse::AddCustomHeader(std::string name, std::string value) {

@@ -13,13 +13,14 @@
 
 namespace web {
 
-// Indices of the response's text fields.
-enum TResponseField {
-    rsVersion = 0, rsReasonString = 1, rsServer = 2, rsWWWAuthenticate = 3, rsRealm = 4,
-    rsAllow = 5, rsLocation = 6, rsContentEncoding = 7, rsContentType = 8,
-    rsContentVersion = 9, rsDerivedFrom = 10, rsTitle = 11,
+// The response's text fields.
+enum class ResponseField {
+    Version, ReasonString, Server, WWWAuthenticate, Realm, Allow, Location, ContentEncoding, ContentType,
+    ContentVersion, DerivedFrom, Title,
 };
-inline constexpr int kResponseFieldCount = 12;
+inline constexpr std::size_t kResponseFieldCount = 12;
+// The response's date fields.
+enum class ResponseDate { Date, Expires, LastModified };
 
 // One HTTP response, filled by handlers and sent once by the request cycle.
 // The request it was built for must outlive it.
@@ -35,18 +36,18 @@ public:
     void SetStatusCode(int code);
     static std::string_view StatusString(int code) noexcept;
 
-    std::string GetStringVariable(int index) const;
-    void SetStringVariable(int index, std::string value);
-    std::string ContentType() const { return GetStringVariable(rsContentType); }
-    void SetContentType(std::string value) { SetStringVariable(rsContentType, std::move(value)); }
-    std::string ReasonString() const { return GetStringVariable(rsReasonString); }
+    std::string Field(ResponseField field) const;
+    void SetField(ResponseField field, std::string value);
+    std::string ContentType() const { return Field(ResponseField::ContentType); }
+    void SetContentType(std::string value) { SetField(ResponseField::ContentType, std::move(value)); }
+    std::string ReasonString() const { return Field(ResponseField::ReasonString); }
 
     // Follows the content or the content stream (see below).
     long long ContentLength() const noexcept { return m_contentLength; }
 
-    // Date fields 0..2 (1 expires, 2 last-modified) as seconds; -1 is unset.
-    double GetDateVariable(int index) const;
-    void SetDateVariable(int index, double value);
+    // Seconds since the epoch; -1 is unset.
+    double DateField(ResponseDate field) const;
+    void SetDateField(ResponseDate field, double value);
 
     void AddCustomHeader(std::string name, std::string value);
     const std::vector<std::pair<std::string, std::string>>& CustomHeaders() const noexcept {

@@ -18,7 +18,8 @@ struct Utf16Text {
     bool bigEndian;
 
     char32_t Unit(std::size_t k) const noexcept {
-        return bigEndian ? (Byte(bytes, k) << 8) | Byte(bytes, k + 1) : Byte(bytes, k) | (Byte(bytes, k + 1) << 8);
+        const auto first = static_cast<char32_t>(Byte(bytes, k)), second = static_cast<char32_t>(Byte(bytes, k + 1));
+        return bigEndian ? (first << 8) | second : first | (second << 8);
     }
 };
 
@@ -60,7 +61,7 @@ std::string Utf16SourceLine(const Utf16Text& text, std::size_t offset) {
         if (IsLineEnd(text.Unit(k))) break;
         base::AppendUtf8(utf8, Utf16CharAt(text, k));
     }
-    return base::Utf8ToCp1252(utf8);
+    return utf8;
 }
 
 // The bytes of the line holding `offset`, at most as many as kMaxChars
@@ -78,16 +79,35 @@ std::string_view ByteLine(std::string_view bytes, std::size_t offset) noexcept {
     return line;
 }
 
-// The line's bytes as 8-bit text, read in the declared encoding.
-std::string ToEightBit(std::string_view line, std::string_view declaredEncoding) {
+// The line's first kMaxChars characters as UTF-8, read in the declared
+// encoding; a malformed UTF-8 sequence is "?".
+std::string ToUtf8(std::string_view line, std::string_view declaredEncoding) {
     const bool utf8 = declaredEncoding.empty() || base::EqualsIgnoreCase(declaredEncoding, "UTF-8");
-    if (utf8) return base::Utf8ToCp1252(line);
-    if (base::EqualsIgnoreCase(declaredEncoding, "windows-1252") || base::EqualsIgnoreCase(declaredEncoding, "cp1252"))
-        return std::string(line);
-    // ISO-8859-1 and US-ASCII: each byte is its own code point.
-    std::string utf8Text;
-    for (char ch : line) base::AppendUtf8(utf8Text, static_cast<unsigned char>(ch));
-    return base::Utf8ToCp1252(utf8Text);
+    const bool cp1252 =
+        base::EqualsIgnoreCase(declaredEncoding, "windows-1252") || base::EqualsIgnoreCase(declaredEncoding, "cp1252");
+    std::string out;
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < line.size() && chars < kMaxChars; ++chars) {
+        if (utf8) {
+            char32_t c = 0;
+            const std::size_t length = base::DecodeUtf8(line, i, c);
+            if (length) {
+                out.append(line.substr(i, length));
+                i += length;
+            } else {
+                out += '?';
+                ++i;
+            }
+        } else if (cp1252) {
+            out += base::Cp1252ToUtf8(line.substr(i, 1));
+            ++i;
+        } else {
+            // ISO-8859-1 and US-ASCII: each byte is its own code point.
+            base::AppendUtf8(out, static_cast<unsigned char>(line[i]));
+            ++i;
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -95,9 +115,7 @@ std::string ToEightBit(std::string_view line, std::string_view declaredEncoding)
 std::string SourceLine(std::string_view bytes, std::size_t offset, std::string_view declaredEncoding) {
     bool bigEndian = false;
     if (DetectUtf16(bytes, bigEndian)) return Utf16SourceLine(Utf16Text{bytes, bigEndian}, offset);
-    std::string line = ToEightBit(ByteLine(bytes, offset), declaredEncoding);
-    if (line.size() > kMaxChars) line.resize(kMaxChars);
-    return line;
+    return ToUtf8(ByteLine(bytes, offset), declaredEncoding);
 }
 
 }  // namespace xml

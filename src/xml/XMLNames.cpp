@@ -26,7 +26,7 @@ bool IsNameChar(char32_t c) noexcept {
 enum : unsigned char { kNameStart = 1, kNameChar = 2 };
 constexpr auto kAsciiName = [] {
     std::array<unsigned char, 128> table{};
-    for (int c = 0; c < 128; ++c) {
+    for (std::size_t c = 0; c < 128; ++c) {
         bool start = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
         bool other = start || c == '-' || c == '.' || (c >= '0' && c <= '9');
         table[c] = static_cast<unsigned char>((start ? kNameStart : 0) | (other ? kNameChar : 0));

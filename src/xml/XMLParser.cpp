@@ -32,7 +32,7 @@ int XMLCALL UnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
             continue;
         }
         std::string utf8 = base::Cp1252ToUtf8(std::string(1, static_cast<char>(b)));
-        char32_t c = b;
+        char32_t c = static_cast<char32_t>(b);
         base::DecodeUtf8(utf8, 0, c);
         info->map[b] = static_cast<int>(c);
     }
@@ -328,7 +328,8 @@ std::unique_ptr<Document> Document::Parse(std::string_view bytes, const ParseOpt
 }
 
 EDOMParseError::EDOMParseError(std::string reason, long long line, std::string sourceText)
-    : base::Exception(base::Format("%s%s%s: %d%s%s", {reason, "\r\n", "Ligne", std::to_string(line), "\r\n", sourceText})),
+    : base::Exception(base::Utf8Text{
+          base::Format("%s%s%s: %d%s%s", {reason, "\r\n", "Ligne", std::to_string(line), "\r\n", sourceText})}),
       m_reason(std::move(reason)),
       m_line(line),
       m_sourceText(std::move(sourceText)) {}

@@ -11,8 +11,9 @@
 
 namespace xml {
 
-// A body that is not well-formed XML. Message (8-bit text) is
-// "<reason>\r\nLigne: <line>\r\n<first 40 characters of the error line>".
+// A body that is not well-formed XML. The message is
+// "<reason>\r\nLigne: <line>\r\n<first 40 characters of the error line>",
+// given as UTF-8 (the reason and the source text are UTF-8).
 class EDOMParseError : public base::Exception {
 public:
     EDOMParseError(std::string reason, long long line, std::string sourceText);

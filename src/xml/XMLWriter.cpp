@@ -30,7 +30,7 @@ const char* ReferenceFor(unsigned char b, EscapeFor where) noexcept {
 // A table, because the escaper sees every byte of every answer.
 constexpr auto kNeedsAttention = [] {
     std::array<bool, 256> table{};
-    for (int b = 0; b < 256; ++b) table[b] = b < 0x20 || b >= 0x80 || b == '&' || b == '<' || b == '>' || b == '"';
+    for (std::size_t b = 0; b < 256; ++b) table[b] = b < 0x20 || b >= 0x80 || b == '&' || b == '<' || b == '>' || b == '"';
     return table;
 }();
 

@@ -60,7 +60,7 @@ TEST(TWebModule1, StoredSettings) {
     }
     EXPECT_FALSE(module->WSDLHTMLPublish1->AdminEnabled());
     EXPECT_EQ(module->WSDLHTMLPublish1->PublishOptions(), 0);
-    EXPECT_TRUE(base::StartsWithIgnoreCase("http://", module->WSDLHTMLPublish1->TargetNamespace()));
+    EXPECT_TRUE(base::StartsWithIgnoreCase(module->WSDLHTMLPublish1->TargetNamespace(), "http://"));
 }
 
 }  // namespace

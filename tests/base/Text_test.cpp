@@ -69,8 +69,8 @@ TEST(Text, CaseAndEscaping) {
     EXPECT_TRUE(base::EqualsIgnoreCase("HTTP_SoapAction", "http_soapaction"));
     EXPECT_FALSE(base::EqualsIgnoreCase("\xC9", "\xE9"));  // only ASCII letters fold
     EXPECT_FALSE(base::EqualsIgnoreCase("ab", "abc"));
-    EXPECT_TRUE(base::StartsWithIgnoreCase("/SOAP", "/soap/IHello"));
-    EXPECT_FALSE(base::StartsWithIgnoreCase("/soap", "/so"));
+    EXPECT_TRUE(base::StartsWithIgnoreCase("/soap/IHello", "/SOAP"));
+    EXPECT_FALSE(base::StartsWithIgnoreCase("/so", "/soap"));
     EXPECT_EQ(base::HtmlEscape("<a href=\"x\">&amp;</a>'"), "&lt;a href=&quot;x&quot;&gt;&amp;amp;&lt;/a&gt;'");
     EXPECT_EQ(base::Trim("\r\n a b \t"), "a b");
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/CgiProcess.h"
+#include "support/SoapMessages.h"
 
 namespace {
 
@@ -13,9 +14,7 @@ using testsupport::Cp1252;
 using testsupport::Env;
 using testsupport::PipeBehaviour;
 
-const std::string kSayHello =
-    "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
-    "<NS1:SayHello xmlns:NS1=\"urn:HelloIntf-IHello\"/></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+const std::string& kSayHello = testsupport::kSayHelloRequest;
 
 Env SayHelloEnv() {
     return testsupport::CgiEnv("POST", "/soap/IHello",
@@ -73,7 +72,7 @@ TEST(SlowPipes, AnAnswerCutShortIsNeverFollowedByAnother) {
         EXPECT_LT(cut.Stdout.size(), prompt.Stdout.size()) << nonBlocking;
         EXPECT_EQ(prompt.Stdout.substr(0, cut.Stdout.size()), cut.Stdout) << nonBlocking;
         EXPECT_EQ(cut.Stderr,
-                  "Exception EInOutError dans le module Hello.cgi dans 00000000.\r\n"
+                  "Exception EHostIOError dans le module Hello.cgi dans 00000000.\r\n"
                   "Erreur d'écriture sur la sortie standard : Broken pipe.\r\n\r\n")
             << nonBlocking;
     }
@@ -92,7 +91,7 @@ TEST(OutOfMemory, GivesTheServerErrorPageInTheSystemsOwnWords) {
     CgiResult r = testsupport::RunCgi(env, kSayHello, pipes, "/bin/sh");
     std::string body = Cp1252(
         "<html><title>Erreur serveur interne 500</title>\r\n<h1>Erreur serveur interne 500</h1><hr>\r\n"
-        "Exception : EOutOfMemory<br>\r\nMessage : Mémoire insuffisante<br></html>\r\n");
+        "Exception : ENotEnoughMemory<br>\r\nMessage : Mémoire insuffisante<br></html>\r\n");
     EXPECT_EQ(r.ExitCode, 0);
     EXPECT_EQ(r.Stdout, Cp1252("Status: 500 Mémoire insuffisante\r\nContent-Type: text/html; charset=windows-1252\r\nContent-Length: ") +
                             std::to_string(body.size()) + "\r\n\r\n" + body);

@@ -73,8 +73,8 @@ std::string Base64(const std::string& bytes) {
     static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        unsigned group = static_cast<unsigned char>(bytes[i]) << 16;
-        if (i + 1 < bytes.size()) group |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+        unsigned group = static_cast<unsigned>(static_cast<unsigned char>(bytes[i])) << 16;
+        if (i + 1 < bytes.size()) group |= static_cast<unsigned>(static_cast<unsigned char>(bytes[i + 1])) << 8;
         if (i + 2 < bytes.size()) group |= static_cast<unsigned char>(bytes[i + 2]);
         out += kAlphabet[group >> 18 & 63];
         out += kAlphabet[group >> 12 & 63];
@@ -292,7 +292,7 @@ TEST_P(InteropCall, AnswersWithWhatWasSentOrTheConverterFault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InteropCall, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& testCase) { return std::string(testCase.param.Name); });
 
 TEST(InteropVoid, AnswersWithAnEmptyResponseElement) {
     const testsupport::CgiResult result = Call(Request("echoVoid", ""));

@@ -522,6 +522,31 @@ TEST(BadInput, ClientTextReachesXmlDocumentsEscaped) {
     EXPECT_EQ(Ports(wsdl), (std::vector<Port>{{"IHelloPort", "http://" + host + "/Hello.cgi/soap/IHello"}}));
 }
 
+// The addresses the documents publish come from what the server says: no
+// port when it gives none, or none that is a number; its own name when the
+// client sent no Host (HTTP/1.0).
+TEST(PublishedAddresses, AMissingPortOrHostLeavesNoHole) {
+    struct Case {
+        const char* name;
+        Env extra;  // an empty value removes the variable
+        std::string base;
+    } cases[] = {
+        {"no port", {{"SERVER_PORT", ""}}, "http://localhost/Hello.cgi"},
+        {"a port that is no number", {{"SERVER_PORT", "http"}}, "http://localhost/Hello.cgi"},
+        {"no Host", {{"HTTP_HOST", ""}, {"SERVER_NAME", "server.example"}, {"SERVER_PORT", "8080"}},
+         "http://server.example:8080/Hello.cgi"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto document = ParseBody(Get("/inspection.wsil", c.extra));
+        auto services = Children(*document->DocumentElement(), "service");
+        ASSERT_EQ(services.size(), 2u);
+        EXPECT_EQ(Children(*services[0], "description")[0]->FindAttribute("", "location")->Value,
+                  c.base + "/wsdl/IHello");
+        EXPECT_EQ(Ports(Get("/wsdl/IHello", c.extra)), (std::vector<Port>{{"IHelloPort", c.base + "/soap/IHello"}}));
+    }
+}
+
 TEST(BadInput, HostilePortListFiles) {
     std::string huge(400000, 'h');
     std::string binary;

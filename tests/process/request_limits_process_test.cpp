@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/CgiProcess.h"
+#include "support/SoapMessages.h"
 
 namespace {
 
@@ -21,9 +22,7 @@ std::string Refusal(const std::string& declared, const std::string& limit) {
            std::to_string(body.size()) + "\r\nContent:\r\n\r\n" + body;
 }
 
-const std::string kSayHello =
-    "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
-    "<NS1:SayHello xmlns:NS1=\"urn:HelloIntf-IHello\"/></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+const std::string& kSayHello = testsupport::kSayHelloRequest;
 
 TEST(RequestBodyLimit, ALongerDeclaredBodyIsRefusedWith413) {
     struct Case {

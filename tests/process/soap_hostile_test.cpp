@@ -11,6 +11,7 @@
 
 #include "support/CgiOutput.h"
 #include "support/CgiProcess.h"
+#include "support/SoapMessages.h"
 
 namespace {
 
@@ -22,18 +23,11 @@ const std::string kAction = "urn:HelloIntf-IHello#SayHello";
 
 // --- What goes out -------------------------------------------------------
 
-std::string Http(const std::string& status, const std::string& body) {
-    return "Status: " + status + "\r\nContent-Type: text/xml; charset=\"utf-8\"\r\nContent-Length: " + std::to_string(body.size()) +
-           "\r\nContent:\r\n\r\n" + body;
-}
-
-const std::string kEnvelopeOpen =
-    "<?xml version=\"1.0\"?>\n"
-    "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
-    "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-    "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\">";
+using testsupport::FixedFault;
+using testsupport::Http;
+using testsupport::kEnvelopeOpen;
 const std::string kRpcBody = "<SOAP-ENV:Body SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">";
-const std::string kClose = "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+const std::string& kClose = testsupport::kEnvelopeClose;
 
 std::string Response(const std::string& ns, const std::string& operation, const std::string& ret) {
     return kEnvelopeOpen + kRpcBody + "<NS1:" + operation + "Response xmlns:NS1=\"" + ns + "\">" + ret + "</NS1:" +
@@ -42,12 +36,8 @@ std::string Response(const std::string& ns, const std::string& operation, const 
 const std::string kHello =
     Http("200 OK", Response("urn:HelloIntf-IHello", "SayHello", "<return xsi:type=\"xsd:string\">Hello World!</return>"));
 
-// The converter's fault for an ordinary exception; `message` is as it goes
-// out (UTF-8, escaped).
-std::string ServerFault(const std::string& message) {
-    return kEnvelopeOpen + "<SOAP-ENV:Body><SOAP-ENV:Fault><faultactor/><faultcode>SOAP-ENV:Server</faultcode>" +
-           "<faultstring>" + message + "</faultstring></SOAP-ENV:Fault>" + kClose;
-}
+// The converter's fault for an ordinary exception.
+std::string ServerFault(const std::string& message) { return testsupport::ConverterFault(message); }
 std::string MustUnderstandFault(const std::string& entry) {
     return kEnvelopeOpen +
            "<SOAP-ENV:Body><SOAP-ENV:Fault><faultactor/><faultcode>SOAP-ENV:MustUnderstand</faultcode>"
@@ -57,12 +47,6 @@ std::string MustUnderstandFault(const std::string& entry) {
            "<detail><NS1:ERemotableException xmlns:NS1=\"urn:InvokeRegistry\" xsi:type=\"NS1:ERemotableException\"/>"
            "</detail></SOAP-ENV:Fault>" +
            kClose;
-}
-std::string FixedFault(const std::string& message) {
-    return "<?xml version=\"1.0\" encoding='UTF-8'?> <SOAP-ENV:Envelope "
-           "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" ><SOAP-ENV:Body> <SOAP-ENV:Fault> "
-           "<faultcode>SOAP-ENV:Server</faultcode><faultstring>" +
-           message + "</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>";
 }
 
 const std::string k500 = "500 Internal Server Error";
@@ -78,7 +62,7 @@ std::string Envelope(const std::string& inner, const std::string& attrs = "") {
 }
 std::string Body(const std::string& inner) { return "<SOAP-ENV:Body>" + inner + "</SOAP-ENV:Body>"; }
 const std::string kCall = Body("<NS1:SayHello xmlns:NS1=\"urn:HelloIntf-IHello\"/>");
-const std::string kSayHello = "<?xml version=\"1.0\"?>" + Envelope(kCall);
+const std::string& kSayHello = testsupport::kSayHelloRequest;
 const std::string kMandatory =
     "<SOAP-ENV:Header><h:Auth xmlns:h=\"urn:h\" SOAP-ENV:mustUnderstand=\"1\"/></SOAP-ENV:Header>";
 
@@ -178,6 +162,8 @@ struct HostileCase {
 const ParseErrorOf kLine1Hello{1, "hello, world"};
 const ParseErrorOf kLine1Empty{1, ""};
 const ParseErrorOf kLine1Envelope{1, kSayHello.substr(0, 40)};
+// Characters that 8-bit text cannot hold are quoted as they were sent.
+const ParseErrorOf kLine1OutsideCodePage{1, "<a>\xCE\xA9\xE4\xB8\xAD<"};
 
 const std::string kLaughs =
     "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\">"
@@ -204,6 +190,7 @@ std::string ManyHeaderEntries(std::size_t count, const std::string& last) {
 const HostileCase kHostileCases[] = {
     {"NotXml", "hello, world", {}, "", &kLine1Hello},
     {"EmptyBody", "", {}, "", &kLine1Empty},
+    {"SourceOutsideCodePage", "<a>\xCE\xA9\xE4\xB8\xAD<", {}, "", &kLine1OutsideCodePage},
     {"Truncated", kSayHello.substr(0, kSayHello.size() - 20), {}, "", &kLine1Envelope},
     {"InvalidUtf8", "<?xml version=\"1.0\"?>" + Envelope(Body("<SayHello>\xC3\x28\xFF</SayHello>")), {}, "", &kLine1Envelope},
     {"NulByte", std::string("<?xml version=\"1.0\"?>") + Envelope(Body(std::string("<SayHello>\0</SayHello>", 22))),
@@ -302,7 +289,7 @@ TEST_P(Hostile, GetsAFaultAndNothingElse) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Hostile, ::testing::ValuesIn(kHostileCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& testCase) { return std::string(testCase.param.Name); });
 
 // An external entity that names a local file: the file is never opened (a
 // FIFO without a writer would block an open for ever) and its content never
@@ -433,7 +420,12 @@ const EdgeCase kEdgeCases[] = {
     {"AccentedMethodName", Envelope(Body("<SayHellé/>")),
      Http(k500, ServerFault("Aucune méthode nommée 'SayHellé' n'est supportée par l'interface 'IHello'"))},
     {"MethodNameOutsideCodePage", Envelope(Body("<Say\xE4\xB8\xAD/>")),
-     Http(k500, ServerFault("Aucune méthode nommée 'Say?' n'est supportée par l'interface 'IHello'"))},
+     Http(k500, ServerFault("Aucune méthode nommée 'Say\xE4\xB8\xAD' n'est supportée par l'interface 'IHello'"))},
+    {"HeaderNameOutsideCodePage",
+     Envelope("<SOAP-ENV:Header><Auth\xCE\xA9 SOAP-ENV:mustUnderstand=\"1\"/></SOAP-ENV:Header>" + kCall),
+     Http(k500, MustUnderstandFault("Auth\xCE\xA9"))},
+    {"EncodingStyleOutsideCodePage", Envelope(kCall, " SOAP-ENV:encodingStyle=\"urn:\xCE\xA9\""),
+     Http(k500, ServerFault("EncodingStyle urn:\xCE\xA9 SOAP non pris en charge"))},
 };
 
 class Edge : public ::testing::TestWithParam<EdgeCase> {};
@@ -446,7 +438,7 @@ TEST_P(Edge, IsAnsweredExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Edge, ::testing::ValuesIn(kEdgeCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& testCase) { return std::string(testCase.param.Name); });
 
 // --- The publishing service: string parameters and array results ----------
 

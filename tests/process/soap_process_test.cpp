@@ -2,6 +2,7 @@
 // environment and a body, its output compared byte for byte.
 #include "support/CgiOutput.h"
 #include "support/CgiProcess.h"
+#include "support/SoapMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -13,42 +14,14 @@ using testsupport::CgiEnv;
 using testsupport::Env;
 using testsupport::RunCgi;
 
-const std::string kSayHello =
-    R"(<?xml version="1.0"?><SOAP-ENV:Envelope xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/">)"
-    R"(<SOAP-ENV:Body><NS1:SayHello xmlns:NS1="urn:HelloIntf-IHello"/></SOAP-ENV:Body></SOAP-ENV:Envelope>)";
+using testsupport::ConverterFault;
+using testsupport::FixedFault;
+using testsupport::Http;
+using testsupport::kEnvelopeOpen;
+using testsupport::kHelloResponse;
+const std::string& kSayHello = testsupport::kSayHelloRequest;
+const std::string& kEnvelopeStart = testsupport::kEnvelopeOpen;
 
-const std::string kEnvelopeStart =
-    "<?xml version=\"1.0\"?>\n"
-    R"(<SOAP-ENV:Envelope xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/")"
-    R"( xmlns:xsd="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance")"
-    R"( xmlns:SOAP-ENC="http://schemas.xmlsoap.org/soap/encoding/">)";
-
-const std::string kHelloResponse =
-    kEnvelopeStart +
-    R"(<SOAP-ENV:Body SOAP-ENV:encodingStyle="http://schemas.xmlsoap.org/soap/encoding/">)"
-    R"(<NS1:SayHelloResponse xmlns:NS1="urn:HelloIntf-IHello"><return xsi:type="xsd:string">Hello World!</return>)"
-    R"(</NS1:SayHelloResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>)";
-
-// The fault the converter writes for an ordinary exception; `message` is
-// already escaped.
-std::string ConverterFault(const std::string& message) {
-    return kEnvelopeStart +
-           "<SOAP-ENV:Body><SOAP-ENV:Fault><faultactor/><faultcode>SOAP-ENV:Server</faultcode><faultstring>" +
-           message + "</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>";
-}
-
-// The fixed-text fault of the HTTP layer; `message` is already escaped.
-std::string FixedFault(const std::string& message) {
-    return "<?xml version=\"1.0\" encoding='UTF-8'?> "
-           "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" >"
-           "<SOAP-ENV:Body> <SOAP-ENV:Fault> <faultcode>SOAP-ENV:Server</faultcode><faultstring>" +
-           message + "</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>";
-}
-
-std::string Http(const std::string& status, const std::string& body) {
-    return "Status: " + status + "\r\nContent-Type: text/xml; charset=\"utf-8\"\r\nContent-Length: " + std::to_string(body.size()) +
-           "\r\nContent:\r\n\r\n" + body;
-}
 const std::string kOk = "200 OK";
 const std::string kFailed = "500 Internal Server Error";
 

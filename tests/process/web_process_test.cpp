@@ -128,7 +128,7 @@ TEST(HelloCgi, OtherRoutesReachTheirComponents) {
 TEST(HelloCgi, StartupFailureReportsOnStandardErrorAndExitsOne) {
     if (testsupport::ThroughFastCgi()) GTEST_SKIP() << "start-up of a process of its own, with broken standard handles";
     const std::string report =
-        "Exception EInOutError dans le module Hello.cgi dans 00000000.\r\n"
+        "Exception EHostIOError dans le module Hello.cgi dans 00000000.\r\n"
         "Descripteur d'entrée ou de sortie standard non valide.\r\n\r\n";
     struct Case {
         const char* what;

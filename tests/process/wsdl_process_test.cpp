@@ -10,6 +10,7 @@
 
 #include "support/CgiOutput.h"
 #include "support/CgiProcess.h"
+#include "support/SoapMessages.h"
 #include "support/XmlTree.h"
 #include "xml/XMLDoc.h"
 
@@ -148,10 +149,7 @@ CgiResult Call(const std::string& envelope, const testsupport::Env& extra = {},
     return result;
 }
 
-std::string Http(const std::string& status, const std::string& body) {
-    return "Status: " + status + "\r\nContent-Type: text/xml; charset=\"utf-8\"\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\nContent:\r\n\r\n" + body;
-}
+using testsupport::Http;
 
 std::string EscapedText(const std::string& text) {
     std::string out;
@@ -248,6 +246,8 @@ TEST(WsdlThroughSoap, MultiReferenceParameters) {
          R"(<r id="id1" href="#id2"/><v id="id2" )" + value, StringAnswer("GetWSDLForPortType", document)},
         {"unknown id", R"(<PortType href="#nope"/>)", "", R"(<v id="id1" )" + value,
          ConverterFault("Requête SOAP incorrecte : référence #nope introuvable")},
+        {"an id outside the code page", "<PortType href=\"#\xCE\xA9\"/>", "", "",
+         ConverterFault("Requête SOAP incorrecte : référence #\xCE\xA9 introuvable")},
         {"not a local reference", R"(<PortType href="cid:part1"/>)", "", "",
          ConverterFault("Requête SOAP incorrecte : référence cid:part1 introuvable")},
         {"a cycle", byRef, "", R"(<r id="id1" href="#id2"/><s id="id2" href="#id1"/>)",

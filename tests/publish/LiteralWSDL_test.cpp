@@ -11,7 +11,7 @@ namespace {
 
 // Kinds the published services do not have: var and out parameters, an
 // integer, a procedure without result; two ports.
-const soap::InterfaceDescription TypeInfo_IShapes{
+const soap::InterfaceDescription kShapesDescription{
     "IShapes",
     "ShapesIntf",
     soap::Guid::FromText("{0B3C1F10-0000-4000-8000-000000000077}"),
@@ -24,8 +24,8 @@ const soap::InterfaceDescription TypeInfo_IShapes{
 };
 
 TEST(LiteralWSDL, VarAndOutParametersAndSeveralPorts) {
-    soap::InvRegistry().AddInterfaceEntry(TypeInfo_IShapes);
-    const std::string document = publish::BuildLiteralWSDLDocument(TypeInfo_IShapes, "urn:t", {"http://a/soap/literal/IShapes", "http://b/x"},
+    soap::InvRegistry().AddInterfaceEntry(kShapesDescription);
+    const std::string document = publish::BuildLiteralWSDLDocument(kShapesDescription, "urn:t", {"http://a/soap/literal/IShapes", "http://b/x"},
                                                                    {"One", "Two"});
     testsupport::ExpectSameTree(R"(<?xml version="1.0"?>
 <definitions xmlns="http://schemas.xmlsoap.org/wsdl/" xmlns:xs="http://www.w3.org/2001/XMLSchema" name="IShapesservice"

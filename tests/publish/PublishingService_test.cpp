@@ -79,7 +79,7 @@ TEST_F(Registered, OperationsThroughTheirThunks) {
         soap::TInvContext context;
         context.SetArgCount(args.size());
         for (std::size_t i = 0; i < args.size(); ++i) context.Arg(i) = args[i];
-        EXPECT_TRUE(methods[index].Invoke(*object, context));
+        EXPECT_TRUE(methods[index].Invoke(*object, publish::TWSDLPublish::Record(), context));
         return context.Result();
     };
 
@@ -149,7 +149,7 @@ TEST_F(Registered, OperationsThroughTheirThunks) {
 TEST_F(Registered, MissingArgumentsReadAsEmpty) {
     publish::TWSDLPublish object;
     soap::TInvContext context;
-    EXPECT_TRUE(publish::IWSDLPublish::Description().Methods[1].Invoke(object, context));
+    EXPECT_TRUE(publish::IWSDLPublish::Description().Methods[1].Invoke(object, publish::TWSDLPublish::Record(), context));
     EXPECT_EQ(std::get<std::string>(context.Result()), "");
 }
 

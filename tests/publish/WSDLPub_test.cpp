@@ -51,8 +51,8 @@ TEST(TWSDLHTMLPublish, AnEmptyTargetNamespaceSettingGivesTheBuiltInOne) {
     publish::TWSDLHTMLPublish publisher("WSDLHTMLPublish1");
     EXPECT_EQ(publisher.WebDispatch().PathInfo(), "wsdl*");
     EXPECT_EQ(publisher.WebDispatch().MethodType(), web::mtAny);
-    testsupport::FakeRequest request({{web::rfPathInfo, "/wsdl/IHello"}, {web::rfServerPort, "80"},
-                                      {web::rfHost, "h"}, {web::rfScriptName, "/s"}});
+    testsupport::FakeRequest request({{web::RequestField::PathInfo, "/wsdl/IHello"}, {web::RequestField::ServerPort, "80"},
+                                      {web::RequestField::Host, "h"}, {web::RequestField::ScriptName, "/s"}});
     testsupport::FakeResponse response(request);
     EXPECT_TRUE(publisher.DispatchRequest(nullptr, request, response));
     EXPECT_EQ(response.ContentType(), "text/xml; charset=\"utf-8\"");

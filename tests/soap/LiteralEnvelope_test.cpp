@@ -17,7 +17,7 @@ using Strings = std::vector<std::string>;
 // Parameter kinds the published services do not have: arrays, var and out
 // parameters, 8-bit text. Registered like a real contract (namespace
 // urn:LitIntf-ILit).
-const soap::InterfaceDescription TypeInfo_ILit{
+const soap::InterfaceDescription kLitDescription{
     "ILit",
     "LitIntf",
     soap::Guid::FromText("{5A5A5A5A-1234-5678-0908-070605040302}"),
@@ -34,8 +34,8 @@ const soap::InterfaceDescription TypeInfo_ILit{
 
 const soap::TIntfMetaData& MetaData() {
     static const soap::TIntfMetaData metaData = [] {
-        soap::InvRegistry().AddInterfaceEntry(TypeInfo_ILit);
-        return soap::MetaDataOf(TypeInfo_ILit);
+        soap::InvRegistry().AddInterfaceEntry(kLitDescription);
+        return soap::MetaDataOf(kLitDescription);
     }();
     return metaData;
 }
@@ -49,20 +49,22 @@ std::string Envelope(const std::string& body) {
 
 TEST(LiteralRequest, ReadsArraysNilsAndEightBitText) {
     soap::TInvContext context;
-    const std::optional<std::size_t> index = soap::ReadLiteralRequest(
-        Envelope("<w:Join xmlns:w=\"urn:LitIntf-ILit\"><Items>a</Items><Other/><Items>b</Items>"
-                 "<Items xsi:nil=\"true\"/><Items/><Sep>\xC3\xA9</Sep></w:Join>"),
-        MetaData(), context);
-    EXPECT_EQ(index, std::optional<std::size_t>(0));
+    soap::THeaderList headers;
+    const std::optional<std::size_t> index =
+        soap::ReadLiteralRequest(Envelope("<w:Join xmlns:w=\"urn:LitIntf-ILit\"><Items>a</Items><Other/><Items>b</Items>"
+                                          "<Items xsi:nil=\"true\"/><Items/><Sep>\xC3\xA9</Sep></w:Join>"),
+                                 MetaData(), context, headers);
+    EXPECT_EQ(index, 0u);
     EXPECT_EQ(std::get<Strings>(context.Arg(0)), (Strings{"a", "b", ""}));
     EXPECT_EQ(std::get<std::string>(context.Arg(1)), "\xE9");
 }
 
 TEST(LiteralRequest, MissingParametersReadEmptyAndOutParametersAreNotRead) {
     soap::TInvContext context;
-    const std::optional<std::size_t> index =
-        soap::ReadLiteralRequest(Envelope("<w:Split xmlns:w=\"urn:LitIntf-ILit\"><Parts>x</Parts></w:Split>"), MetaData(), context);
-    EXPECT_EQ(index, std::optional<std::size_t>(1));
+    soap::THeaderList headers;
+    const std::optional<std::size_t> index = soap::ReadLiteralRequest(
+        Envelope("<w:Split xmlns:w=\"urn:LitIntf-ILit\"><Parts>x</Parts></w:Split>"), MetaData(), context, headers);
+    EXPECT_EQ(index, 1u);
     EXPECT_EQ(std::get<std::string>(context.Arg(0)), "");
     EXPECT_TRUE(std::holds_alternative<std::monostate>(context.Arg(1)));
 }
@@ -90,16 +92,15 @@ TEST(LiteralRequest, FaultsByWhatIsWrong) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         soap::TInvContext context;
-        std::optional<std::size_t> index;
+        soap::THeaderList headers;
         try {
-            index = soap::ReadLiteralRequest(c.Request, MetaData(), context);
+            soap::ReadLiteralRequest(c.Request, MetaData(), context, headers);
             ADD_FAILURE() << "no fault";
         } catch (const base::Exception& e) {
             const soap::TLiteralFault fault = soap::LiteralFaultFor(e);
             EXPECT_EQ(fault.Code, c.Code);
             EXPECT_EQ(fault.Detail, c.Detail);
         }
-        EXPECT_FALSE(index.has_value());
     }
 }
 

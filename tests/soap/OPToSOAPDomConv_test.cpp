@@ -226,7 +226,7 @@ TEST_P(RequestReading, ChoosesTheMethodOrRaisesTheFirstFault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RequestReading, ::testing::ValuesIn(kReadCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& testCase) { return std::string(testCase.param.Name); });
 
 TEST(RequestReadingDepth, NestingIsBoundedBeforeTheTreeIsWalked) {
     // Envelope, Body and SayHello are three levels; its children fill the rest.
@@ -303,7 +303,7 @@ TEST_P(ParameterReading, FillsTheContext) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ParameterReading, ::testing::ValuesIn(kParamCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& testCase) { return std::string(testCase.param.Name); });
 
 TEST(ParameterReadingSchemas, DraftNilOnlyWithTryAllSchema) {
     ReadOutcome outcome = Read(
@@ -336,7 +336,7 @@ std::string Respond(std::size_t methodIndex, soap::CallValue result,
 
 struct ResponseCase {
     const char* Name;
-    int MethodIndex;
+    std::size_t MethodIndex;
     soap::CallValue Result;
     std::string Wrapper;  // the response element, as written
 };
@@ -373,7 +373,7 @@ TEST_P(ResponseWriting, WritesTheEnvelope) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ResponseWriting, ::testing::ValuesIn(kResponseCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& testCase) { return std::string(testCase.param.Name); });
 
 TEST(ResponseWritingStyle, DocumentStyleDropsTheEncoding) {
     std::string got = Respond(0, std::string("x"), soap::soDocument);
@@ -445,7 +445,8 @@ struct FixedCase {
 const FixedCase kFixedCases[] = {
     {"Plain", "Erreur de lecture du flux", "Erreur de lecture du flux", "Erreur de lecture du flux"},
     {"Markup", "'a&b' <c> \"d\" ]]>", "'a&amp;b' &lt;c&gt; \"d\" ]]&gt;", "'a&b' <c> \"d\" ]]>"},
-    {"Accented", base::Utf8ToCp1252("Aucune interface recensée"), "Aucune interface recensée", "Aucune interface recensée"},
+    {"Accented", "Aucune interface recensée", "Aucune interface recensée", "Aucune interface recensée"},
+    {"OutsideTheCodePage", "Say\xCE\xA9", "Say\xCE\xA9", "Say\xCE\xA9"},
     // A CR goes out as a reference, so that the client reads it back.
     {"ControlCharacters", std::string("a\x01" "b\tc\r\nd\x1F", 9), "a?b\tc&#13;\nd?", "a?b\tc\r\nd?"},
 };
@@ -469,7 +470,7 @@ TEST_P(FixedTextFaultText, IsOneFixedRunAroundTheMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FixedTextFaultText, ::testing::ValuesIn(kFixedCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& testCase) { return std::string(testCase.param.Name); });
 
 
 // --- Typed values: objects, arrays of every rank, the XML Schema scalars --
@@ -595,7 +596,7 @@ TEST_P(TypedReading, FillsTheContextOrRaisesTheConverterFault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TypedReading, ::testing::ValuesIn(kTypedReadCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& testCase) { return std::string(testCase.param.Name); });
 
 TEST(TypedReading, ScalarsAreReadThroughTheirCodecs) {
     soap::TOPToSoapDomConvert converter;

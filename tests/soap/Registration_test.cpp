@@ -22,8 +22,8 @@ public:
     static constexpr soap::Guid kGuid = soap::Guid::FromText("{5E1F0C2A-7B3D-4E69-9A41-0C8D2F6B7E15}");
     static const soap::InterfaceDescription& Description();
 
-    virtual std::string Describe(const std::string& Text, std::int32_t Count, std::int64_t Big, double Ratio,
-                                 bool Flag, const std::vector<soap::WideString>& Names) = 0;
+    virtual std::string Describe(const std::string& Text, std::int32_t Count, std::int64_t Big, double Ratio, bool Flag,
+                                 const std::vector<soap::WideString>& Names) = 0;
     virtual soap::WideString Shout(const soap::WideString& Text) = 0;
     virtual std::int32_t Twice(std::int32_t Value) = 0;
     virtual std::int64_t Square(std::int64_t Value) = 0;
@@ -56,8 +56,8 @@ public:
 
     std::string Describe(const std::string& Text, std::int32_t Count, std::int64_t Big, double Ratio, bool Flag,
                          const std::vector<soap::WideString>& Names) override {
-        std::string out = Text + "|" + std::to_string(Count) + "|" + std::to_string(Big) + "|" +
-                          std::to_string(Ratio) + "|" + (Flag ? "yes" : "no");
+        std::string out = Text + "|" + std::to_string(Count) + "|" + std::to_string(Big) + "|" + std::to_string(Ratio) +
+                          "|" + (Flag ? "yes" : "no");
         for (const soap::WideString& name : Names) out += "|" + name;
         return out;
     }
@@ -97,12 +97,16 @@ const auto* const kStartup = ::testing::AddGlobalTestEnvironment(new StartupEnvi
 // POSTs `call` (the method element) to /soap/IKinds through the program's
 // module and answers the whole CGI output.
 std::string Post(const std::string& call) {
-    const std::string body = R"(<?xml version="1.0"?><s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/"><s:Body>)" +
-                             call + "</s:Body></s:Envelope>";
+    const std::string body =
+        R"(<?xml version="1.0"?><s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/"><s:Body>)" + call +
+        "</s:Body></s:Envelope>";
     web::TEnvironment environment = {
-        {"REQUEST_METHOD", "POST"},        {"SERVER_PROTOCOL", "HTTP/1.1"},
-        {"PATH_INFO", "/soap/IKinds"},     {"SCRIPT_NAME", "/Hello.cgi"},
-        {"CONTENT_TYPE", "text/xml"},      {"CONTENT_LENGTH", std::to_string(body.size())},
+        {"REQUEST_METHOD", "POST"},
+        {"SERVER_PROTOCOL", "HTTP/1.1"},
+        {"PATH_INFO", "/soap/IKinds"},
+        {"SCRIPT_NAME", "/Hello.cgi"},
+        {"CONTENT_TYPE", "text/xml"},
+        {"CONTENT_LENGTH", std::to_string(body.size())},
         {"HTTP_SOAPACTION", "\"urn:KindsIntf-IKinds\""},
     };
     std::size_t offset = 0;
@@ -169,12 +173,12 @@ TEST(Registration, EachTypeTravelsTheSoapRoad) {
          "<item>y</item></return>"},
         {"missing arguments read as empty values", "<Twice/>", "<return xsi:type=\"xsd:int\">0</return>"},
         {"a procedure", "<Forget><Text>x</Text></Forget>", "<NS1:ForgetResponse xmlns:NS1=\"urn:KindsIntf-IKinds\"/>"},
-        {"an integer that is not one",
-         "<Twice><Value>12abc</Value></Twice>", "<faultstring>Requ\xC3\xAAte SOAP incorrecte : '12abc' n'est pas une valeur xsd:int correcte</faultstring>"},
-        {"an integer out of range",
-         "<Twice><Value>2147483648</Value></Twice>", "<faultstring>Requ\xC3\xAAte SOAP incorrecte : '2147483648' n'est pas une valeur xsd:int correcte</faultstring>"},
-        {"a boolean that is not one",
-         "<Negate><Value>yes</Value></Negate>", "<faultstring>Requ\xC3\xAAte SOAP incorrecte : 'yes' n'est pas une valeur xsd:boolean correcte</faultstring>"},
+        {"an integer that is not one", "<Twice><Value>12abc</Value></Twice>",
+         "<faultstring>Requ\xC3\xAAte SOAP incorrecte : '12abc' n'est pas une valeur xsd:int correcte</faultstring>"},
+        {"an integer out of range", "<Twice><Value>2147483648</Value></Twice>",
+         "<faultstring>Requ\xC3\xAAte SOAP incorrecte : '2147483648' n'est pas une valeur xsd:int correcte</faultstring>"},
+        {"a boolean that is not one", "<Negate><Value>yes</Value></Negate>",
+         "<faultstring>Requ\xC3\xAAte SOAP incorrecte : 'yes' n'est pas une valeur xsd:boolean correcte</faultstring>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -242,9 +242,8 @@ TEST(Invoker, LiteralCallsLeaveTheConfiguredOptions) {
         SCOPED_TRACE(c.name);
         base::ByteBuffer request(c.body), response;
         soap::TWebServiceBindingType binding = soap::btSoap;
-        EXPECT_EQ(invoker.Dispatch({}, c.path, "urn:ProbeIntf-IProbe#Ok", request, response, binding) ==
-                      soap::InvocationOutcome::Fault,
-                  c.fault);
+        const soap::InvocationOutcome outcome = invoker.Dispatch({}, c.path, "urn:ProbeIntf-IProbe#Ok", request, response, binding);
+        EXPECT_EQ(outcome == soap::InvocationOutcome::Fault, c.fault);
         EXPECT_NE(response.Bytes().find(c.expected), std::string::npos) << response.Bytes();
         EXPECT_EQ(invoker.ConverterOptions(), stored);
     }

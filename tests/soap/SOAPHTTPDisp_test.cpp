@@ -6,47 +6,29 @@
 #include <map>
 
 #include "soap/OPToSOAPDomConv.h"
+#include "support/FakeWeb.h"
 
 namespace {
 
 using soap::TSOAPConvertOptions;
 
-// A request from a table of variables; `held` is the body the request
+// A request from a table of CGI variables; `held` is the body the request
 // object read, `more` what the client still has to send.
-class TFakeRequest : public web::TWebRequest {
+class TFakeRequest : public testsupport::FakeRequest {
 public:
-    TFakeRequest(std::map<std::string, std::string> vars, std::string held, std::string more = {},
+    TFakeRequest(const std::map<std::string, std::string>& vars, std::string held, std::string more = {},
                  std::size_t chunk = 3)
-        : m_vars(std::move(vars)), m_more(std::move(more)), m_chunk(chunk) {
-        m_content = std::move(held);
-        m_methodType = web::mtPost;
-    }
-    std::string GetStringVariable(int index) const override {
-        switch (index) {
-            case web::rfPathInfo: return Lookup("PATH_INFO");
-            case web::rfContentType: return Lookup("CONTENT_TYPE");
-            case web::rfContentLength: return Lookup("CONTENT_LENGTH");
-            case web::rfContent: return m_content;
-            default: return {};
+        : testsupport::FakeRequest({}, web::mtPost) {
+        const std::pair<const char*, web::RequestField> fields[] = {{"PATH_INFO", web::RequestField::PathInfo},
+                                                                    {"CONTENT_TYPE", web::RequestField::ContentType},
+                                                                    {"CONTENT_LENGTH", web::RequestField::ContentLength}};
+        for (const auto& [name, value] : vars) {
+            SetNamed(name, value);
+            for (const auto& [variable, field] : fields)
+                if (name == variable) SetField(field, value);
         }
+        SetBody(std::move(held), std::move(more), chunk);
     }
-    std::string GetFieldByName(std::string_view name) const override { return Lookup(std::string(name)); }
-    std::size_t ReadClient(char* buffer, std::size_t count) override {
-        std::size_t n = std::min({count, m_chunk, m_more.size()});
-        m_more.copy(buffer, n);
-        m_more.erase(0, n);
-        return n;
-    }
-
-private:
-    std::string Lookup(const std::string& name) const {
-        for (const auto& [k, v] : m_vars)
-            if (base::EqualsIgnoreCase(k, name)) return v;
-        return {};
-    }
-    std::map<std::string, std::string> m_vars;
-    std::string m_more;
-    std::size_t m_chunk;
 };
 
 class TFakeResponse : public web::TWebResponse {
@@ -149,7 +131,7 @@ TEST(SoapDispatcher, WithoutAnInvokerAnswersTheFixedFault) {
     Outcome got = Dispatch(nullptr, request);
     EXPECT_EQ(got.status, 500);
     EXPECT_EQ(got.contentType, "text/xml");
-    EXPECT_EQ(got.body, soap::FixedTextFault(base::Utf8ToCp1252("Aucun répartiteur n'a été défini")));
+    EXPECT_EQ(got.body, soap::FixedTextFault("Aucun répartiteur n'a été défini"));
 }
 
 TEST(SoapDispatcher, HandsOverPathActionAndBodyAsWideText) {
@@ -204,7 +186,7 @@ TEST(SoapDispatcher, CopiesTheDeclaredLengthReadingTheRestFromTheClient) {
             EXPECT_EQ(invoker.Envelope, c.envelope);
         } else {
             EXPECT_EQ(got.status, 500);
-            EXPECT_EQ(got.body, soap::FixedTextFault(base::Utf8ToCp1252(c.fault)));
+            EXPECT_EQ(got.body, soap::FixedTextFault(c.fault));
             EXPECT_EQ(invoker.Binding, soap::btUnknown) << "the invoker must not be called";
         }
     }
@@ -247,7 +229,7 @@ TEST(SoapDispatcher, TakesTheRootPartOfAMultipartPackage) {
             {{"CONTENT_TYPE", contentType}, {"CONTENT_LENGTH", std::to_string(std::string(body).size())}}, body);
         Outcome got = Dispatch(&invoker, request);
         EXPECT_EQ(got.status, 500);
-        EXPECT_EQ(got.body, soap::FixedTextFault(base::Utf8ToCp1252("Paquet MIME incorrect : aucune partie trouvée")));
+        EXPECT_EQ(got.body, soap::FixedTextFault("Paquet MIME incorrect : aucune partie trouvée"));
     }
 }
 

@@ -55,12 +55,12 @@ TEST(XSHexBinaryTest, EveryByteValueRoundTripsInCapitals) {
     EXPECT_EQ(soap::ParseXSHexBinary(text), all);
     EXPECT_EQ(soap::ParseXSHexBinary("deadBEEF"), "\xDE\xAD\xBE\xEF");
     EXPECT_EQ(soap::ParseXSHexBinary(""), "");
-    for (const char* text : {"0", "ABC", "0G", "0x00", "00 11"}) {
+    for (const char* refused : {"0", "ABC", "0G", "0x00", "00 11"}) {
         try {
-            soap::ParseXSHexBinary(text);
-            ADD_FAILURE() << "read: " << text;
+            soap::ParseXSHexBinary(refused);
+            ADD_FAILURE() << "read: " << refused;
         } catch (const soap::ESOAPDomConvertError& e) {
-            EXPECT_NE(e.Message().find("xsd:hexBinary"), std::string::npos) << text;
+            EXPECT_NE(e.Message().find("xsd:hexBinary"), std::string::npos) << refused;
         }
     }
 }

@@ -67,7 +67,8 @@ TEST(XSValueTraits, ObjectsArraysNilsAndOutParametersTravelThroughTheContext) {
     context.SetArgCount(3);
     context.Arg(0) = soap::ValueTraits<Pairs>::ToValue(Pairs{Pair{7, soap::WideString("x")}, Pair{std::nullopt, {}}});
     TPairs object;
-    ASSERT_TRUE(operation.Entry.Invoke(object, context));
+    const soap::ClassRecord record = soap::DescribeClass<TPairs, IPairs>("TPairs");
+    ASSERT_TRUE(operation.Entry.Invoke(object, record, context));
     EXPECT_TRUE(soap::ValueTraits<Pairs>::FromValue(context.Result()) ==
                 (Pairs{Pair{-7, soap::WideString("x")}, Pair{std::nullopt, {}}}));
     // A nil member stays nil through the context.

@@ -121,7 +121,7 @@ CgiResult RunCgi(const Env& env, const std::string& body, const PipeBehaviour& p
         if (inFd >= 0 && !inputPaused) fds[n++] = {inFd, POLLOUT, 0};
         if (outFd >= 0 && !outputHeld) fds[n++] = {outFd, POLLIN, 0};
         if (errFd >= 0) fds[n++] = {errFd, POLLIN, 0};
-        if (poll(fds, n, wait) < 0) continue;
+        if (poll(fds, static_cast<nfds_t>(n), wait) < 0) continue;
         for (int i = 0; i < n; ++i) {
             if (!fds[i].revents) continue;
             if (fds[i].fd == inFd) {

@@ -69,10 +69,10 @@ TEST(TCGIRequest, NameRuleIgnoresCaseAndFallsBackBothWays) {
         {"MISSING", ""},
         {"http_content_type", ""},           // the prefix test is exact case
     };
-    for (const Case& c : cases) EXPECT_EQ(request.GetFieldByName(c.name), c.value) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(request.FieldByName(c.name), c.value) << c.name;
 }
 
-TEST(TCGIRequest, FieldsByIndexReadTheirVariables) {
+TEST(TCGIRequest, FieldsReadTheirVariables) {
     const char* names[kRequestFieldCount] = {
         "REQUEST_METHOD", "SERVER_PROTOCOL", "URL", "QUERY_STRING", "PATH_INFO", "PATH_TRANSLATED",
         "HTTP_CACHE_CONTROL", "HTTP_DATE", "HTTP_ACCEPT", "HTTP_FROM", "HTTP_HOST",
@@ -81,16 +81,15 @@ TEST(TCGIRequest, FieldsByIndexReadTheirVariables) {
         "HTTP_EXPIRES", "HTTP_TITLE", "REMOTE_ADDR", "REMOTE_HOST", "SCRIPT_NAME", "SERVER_PORT",
         nullptr, "HTTP_CONNECTION", "HTTP_COOKIE", "HTTP_AUTHORIZATION",
     };
+    const std::size_t contentLength = static_cast<std::size_t>(RequestField::ContentLength);
     TEnvironment env;
-    for (int i = 0; i < kRequestFieldCount; ++i)
-        if (names[i] && i != rfContentLength) env.emplace_back(names[i], "v" + std::to_string(i));
+    for (std::size_t i = 0; i < kRequestFieldCount; ++i)
+        if (names[i] && i != contentLength) env.emplace_back(names[i], "v" + std::to_string(i));
     TCGIRequest request = MakeRequest(env);
-    for (int i = 0; i < kRequestFieldCount; ++i) {
-        std::string expected = !names[i] || i == rfContentLength ? "" : "v" + std::to_string(i);
-        EXPECT_EQ(request.GetStringVariable(i), expected) << i;
+    for (std::size_t i = 0; i < kRequestFieldCount; ++i) {
+        std::string expected = !names[i] || i == contentLength ? "" : "v" + std::to_string(i);
+        EXPECT_EQ(request.Field(static_cast<RequestField>(i)), expected) << i;
     }
-    EXPECT_EQ(request.GetStringVariable(-1), "");
-    EXPECT_EQ(request.GetStringVariable(kRequestFieldCount), "");
 }
 
 TEST(TCGIRequest, MethodType) {
@@ -131,7 +130,7 @@ TEST(TCGIRequest, BodyIsReadOnceUpToTheDeclaredLength) {
         Input input{c.input, c.slice, c.atEnd};
         TCGIRequest request(c.env, input.Reader());
         EXPECT_EQ(request.Content(), c.body) << c.what;
-        EXPECT_EQ(request.GetStringVariable(rfContent), c.body) << c.what;
+        EXPECT_EQ(request.Field(RequestField::Content), c.body) << c.what;
         EXPECT_EQ(input.reads > 0, c.touched) << c.what;
     }
 }
@@ -186,9 +185,9 @@ TEST(TCGIRequest, EnvironmentIsReadAtEachAccessButBodyOnce) {
     int reads = input.reads;
     char buffer[8];
     // The rest of the input stays for the client reader.
-    EXPECT_EQ(request.ReadClient(buffer, sizeof buffer), 3u);
+    EXPECT_EQ(request.ReadFromClient(buffer, sizeof buffer), 3u);
     EXPECT_EQ(std::string(buffer, 3), "def");
-    EXPECT_EQ(request.ReadClient(buffer, sizeof buffer), 0u);
+    EXPECT_EQ(request.ReadFromClient(buffer, sizeof buffer), 0u);
     EXPECT_GT(input.reads, reads);
     EXPECT_EQ(request.Content(), "abc");
 }
@@ -224,20 +223,20 @@ TEST(TCGIResponse, HeaderLinesInTableOrderOnlyWhenSet) {
     Output out;
     TCGIResponse response(request, out.Writer());
     // Set in an order unlike the output's.
-    response.SetStringVariable(rsContentType, "text/xml");
-    response.SetStringVariable(rsContentEncoding, "gzip");
-    response.SetStringVariable(rsContentVersion, "2");
+    response.SetField(ResponseField::ContentType, "text/xml");
+    response.SetField(ResponseField::ContentEncoding, "gzip");
+    response.SetField(ResponseField::ContentVersion, "2");
     response.AddCustomHeader("X-One", "1");
     response.AddCustomHeader("X-Two", "2");
-    response.SetStringVariable(rsRealm, "hello");
-    response.SetStringVariable(rsWWWAuthenticate, "Basic");
-    response.SetStringVariable(rsTitle, "T");
-    response.SetDateVariable(2, 0);           // not > 0: not written
-    response.SetDateVariable(1, 784111777);   // Sun, 06 Nov 1994 08:49:37
-    response.SetStringVariable(rsDerivedFrom, "D");
-    response.SetStringVariable(rsAllow, "GET");
-    response.SetStringVariable(rsLocation, "/elsewhere");
-    response.SetStringVariable(rsServer, "never written");
+    response.SetField(ResponseField::Realm, "hello");
+    response.SetField(ResponseField::WWWAuthenticate, "Basic");
+    response.SetField(ResponseField::Title, "T");
+    response.SetDateField(ResponseDate::LastModified, 0);     // not > 0: not written
+    response.SetDateField(ResponseDate::Expires, 784111777);  // Sun, 06 Nov 1994 08:49:37
+    response.SetField(ResponseField::DerivedFrom, "D");
+    response.SetField(ResponseField::Allow, "GET");
+    response.SetField(ResponseField::Location, "/elsewhere");
+    response.SetField(ResponseField::Server, "never written");
     response.SetStatusCode(302);
     response.SendResponse();
     EXPECT_EQ(out.bytes,
@@ -286,7 +285,7 @@ TEST(TCGIResponse, EmptyProtocolSendsTheBodyAlone) {
         TCGIRequest request = MakeRequest(env);
         Output out;
         TCGIResponse response(request, out.Writer());
-        EXPECT_EQ(response.GetStringVariable(rsVersion), "1.0");
+        EXPECT_EQ(response.Field(ResponseField::Version), "1.0");
         response.SetStatusCode(500);
         response.SetContent("body only");
         response.SendResponse();
@@ -294,25 +293,47 @@ TEST(TCGIResponse, EmptyProtocolSendsTheBodyAlone) {
     }
 }
 
-TEST(TCGIResponse, StreamGoesOutInChunksFromItsPosition) {
-    TCGIRequest request = MakeRequest({{"SERVER_PROTOCOL", "HTTP/1.1"}});
-    Output out;
-    TCGIResponse response(request, out.Writer());
+// A stream that is not held in memory as one piece.
+class PieceStream : public base::Stream {
+public:
+    explicit PieceStream(std::string bytes) : m_buffer(std::move(bytes)) {}
+    std::size_t Read(char* buffer, std::size_t count) override { return m_buffer.Read(buffer, count); }
+    long long Size() const override { return m_buffer.Size(); }
+    long long Position() const override { return m_buffer.Position(); }
+    void SetPosition(long long position) override { m_buffer.SetPosition(position); }
+
+private:
+    base::ByteBuffer m_buffer;
+};
+
+// A buffer in memory goes out in one write; any other stream in chunks.
+TEST(TCGIResponse, StreamGoesOutFromItsPosition) {
     std::string bytes(20000, 'a');
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 26);
-    auto stream = std::make_unique<base::ByteBuffer>(bytes);
-    stream->SetPosition(100);
-    response.SetContentType("text/xml");
-    response.SetContentStream(std::move(stream));
-    response.SendResponse();
+    struct Case {
+        const char* name;
+        std::unique_ptr<base::Stream> stream;
+        std::vector<std::size_t> bodyWrites;
+    } cases[] = {
+        {"a byte buffer", std::make_unique<base::ByteBuffer>(bytes), {20000u - 100}},
+        {"another stream", std::make_unique<PieceStream>(bytes), {8192u, 8192u, 20000u - 100 - 2 * 8192}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TCGIRequest request = MakeRequest({{"SERVER_PROTOCOL", "HTTP/1.1"}});
+        Output out;
+        TCGIResponse response(request, out.Writer());
+        c.stream->SetPosition(100);
+        response.SetContentType("text/xml");
+        response.SetContentStream(std::move(c.stream));
+        response.SendResponse();
 
-    std::string header = "Status: 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 20000\r\nContent:\r\n\r\n";
-    EXPECT_EQ(out.bytes, header + bytes.substr(100));
-    ASSERT_EQ(out.writes.size(), 4u);
-    EXPECT_EQ(out.writes[1], 8192u);
-    EXPECT_EQ(out.writes[2], 8192u);
-    EXPECT_EQ(out.writes[3], 20000u - 100 - 2 * 8192);
-    EXPECT_EQ(response.ContentStream(), nullptr);  // freed once sent
+        std::string header = "Status: 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 20000\r\nContent:\r\n\r\n";
+        EXPECT_EQ(out.bytes, header + bytes.substr(100));
+        ASSERT_EQ(out.writes.size(), 1 + c.bodyWrites.size());
+        for (std::size_t i = 0; i < c.bodyWrites.size(); ++i) EXPECT_EQ(out.writes[i + 1], c.bodyWrites[i]);
+        EXPECT_EQ(response.ContentStream(), nullptr);  // freed once sent
+    }
 }
 
 TEST(TCGIResponse, EmptyStreamStillGetsContentLength) {
@@ -359,7 +380,7 @@ TEST(TCGIApplication, RunsOneCycleAndSendsTheHandledResponse) {
     auto app = h.App();
     app->Initialize();
     int created = 0;
-    app->CreateForm({"TWebModule1", [&] {
+    app->RegisterModuleClass({"TWebModule1", [&] {
                          ++created;
                          auto module = std::make_unique<TWebModule>("WebModule1");
                          TWebActionItem& item = module->Actions().Add();
@@ -382,7 +403,7 @@ TEST(TCGIApplication, UnhandledRequestWritesNothing) {
     Harness h;
     h.env = {{"SERVER_PROTOCOL", "HTTP/1.1"}, {"PATH_INFO", "/other"}};
     auto app = h.App();
-    app->CreateForm({"TWebModule1", [] {
+    app->RegisterModuleClass({"TWebModule1", [] {
                          auto module = ActionModule([](TWebResponse& r) { r.SetContent("x"); });
                          module->Actions()[0].SetDefault(false);
                          return module;
@@ -395,7 +416,7 @@ TEST(TCGIApplication, HandlerFailureGivesTheApplicationErrorPage) {
     Harness h;
     h.env.emplace_back("PATH_INFO", "ignored: first wins");
     auto app = h.App();
-    app->CreateForm({"TWebModule1", [] {
+    app->RegisterModuleClass({"TWebModule1", [] {
                          return ActionModule([](TWebResponse& r) {
                              r.SetContentType("text/plain");
                              throw EWebException(base::Utf8ToCp1252("échec <ici>"));
@@ -436,7 +457,7 @@ TEST(TCGIApplication, CycleFailuresGiveTheServerErrorPage) {
     for (const Case& c : cases) {
         Harness h;
         auto app = h.App();
-        if (c.moduleClass) app->CreateForm(*c.moduleClass);
+        if (c.moduleClass) app->RegisterModuleClass(*c.moduleClass);
         EXPECT_NO_THROW(app->Run()) << c.what;
         EXPECT_EQ(h.out.bytes, ServerErrorPage(c.className, c.message)) << c.what;
     }
@@ -458,10 +479,10 @@ TEST(ServerErrorPage, ExactBytesEscapedAndOnOneStatusLine) {
 TEST(TCGIApplication, OnlyOneModuleClass) {
     Harness h;
     auto app = h.App();
-    app->CreateForm({"TWebModule1", [] { return std::make_unique<TWebModule>("A"); }});
-    EXPECT_NO_THROW(app->CreateForm({"TWebModule1", [] { return std::make_unique<TWebModule>("B"); }}));
+    app->RegisterModuleClass({"TWebModule1", [] { return std::make_unique<TWebModule>("A"); }});
+    EXPECT_NO_THROW(app->RegisterModuleClass({"TWebModule1", [] { return std::make_unique<TWebModule>("B"); }}));
     try {
-        app->CreateForm({"TOther", [] { return std::make_unique<TWebModule>("C"); }});
+        app->RegisterModuleClass({"TOther", [] { return std::make_unique<TWebModule>("C"); }});
         ADD_FAILURE() << "a second class was accepted";
     } catch (const base::Exception& e) {
         EXPECT_EQ(e.ClassName(), "Exception");
@@ -472,7 +493,7 @@ TEST(TCGIApplication, OnlyOneModuleClass) {
 TEST(TCGIApplication, FailuresOutsideTheCycleEscape) {
     // Getting the request fails: nothing is written and Run throws.
     TCGIApplication app([]() -> TCGIApplication::RequestChannels { throw base::Exception("no handles"); });
-    app.CreateForm({"TWebModule1", [] { return std::make_unique<TWebModule>("A"); }});
+    app.RegisterModuleClass({"TWebModule1", [] { return std::make_unique<TWebModule>("A"); }});
     EXPECT_THROW(app.Run(), base::Exception);
 
     // Writing the server-error page fails: that escapes too.

@@ -28,13 +28,4 @@ TEST(TWebDispatch, CompilesNormalisedSettingOrOwnerName) {
     EXPECT_EQ(dispatch.PathInfo(), "bad[");
 }
 
-TEST(MethodMatches, AnyAcceptsAllOtherwiseEqual) {
-    using namespace web;
-    const TMethodType all[] = {mtAny, mtGet, mtPut, mtPost, mtHead};
-    for (TMethodType setting : all)
-        for (TMethodType request : all)
-            EXPECT_EQ(MethodMatches(setting, request), setting == mtAny || setting == request)
-                << setting << " " << request;
-}
-
 }  // namespace

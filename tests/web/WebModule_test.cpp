@@ -14,7 +14,7 @@ using testsupport::FakeResponse;
 
 // A request that carries only a method type and a path info.
 testsupport::FakeRequest FakeRequestFor(TMethodType methodType, std::string pathInfo) {
-    return testsupport::FakeRequest({{rfPathInfo, std::move(pathInfo)}}, methodType);
+    return testsupport::FakeRequest({{RequestField::PathInfo, std::move(pathInfo)}}, methodType);
 }
 
 // Everything that was offered the request, in order.

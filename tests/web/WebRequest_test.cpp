@@ -93,7 +93,7 @@ TEST(TWebRequest, IntegerFieldIsMinusOneWhenEmptyOrNotANumber) {
     } cases[] = {{"", -1}, {"abc", -1}, {"12x", -1}, {" 12", -1}, {"0", 0}, {"8080", 8080}, {"-5", -5},
                  {"1000000000000", 1000000000000LL}};
     for (const Case& c : cases) {
-        FakeRequest request({{web::rfServerPort, c.text}});
+        FakeRequest request({{web::RequestField::ServerPort, c.text}});
         EXPECT_EQ(request.ServerPort(), c.value) << c.text;
     }
 }

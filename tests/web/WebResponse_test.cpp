@@ -13,18 +13,19 @@ using testsupport::FakeRequest;
 using testsupport::FakeResponse;
 
 TEST(TWebResponse, InitialState) {
-    FakeRequest withProtocol({{web::rfProtocolVersion, "HTTP/1.1"}});
+    FakeRequest withProtocol({{web::RequestField::ProtocolVersion, "HTTP/1.1"}});
     FakeResponse response(withProtocol);
     EXPECT_EQ(response.StatusCode(), 200);
     EXPECT_EQ(response.ReasonString(), "OK");
     EXPECT_EQ(response.ContentType(), "text/html; charset=windows-1252");
-    EXPECT_EQ(response.GetStringVariable(web::rsVersion), "");
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(response.GetDateVariable(i), -1);
+    EXPECT_EQ(response.Field(web::ResponseField::Version), "");
+    for (web::ResponseDate date : {web::ResponseDate::Date, web::ResponseDate::Expires, web::ResponseDate::LastModified})
+        EXPECT_EQ(response.DateField(date), -1);
     EXPECT_EQ(response.ContentLength(), 0);
     EXPECT_FALSE(response.Sent());
 
     FakeRequest withoutProtocol;
-    EXPECT_EQ(FakeResponse(withoutProtocol).GetStringVariable(web::rsVersion), "1.0");
+    EXPECT_EQ(FakeResponse(withoutProtocol).Field(web::ResponseField::Version), "1.0");
 }
 
 TEST(TWebResponse, StatusCodeSetsReasonFromTable) {
@@ -45,7 +46,7 @@ TEST(TWebResponse, StatusCodeSetsReasonFromTable) {
     }
     // Setting the same code again keeps a reason set by hand.
     FakeResponse response(request);
-    response.SetStringVariable(web::rsReasonString, "Fine");
+    response.SetField(web::ResponseField::ReasonString, "Fine");
     response.SetStatusCode(200);
     EXPECT_EQ(response.ReasonString(), "Fine");
 }

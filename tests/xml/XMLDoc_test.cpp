@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                       r.AppendText("c");
                   },
                   "<root xmlns=\"urn:d\" xmlns:p=\"urn:p\">ab<e/>c</root>"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(Build, LookupPrefixSeesShadowing) {
     Document document;

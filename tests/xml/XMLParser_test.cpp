@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "<!-- before --><?before x?><a><!-- c --><?pi some data?>t<?empty?></a><!-- after -->",
                  "E(a|){C\" c \" P(pi)\"some data\" T\"t\" P(empty)\"\"}"},
         TreeCase{"LineEndsNormalised", "<a x='1&#10;2'>l1\r\nl2\rl3</a>", "E(a|)[x|=1\n2]{T\"l1\nl2\nl3\"}"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(ParseTree, NavigationSeesElementsOnly) {
     auto document = Document::Parse("<E><B><!-- only a comment --></B><B/>text<H>x<!--c-->y</H></E>");
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"Windows1252AnyCase", "<?xml version='1.0' encoding='Windows-1252'?><a>\x80</a>",
                      "\xE2\x82\xAC"},
         EncodingCase{"UsAscii", "<?xml version='1.0' encoding='US-ASCII'?><a>plain</a>", "plain"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 // ---------------------------------------------------------------------------
 // Parsing: errors, with reason, line and source text
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"UnknownEncoding", "<?xml version='1.0' encoding='x-made-up'?><a/>",
                   "EDOMParseError: unknown encoding\r\nLigne: 1\r\n"
                   "<?xml version='1.0' encoding='x-made-up'"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(ParseError, CarriesItsParts) {
     try {

@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                           b.Attribute(xml::kXmlnsNamespace, "q", "urn:q");
                       },
                       "<a xml:lang=\"fr\" xmlns:q=\"urn:q\"/>"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(StreamWriter, RefusesNamesThatAreNotXmlNames) {
     for (std::string_view name : {"1a", "a b", "", "a<b"}) {

@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         EscapeCase{"InvalidUtf8Bytes", "x\xFFy\xC3", "x?y?", "x?y?"},
         EscapeCase{"OverlongAndSurrogate", "\xC0\xAF|\xED\xA0\x80", "??|???", "??|???"},
         EscapeCase{"NonCharacters", "\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xBF\xBD", "??\xEF\xBF\xBD", "??\xEF\xBF\xBD"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(Write, IndentedWsdlLikeDocument) {
     Document document("ns");

@@ -1,0 +1,5 @@
+#include "Common.h"
+
+const soap::InterfaceDescription description =
+    soap::DescribeInterface<IShape>("IShape", "ShapeIntf", soap::Operation("Name", &IShape::Name, "Prefix"));
+const soap::ClassRecord record = soap::DescribeClass<TShape, IShape>("TShape");

@@ -1,0 +1,3 @@
+#include "Common.h"
+
+const soap::ClassRecord record = soap::DescribeClass<TShape, IOther>("TShape");
