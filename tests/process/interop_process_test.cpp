@@ -4,6 +4,7 @@
 // nested references), and the faults for values that do not fit.
 #include "support/CgiOutput.h"
 #include "support/CgiProcess.h"
+#include "support/SoapMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@ namespace {
 
 using testsupport::CgiEnv;
 using testsupport::Env;
+using testsupport::ConverterFault;
 using testsupport::RunCgi;
 
 const std::string kRequestStart =
@@ -21,12 +23,6 @@ const std::string kRequestStart =
     R"( xmlns:xsd="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance")"
     R"( xmlns:enc="http://schemas.xmlsoap.org/soap/encoding/" xmlns:s="http://soapinterop.org/xsd">)"
     R"(<soap:Body soap:encodingStyle="http://schemas.xmlsoap.org/soap/encoding/">)";
-
-const std::string kEnvelopeStart =
-    "<?xml version=\"1.0\"?>\n"
-    R"(<SOAP-ENV:Envelope xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/")"
-    R"( xmlns:xsd="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance")"
-    R"( xmlns:SOAP-ENC="http://schemas.xmlsoap.org/soap/encoding/">)";
 
 // A call of `operation` with `parts` inside its element, and `after` (the
 // multi-reference values) behind it in the Body.
@@ -39,20 +35,14 @@ std::string Request(const std::string& operation, const std::string& parts, cons
 // values, which follow it in the Body: they start at the first "<NS2:SOAP".
 std::string Response(const std::string& operation, const std::string& parts) {
     const std::size_t refs = std::min(parts.find("<NS2:SOAP"), parts.size());
-    return kEnvelopeStart + R"(<SOAP-ENV:Body SOAP-ENV:encodingStyle="http://schemas.xmlsoap.org/soap/encoding/">)" +
+    return testsupport::kEnvelopeOpen + R"(<SOAP-ENV:Body SOAP-ENV:encodingStyle="http://schemas.xmlsoap.org/soap/encoding/">)" +
            "<NS1:" + operation + "Response xmlns:NS1=\"http://soapinterop.org/\">" + parts.substr(0, refs) + "</NS1:" +
            operation + "Response>" + parts.substr(refs) + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
 }
 
-std::string ConverterFault(const std::string& message) {
-    return kEnvelopeStart +
-           "<SOAP-ENV:Body><SOAP-ENV:Fault><faultactor/><faultcode>SOAP-ENV:Server</faultcode><faultstring>" +
-           message + "</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>";
-}
-
-std::string Http(const std::string& body, bool fault = false) {
-    return std::string(fault ? "Status: 500 Internal Server Error" : "Status: 200 OK") + "\r\nContent-Type: text/xml; charset=\"utf-8\"\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\nContent:\r\n\r\n" + body;
+// A fault answers with status 500, every other call with 200.
+std::string Answer(const std::string& body, bool fault = false) {
+    return testsupport::Http(fault ? "500 Internal Server Error" : "200 OK", body);
 }
 
 testsupport::CgiResult Call(const std::string& body) {
@@ -288,7 +278,7 @@ TEST_P(InteropCall, AnswersWithWhatWasSentOrTheConverterFault) {
     const testsupport::CgiResult result = Call(Request(c.Operation, c.Parts, c.After));
     EXPECT_EQ(result.ExitCode, 0);
     EXPECT_EQ(result.Stderr, "");
-    EXPECT_EQ(result.Stdout, Http(c.Fault ? c.Expected : Response(c.Operation, c.Expected), c.Fault));
+    EXPECT_EQ(result.Stdout, Answer(c.Fault ? c.Expected : Response(c.Operation, c.Expected), c.Fault));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InteropCall, ::testing::ValuesIn(kCases),
@@ -297,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, InteropCall, ::testing::ValuesIn(kCases),
 TEST(InteropVoid, AnswersWithAnEmptyResponseElement) {
     const testsupport::CgiResult result = Call(Request("echoVoid", ""));
     EXPECT_EQ(result.Stdout,
-              Http(kEnvelopeStart +
+              Answer(testsupport::kEnvelopeOpen +
                    R"(<SOAP-ENV:Body SOAP-ENV:encodingStyle="http://schemas.xmlsoap.org/soap/encoding/">)"
                    R"(<NS1:echoVoidResponse xmlns:NS1="http://soapinterop.org/"/></SOAP-ENV:Body></SOAP-ENV:Envelope>)"));
 }
@@ -316,7 +306,7 @@ TEST(InteropStructArray, AHundredStructsComeBackInOrder) {
         Call(Request("echoStructArray", "<inputStructArray enc:arrayType=\"s:SOAPStruct[100]\">" + items +
                                             "</inputStructArray>",
                      after));
-    EXPECT_EQ(result.Stdout, Http(Response("echoStructArray", "<return xsi:type=\"SOAP-ENC:Array\"" + kNs2 +
+    EXPECT_EQ(result.Stdout, Answer(Response("echoStructArray", "<return xsi:type=\"SOAP-ENC:Array\"" + kNs2 +
                                                                   " SOAP-ENC:arrayType=\"NS2:SOAPStruct[100]\">" +
                                                                   refs + "</return>" + expected)));
 }

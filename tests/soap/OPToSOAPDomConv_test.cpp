@@ -477,24 +477,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, FixedTextFaultText, ::testing::ValuesIn(kFixedCa
 
 namespace typed {
 
-extern const soap::TypeRecord TypeInfo_TPoint;
-extern const soap::TypeRecord TypeInfo_TPath;
-const soap::TypeRecord TypeInfo_TPointArray{"TPointArray", soap::tkDynArray, &TypeInfo_TPoint, "TypedIntf"};
-const soap::TypeRecord TypeInfo_TRow{"TRow", soap::tkDynArray, &soap::kWideStringType, "TypedIntf"};
-const soap::TypeRecord TypeInfo_TGrid{"TGrid", soap::tkDynArray, &TypeInfo_TRow, "TypedIntf"};
+extern const soap::TypeRecord kPointType;
+extern const soap::TypeRecord kPathType;
+const soap::TypeRecord kPointArrayType{"TPointArray", soap::tkDynArray, &kPointType, "TypedIntf"};
+const soap::TypeRecord kRowType{"TRow", soap::tkDynArray, &soap::kWideStringType, "TypedIntf"};
+const soap::TypeRecord kGridType{"TGrid", soap::tkDynArray, &kRowType, "TypedIntf"};
 const soap::MemberRecord kPointMembers[] = {{"X", &soap::kIntegerType}, {"Label", &soap::kWideStringType}};
-const soap::TypeRecord TypeInfo_TPoint{"TPoint", soap::tkClass, nullptr, "TypedIntf", kPointMembers};
-const soap::MemberRecord kPathMembers[] = {{"Start", &TypeInfo_TPoint}, {"Points", &TypeInfo_TPointArray}};
-const soap::TypeRecord TypeInfo_TPath{"TPath", soap::tkClass, nullptr, "TypedIntf", kPathMembers};
+const soap::TypeRecord kPointType{"TPoint", soap::tkClass, nullptr, "TypedIntf", kPointMembers};
+const soap::MemberRecord kPathMembers[] = {{"Start", &kPointType}, {"Points", &kPointArrayType}};
+const soap::TypeRecord kPathType{"TPath", soap::tkClass, nullptr, "TypedIntf", kPathMembers};
 
-const soap::InterfaceDescription TypeInfo_ITyped{
+const soap::InterfaceDescription kTypedDescription{
     "ITyped",
     "TypedIntf",
     soap::Guid::FromText("{22222222-3333-4444-0001-020304050607}"),
     nullptr,
     {
-        /*0*/ {"Path", 0, soap::CallingConvention::StdCall, {{"In", soap::ParameterPassing::Value, &TypeInfo_TPath}}, &TypeInfo_TPath, nullptr},
-        /*1*/ {"Grid", 1, soap::CallingConvention::StdCall, {{"In", soap::ParameterPassing::Value, &TypeInfo_TGrid}}, &TypeInfo_TGrid, nullptr},
+        /*0*/ {"Path", 0, soap::CallingConvention::StdCall, {{"In", soap::ParameterPassing::Value, &kPathType}}, &kPathType, nullptr},
+        /*1*/ {"Grid", 1, soap::CallingConvention::StdCall, {{"In", soap::ParameterPassing::Value, &kGridType}}, &kGridType, nullptr},
         /*2*/ {"Scalars", 2, soap::CallingConvention::StdCall,
                {{"F", soap::ParameterPassing::Value, &soap::kSingleType}, {"D", soap::ParameterPassing::Value, &soap::kDateTimeType},
                 {"B", soap::ParameterPassing::Value, &soap::kBase64BinaryType}, {"Flag", soap::ParameterPassing::Out, &soap::kBooleanType}},
@@ -505,12 +505,12 @@ const soap::InterfaceDescription TypeInfo_ITyped{
 const soap::TIntfMetaData& TypedMetaData() {
     static const soap::TIntfMetaData metaData = [] {
         soap::RegisterXSValueTypes();
-        soap::RemTypeRegistry().RegisterXSInfo(TypeInfo_TPoint, "urn:typed", "TPoint");
-        soap::RemTypeRegistry().RegisterXSInfo(TypeInfo_TPath, "urn:typed", "TPath");
-        soap::RemTypeRegistry().RegisterXSInfo(TypeInfo_TPointArray, "urn:typed", "TPointArray");
-        soap::RemTypeRegistry().RegisterXSInfo(TypeInfo_TGrid, "urn:typed", "TGrid");
-        soap::InvRegistry().AddInterfaceEntry(TypeInfo_ITyped, "urn:typed-service");
-        return soap::MetaDataOf(TypeInfo_ITyped);
+        soap::RemTypeRegistry().RegisterXSInfo(kPointType, "urn:typed", "TPoint");
+        soap::RemTypeRegistry().RegisterXSInfo(kPathType, "urn:typed", "TPath");
+        soap::RemTypeRegistry().RegisterXSInfo(kPointArrayType, "urn:typed", "TPointArray");
+        soap::RemTypeRegistry().RegisterXSInfo(kGridType, "urn:typed", "TGrid");
+        soap::InvRegistry().AddInterfaceEntry(kTypedDescription, "urn:typed-service");
+        return soap::MetaDataOf(kTypedDescription);
     }();
     return metaData;
 }
