@@ -7,9 +7,6 @@
 
 #include "soap/InvokeRegistry.h"
 #include "soap/OPToSOAPDomConv.h"
-#include "soap/XSBinary.h"
-#include "soap/XSDateTime.h"
-#include "soap/XSNumbers.h"
 #include "xml/XMLDoc.h"
 
 namespace soap {
@@ -408,20 +405,11 @@ private:
         return array;
     }
 
-    // The canonical text of a scalar, or the codec's fault.
+    // The canonical text of a scalar, or the codec's fault; a form without
+    // a codec reads as it stands.
     static std::string CanonicalText(const std::string& text, LexicalForm form) {
-        switch (form) {
-            case LexicalForm::Text: return text;
-            case LexicalForm::Int: return FormatXSInt(ParseXSInt(text));
-            case LexicalForm::Float: return FormatXSFloat(ParseXSFloat(text));
-            case LexicalForm::Double: return FormatXSDouble(ParseXSDouble(text));
-            case LexicalForm::Boolean: return std::string(FormatXSBoolean(ParseXSBoolean(text)));
-            case LexicalForm::Decimal: return ParseXSDecimal(text);
-            case LexicalForm::DateTime: return FormatXSDateTime(ParseXSDateTime(text));
-            case LexicalForm::Base64: return FormatXSBase64(ParseXSBase64(text));
-            case LexicalForm::HexBinary: return FormatXSHexBinary(ParseXSHexBinary(text));
-        }
-        return text;
+        const CanonicalTextCodec codec = CanonicalTextCodecOf(form);
+        return codec ? codec(text) : text;
     }
 
     const xml::Node& m_envelope;

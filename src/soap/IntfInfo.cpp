@@ -1,5 +1,6 @@
 #include "soap/IntfInfo.h"
 
+#include <array>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -18,6 +19,20 @@ const TypeRecord kDecimalType{"TXSDecimal", tkLString, nullptr, {}, {}, LexicalF
 const TypeRecord kDateTimeType{"TXSDateTime", tkRecord, nullptr, {}, {}, LexicalForm::DateTime};
 const TypeRecord kBase64BinaryType{"TBase64Binary", tkLString, nullptr, {}, {}, LexicalForm::Base64};
 const TypeRecord kHexBinaryType{"THexBinary", tkLString, nullptr, {}, {}, LexicalForm::HexBinary};
+
+namespace {
+
+std::array<CanonicalTextCodec, static_cast<std::size_t>(LexicalForm::HexBinary) + 1> g_canonicalTextCodecs{};
+
+}  // namespace
+
+void SetCanonicalTextCodec(LexicalForm form, CanonicalTextCodec codec) noexcept {
+    g_canonicalTextCodecs[static_cast<std::size_t>(form)] = codec;
+}
+
+CanonicalTextCodec CanonicalTextCodecOf(LexicalForm form) noexcept {
+    return g_canonicalTextCodecs[static_cast<std::size_t>(form)];
+}
 
 std::string_view CallingConventionName(CallingConvention convention) noexcept {
     switch (convention) {

@@ -40,6 +40,16 @@ struct MemberRecord {
 // codec of its XML Schema type, which refuses a text that does not fit.
 enum class LexicalForm : std::uint8_t { Text, Int, Float, Double, Boolean, Decimal, DateTime, Base64, HexBinary };
 
+// The codec that turns a scalar's text of one form into its canonical text,
+// or throws the converter's fault for a text that does not fit. The codecs
+// are set at start-up by RegisterXSValueTypes(); until then every form reads
+// as it stands and the value traits judge the text, so a program that takes
+// no XML Schema scalars links none of them.
+using CanonicalTextCodec = std::string (*)(const std::string& text);
+void SetCanonicalTextCodec(LexicalForm form, CanonicalTextCodec codec) noexcept;
+// nullptr: the text reads as it stands.
+CanonicalTextCodec CanonicalTextCodecOf(LexicalForm form) noexcept;
+
 // What the registries and the converter know of a type. Records are static
 // objects; their address identifies them for the life of the process.
 struct TypeRecord {

@@ -2,6 +2,10 @@
 
 #include <utility>
 
+#include "soap/XSBinary.h"
+#include "soap/XSDateTime.h"
+#include "soap/XSNumbers.h"
+
 namespace soap {
 
 ERemotableException::ERemotableException(std::string message, std::string faultCode, std::string faultActor)
@@ -346,6 +350,16 @@ std::vector<TRemRegEntry> TRemotableTypeRegistry::Entries() const {
 }
 
 void RegisterXSValueTypes() {
+    using Text = const std::string&;
+    SetCanonicalTextCodec(LexicalForm::Int, [](Text text) { return FormatXSInt(ParseXSInt(text)); });
+    SetCanonicalTextCodec(LexicalForm::Float, [](Text text) { return FormatXSFloat(ParseXSFloat(text)); });
+    SetCanonicalTextCodec(LexicalForm::Double, [](Text text) { return FormatXSDouble(ParseXSDouble(text)); });
+    SetCanonicalTextCodec(LexicalForm::Boolean,
+                          [](Text text) { return std::string(FormatXSBoolean(ParseXSBoolean(text))); });
+    SetCanonicalTextCodec(LexicalForm::Decimal, [](Text text) { return ParseXSDecimal(text); });
+    SetCanonicalTextCodec(LexicalForm::DateTime, [](Text text) { return FormatXSDateTime(ParseXSDateTime(text)); });
+    SetCanonicalTextCodec(LexicalForm::Base64, [](Text text) { return FormatXSBase64(ParseXSBase64(text)); });
+    SetCanonicalTextCodec(LexicalForm::HexBinary, [](Text text) { return FormatXSHexBinary(ParseXSHexBinary(text)); });
     TRemotableTypeRegistry& registry = RemTypeRegistry();
     if (registry.IsRegistered(kSingleType)) return;
     registry.RegisterXSInfo(kSingleType, kXMLSchemaNamespace, "float");

@@ -210,8 +210,10 @@ private:
 
 // Registers the XML Schema types that have no platform type of their own
 // (float, decimal, dateTime, base64Binary, hexBinary: kSingleType and
-// the others). A program whose contracts use them calls it at start-up; the
-// others keep their types table as it is.
+// the others) and sets the codecs that read every scalar's text in the
+// converter (int, double and boolean included). A program whose contracts
+// use them calls it at start-up; the others keep their types table as it is
+// and leave the scalars' text to the value traits.
 void RegisterXSValueTypes();
 
 // The number of dimensions of an array type (see TypeRecord::ElementType),

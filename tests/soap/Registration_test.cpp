@@ -174,11 +174,12 @@ TEST(Registration, EachTypeTravelsTheSoapRoad) {
         {"missing arguments read as empty values", "<Twice/>", "<return xsi:type=\"xsd:int\">0</return>"},
         {"a procedure", "<Forget><Text>x</Text></Forget>", "<NS1:ForgetResponse xmlns:NS1=\"urn:KindsIntf-IKinds\"/>"},
         {"an integer that is not one", "<Twice><Value>12abc</Value></Twice>",
-         "<faultstring>Requ\xC3\xAAte SOAP incorrecte : '12abc' n'est pas une valeur xsd:int correcte</faultstring>"},
+         "<faultstring>'12abc' n'est pas une valeur enti\xC3\xA8re correcte</faultstring>"},
         {"an integer out of range", "<Twice><Value>2147483648</Value></Twice>",
-         "<faultstring>Requ\xC3\xAAte SOAP incorrecte : '2147483648' n'est pas une valeur xsd:int correcte</faultstring>"},
+         "<faultstring>'2147483648' n'est pas une valeur enti\xC3\xA8re correcte</faultstring>"},
         {"a boolean that is not one", "<Negate><Value>yes</Value></Negate>",
-         "<faultstring>Requ\xC3\xAAte SOAP incorrecte : 'yes' n'est pas une valeur xsd:boolean correcte</faultstring>"},
+         "<faultstring>'yes' n'est pas une valeur bool\xC3\xA9"
+         "enne correcte</faultstring>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
