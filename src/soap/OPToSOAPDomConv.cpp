@@ -258,6 +258,21 @@ XmlName FaultDetailName(const ERemotableException& e) {
 
 }  // namespace
 
+namespace {
+
+// Whether an answer of `method` may carry an object or an array, the values
+// that travel as multi-reference values.
+bool MayReferToValues(const TIntfMethEntry& method) noexcept {
+    auto compound = [](const TypeRecord* type) { return type && (type->Kind == tkClass || type->Kind == tkDynArray); };
+    if (compound(method.ResultInfo)) return true;
+    for (const TIntfParamEntry& param : method.Params)
+        if ((param.Passing == ParameterPassing::Var || param.Passing == ParameterPassing::Out) && compound(param.Info))
+            return true;
+    return false;
+}
+
+}  // namespace
+
 std::optional<std::size_t> TOPToSoapDomConvert::MsgToInvContext(std::string_view request, const TIntfMetaData& metaData,
                                                                  TInvContext& context, THeaderList& headersIn) const {
     if (IsDocumentLiteral(m_options)) return ReadLiteralRequest(request, metaData, context, headersIn);
@@ -274,10 +289,13 @@ void TOPToSoapDomConvert::MakeResponse(const TIntfMetaData& metaData, std::size_
         return;
     }
     const TIntfMethEntry& method = metaData.Methods[methodIndex];
-    // Generated prefixes count up through the message: a multi-reference
-    // value that a reader moves into the element referring to it keeps a
-    // prefix that means its own namespace there too.
-    xml::StreamWriter writer("NS", xml::StreamWriter::PrefixNumbering::Counter);
+    // Where the answer may hold multi-reference values, generated prefixes
+    // count up through the message: a value that a reader moves into the
+    // element referring to it keeps a prefix that means its own namespace
+    // there too. An answer of scalars alone has nothing to move and keeps
+    // the plain numbering.
+    xml::StreamWriter writer("NS", MayReferToValues(method) ? xml::StreamWriter::PrefixNumbering::Counter
+                                                            : xml::StreamWriter::PrefixNumbering::LowestFree);
     StartEnvelope(writer, m_options);
     if (!(m_options & soDocument))
         writer.SetAttribute(kSoapEnvelopeNamespace, "encodingStyle", kSoapEncodingNamespace);

@@ -73,31 +73,36 @@ bool StreamWriter::FindPrefix(std::string_view uri, bool allowDefault, std::size
     return false;
 }
 
-std::string StreamWriter::NextGeneratedPrefix(std::string_view namespaceURI) const {
+bool StreamWriter::PrefixInScope(std::string_view prefix) const {
     // An undeclared prefix (xmlns:p="") still occupies the name.
-    auto inScope = [this](std::string_view prefix) {
-        for (std::size_t i = 0; i < m_bindings.size(); ++i)
-            if (DeclaredPrefix(i) == prefix) return true;
-        return false;
-    };
-    if (m_numbering == PrefixNumbering::Counter) {
-        for (std::size_t i = 0; i < m_countedCount; ++i) {
-            const Counted& counted = m_counted[i];
-            if (std::string_view(m_countedNames + counted.at, counted.size) != namespaceURI) continue;
-            std::string prefix = m_generatedPrefixBase + std::to_string(counted.number);
-            if (!inScope(prefix)) return prefix;
-        }
-    }
-    for (unsigned n = m_numbering == PrefixNumbering::Counter ? m_nextNumber : 1;; ++n) {
+    for (std::size_t i = 0; i < m_bindings.size(); ++i)
+        if (DeclaredPrefix(i) == prefix) return true;
+    return false;
+}
+
+std::string StreamWriter::NextGeneratedPrefix(std::string_view namespaceURI) const {
+    if (m_numbering == PrefixNumbering::Counter) return NextCountedPrefix(namespaceURI);
+    for (unsigned n = 1;; ++n) {
         std::string prefix = m_generatedPrefixBase + std::to_string(n);
-        if (inScope(prefix) || prefix == "xml") continue;
-        if (m_numbering == PrefixNumbering::Counter) {
-            m_nextNumber = n + 1;
-            if (m_countedCount < kCountedNamespaces && namespaceURI.size() <= kCountedNameBytes - m_countedNamesSize) {
-                namespaceURI.copy(m_countedNames + m_countedNamesSize, namespaceURI.size());
-                m_counted[m_countedCount++] = {m_countedNamesSize, namespaceURI.size(), n};
-                m_countedNamesSize += namespaceURI.size();
-            }
+        if (!PrefixInScope(prefix) && prefix != "xml") return prefix;
+    }
+}
+
+std::string StreamWriter::NextCountedPrefix(std::string_view namespaceURI) const {
+    for (std::size_t i = 0; i < m_countedCount; ++i) {
+        const Counted& counted = m_counted[i];
+        if (std::string_view(m_countedNames + counted.at, counted.size) != namespaceURI) continue;
+        std::string prefix = m_generatedPrefixBase + std::to_string(counted.number);
+        if (!PrefixInScope(prefix)) return prefix;
+    }
+    for (unsigned n = m_nextNumber;; ++n) {
+        std::string prefix = m_generatedPrefixBase + std::to_string(n);
+        if (PrefixInScope(prefix) || prefix == "xml") continue;
+        m_nextNumber = n + 1;
+        if (m_countedCount < kCountedNamespaces && namespaceURI.size() <= kCountedNameBytes - m_countedNamesSize) {
+            namespaceURI.copy(m_countedNames + m_countedNamesSize, namespaceURI.size());
+            m_counted[m_countedCount++] = {m_countedNamesSize, namespaceURI.size(), n};
+            m_countedNamesSize += namespaceURI.size();
         }
         return prefix;
     }

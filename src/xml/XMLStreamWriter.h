@@ -65,7 +65,9 @@ private:
     // declarations are not in its parent's scope).
     bool Resolve(std::string_view prefix, std::size_t inScope, std::string_view& uri) const;
     bool FindPrefix(std::string_view uri, bool allowDefault, std::size_t inScope, std::string& prefix) const;
+    bool PrefixInScope(std::string_view prefix) const;
     std::string NextGeneratedPrefix(std::string_view namespaceURI) const;
+    std::string NextCountedPrefix(std::string_view namespaceURI) const;
 
     std::string ElementPrefix(std::string_view namespaceURI, std::string_view prefix, bool& declare) const;
     void RequireOpenTag() const;
@@ -78,7 +80,9 @@ private:
     // every generated prefix is declared at once, so the lookups that pick
     // one also record it. Kept in place, without allocating, for the few
     // namespaces a message has: beyond them a namespace takes a new number,
-    // which still means no other namespace.
+    // which still means no other namespace. Only the first m_countedCount
+    // entries and m_countedNamesSize bytes are ever read, so the rest is left
+    // unset: a writer that does not count pays nothing for them.
     struct Counted {
         std::size_t at, size;  // the namespace, in m_countedNames
         unsigned number;
@@ -86,9 +90,9 @@ private:
     static constexpr std::size_t kCountedNamespaces = 8;
     static constexpr std::size_t kCountedNameBytes = 256;
     mutable unsigned m_nextNumber = 1;
-    mutable Counted m_counted[kCountedNamespaces] = {};
+    mutable Counted m_counted[kCountedNamespaces];
     mutable std::size_t m_countedCount = 0;
-    mutable char m_countedNames[kCountedNameBytes] = {};
+    mutable char m_countedNames[kCountedNameBytes];
     mutable std::size_t m_countedNamesSize = 0;
     std::string m_names;
     std::vector<Binding> m_bindings;
