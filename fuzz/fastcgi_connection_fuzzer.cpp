@@ -63,8 +63,7 @@ void CheckOutput(std::string_view out, std::size_t answers) {
             case fastcgi::RecordType::UnknownType:
                 if (h.RequestId != 0) Fail("a management answer on a request id");
                 break;
-            default:
-                Fail("a record type a responder never sends");
+            default: Fail("a record type a responder never sends");
         }
         out.remove_prefix(fastcgi::kHeaderSize + h.ContentLength + h.PaddingLength);
     }

@@ -165,6 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                  input);
     }
     web::TCGIRequest request({{"QUERY_STRING", std::string(input)}}, nullptr);
-    if (request.QueryFields() != ReferenceQuery(input)) fuzzsupport::Finding("query fields differ from the reference", input);
+    if (request.QueryFields() != ReferenceQuery(input))
+        fuzzsupport::Finding("query fields differ from the reference", input);
     return 0;
 }

@@ -28,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::string output = fuzzsupport::RunRequest(std::move(env), std::string(text));
     fuzzsupport::Answer answer = fuzzsupport::CheckFraming(output);
-    if (answer.ContentType.starts_with("text/xml")) fuzzsupport::CheckWellFormed(answer.Body, "XML answer is not well-formed");
+    if (answer.ContentType.starts_with("text/xml"))
+        fuzzsupport::CheckWellFormed(answer.Body, "XML answer is not well-formed");
     return 0;
 }

@@ -119,8 +119,7 @@ std::unique_ptr<FastCgiHost> FastCgiHost::ForThisStart(int argc, char** argv, ch
             }
         }
     }
-    if (address && (onStandardInput || activated))
-        Fail("--fastcgi : le programme a déjà reçu sa socket d'écoute");
+    if (address && (onStandardInput || activated)) Fail("--fastcgi : le programme a déjà reçu sa socket d'écoute");
     if (!address && !onStandardInput && !activated)
         Fail("Aucune socket d'écoute : --fastcgi ADRESSE, ou une socket reçue sur l'entrée standard ou de systemd");
     if (fileOption && (!address || address->find('/') == std::string::npos))

@@ -324,8 +324,7 @@ void FastCgiWorker::Loop::Listen() {
     // One worker woken per new connection, not all of them.
     event.events = EPOLLIN | EPOLLEXCLUSIVE;
     event.data.fd = m_listen;
-    if (epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_listen, &event) != 0)
-        Fail(std::string("epoll : ") + std::strerror(errno));
+    if (epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_listen, &event) != 0) Fail(std::string("epoll : ") + std::strerror(errno));
     m_listening = true;
 }
 

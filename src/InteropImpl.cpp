@@ -10,17 +10,11 @@ const soap::ClassRecord& TInteropTestPortType::Record() {
 }
 
 soap::WideString TInteropTestPortType::echoString(const soap::WideString& inputString) { return inputString; }
-ArrayOfstring TInteropTestPortType::echoStringArray(const ArrayOfstring& inputStringArray) {
-    return inputStringArray;
-}
+ArrayOfstring TInteropTestPortType::echoStringArray(const ArrayOfstring& inputStringArray) { return inputStringArray; }
 std::int32_t TInteropTestPortType::echoInteger(std::int32_t inputInteger) { return inputInteger; }
-ArrayOfint TInteropTestPortType::echoIntegerArray(const ArrayOfint& inputIntegerArray) {
-    return inputIntegerArray;
-}
+ArrayOfint TInteropTestPortType::echoIntegerArray(const ArrayOfint& inputIntegerArray) { return inputIntegerArray; }
 float TInteropTestPortType::echoFloat(float inputFloat) { return inputFloat; }
-ArrayOffloat TInteropTestPortType::echoFloatArray(const ArrayOffloat& inputFloatArray) {
-    return inputFloatArray;
-}
+ArrayOffloat TInteropTestPortType::echoFloatArray(const ArrayOffloat& inputFloatArray) { return inputFloatArray; }
 SOAPStruct TInteropTestPortType::echoStruct(const SOAPStruct& inputStruct) { return inputStruct; }
 ArrayOfSOAPStruct TInteropTestPortType::echoStructArray(const ArrayOfSOAPStruct& inputStructArray) {
     return inputStructArray;
@@ -46,8 +40,7 @@ SOAPStruct TInteropTestPortType::echoSimpleTypesAsStruct(const soap::WideString&
     return {inputString, inputInteger, inputFloat};
 }
 
-ArrayOfString2D TInteropTestPortType::echo2DStringArray(
-    const ArrayOfString2D& input2DStringArray) {
+ArrayOfString2D TInteropTestPortType::echo2DStringArray(const ArrayOfString2D& input2DStringArray) {
     return input2DStringArray;
 }
 SOAPStructStruct TInteropTestPortType::echoNestedStruct(const SOAPStructStruct& inputStruct) { return inputStruct; }

@@ -32,8 +32,7 @@ const soap::TypeRecord kSOAPStructType{"SOAPStruct", soap::tkClass, nullptr, kUn
 const soap::TypeRecord kArrayOfSOAPStructType{"ArrayOfSOAPStruct", soap::tkDynArray, &kSOAPStructType, kUnit};
 const soap::TypeRecord kSOAPStructStructType{"SOAPStructStruct", soap::tkClass, nullptr, kUnit,
                                              kSOAPStructStructMembers};
-const soap::TypeRecord kSOAPArrayStructType{"SOAPArrayStruct", soap::tkClass, nullptr, kUnit,
-                                            kSOAPArrayStructMembers};
+const soap::TypeRecord kSOAPArrayStructType{"SOAPArrayStruct", soap::tkClass, nullptr, kUnit, kSOAPArrayStructMembers};
 
 const soap::InterfaceDescription& InteropTestPortType::Description() {
     using I = InteropTestPortType;
@@ -53,8 +52,7 @@ const soap::InterfaceDescription& InteropTestPortType::Description() {
         Operation("echoBoolean", &I::echoBoolean, "inputBoolean"),
         Operation("echoStructAsSimpleTypes", &I::echoStructAsSimpleTypes, "inputStruct", "outputString",
                   "outputInteger", "outputFloat"),
-        Operation("echoSimpleTypesAsStruct", &I::echoSimpleTypesAsStruct, "inputString", "inputInteger",
-                  "inputFloat"),
+        Operation("echoSimpleTypesAsStruct", &I::echoSimpleTypesAsStruct, "inputString", "inputInteger", "inputFloat"),
         Operation("echo2DStringArray", &I::echo2DStringArray, "input2DStringArray"),
         Operation("echoNestedStruct", &I::echoNestedStruct, "inputStruct"),
         Operation("echoNestedArray", &I::echoNestedArray, "inputStruct"));
@@ -64,9 +62,9 @@ const soap::InterfaceDescription& InteropTestPortType::Description() {
 void InteropIntfStartup() {
     soap::RegisterXSValueTypes();
     soap::TRemotableTypeRegistry& types = soap::RemTypeRegistry();
-    for (const soap::TypeRecord* type : {&kArrayOfstringType, &kArrayOfintType, &kArrayOffloatType, &kSOAPStructType,
-                                         &kArrayOfSOAPStructType, &kSOAPStructStructType, &kSOAPArrayStructType,
-                                         &kArrayOfString2DType})
+    for (const soap::TypeRecord* type :
+         {&kArrayOfstringType, &kArrayOfintType, &kArrayOffloatType, &kSOAPStructType, &kArrayOfSOAPStructType,
+          &kSOAPStructStructType, &kSOAPArrayStructType, &kArrayOfString2DType})
         types.RegisterXSInfo(*type, kInteropTypesNamespace, type->Name);
     soap::TInvokableClassRegistry& registry = soap::InvRegistry();
     registry.AddInterfaceEntry(InteropTestPortType::Description(), kInteropNamespace);

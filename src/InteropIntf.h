@@ -56,17 +56,16 @@ struct SOAPArrayStruct {
 
 // Their members in the order of each record's Members.
 template <>
-struct soap::ValueTraits<SOAPStruct>
-    : soap::ObjectTraits<SOAPStruct, kSOAPStructType, &SOAPStruct::varString, &SOAPStruct::varInt,
-                         &SOAPStruct::varFloat> {};
+struct soap::ValueTraits<SOAPStruct> : soap::ObjectTraits<SOAPStruct, kSOAPStructType, &SOAPStruct::varString,
+                                                          &SOAPStruct::varInt, &SOAPStruct::varFloat> {};
 template <>
 struct soap::ValueTraits<SOAPStructStruct>
     : soap::ObjectTraits<SOAPStructStruct, kSOAPStructStructType, &SOAPStructStruct::varString,
                          &SOAPStructStruct::varInt, &SOAPStructStruct::varFloat, &SOAPStructStruct::varStruct> {};
 template <>
 struct soap::ValueTraits<SOAPArrayStruct>
-    : soap::ObjectTraits<SOAPArrayStruct, kSOAPArrayStructType, &SOAPArrayStruct::varString,
-                         &SOAPArrayStruct::varInt, &SOAPArrayStruct::varFloat, &SOAPArrayStruct::varArray> {};
+    : soap::ObjectTraits<SOAPArrayStruct, kSOAPArrayStructType, &SOAPArrayStruct::varString, &SOAPArrayStruct::varInt,
+                         &SOAPArrayStruct::varFloat, &SOAPArrayStruct::varArray> {};
 
 class InteropTestPortType : public soap::IInvokable {
 public:

@@ -47,7 +47,8 @@ void WriteStandardOutput(std::string_view bytes) {
             continue;
         }
         std::string reason = n < 0 ? std::strerror(errno) : "0";
-        throw EHostIOError(base::Utf8ToCp1252("Erreur d'écriture sur la sortie standard : ") + base::Utf8ToCp1252(reason));
+        throw EHostIOError(base::Utf8ToCp1252("Erreur d'écriture sur la sortie standard : ") +
+                           base::Utf8ToCp1252(reason));
     }
 }
 

@@ -11,10 +11,10 @@ TWebModule1::TWebModule1() : web::TWebModule("WebModule1") {
     defaultHandler.SetName("DefaultHandler");
     defaultHandler.SetDefault(true);
     defaultHandler.SetPathInfo("/");
-    defaultHandler.SetOnAction([this](base::Object* Sender, web::TWebRequest& Request,
-                                      web::TWebResponse& Response, bool& Handled) {
-        WebModule1DefaultHandlerAction(Sender, Request, Response, Handled);
-    });
+    defaultHandler.SetOnAction(
+        [this](base::Object* Sender, web::TWebRequest& Request, web::TWebResponse& Response, bool& Handled) {
+            WebModule1DefaultHandlerAction(Sender, Request, Response, Handled);
+        });
 
     // Components in creation order; the dispatch list follows it.
     HTTPSoapDispatcher1 = &InsertComponent(std::make_unique<soap::THTTPSoapDispatcher>("HTTPSoapDispatcher1"));

@@ -18,8 +18,8 @@ public:
     soap::THTTPSoapCppInvoker* HTTPSoapCppInvoker1 = nullptr;
     publish::TWSDLHTMLPublish* WSDLHTMLPublish1 = nullptr;
 
-    void WebModule1DefaultHandlerAction(base::Object* Sender, web::TWebRequest& Request,
-                                        web::TWebResponse& Response, bool& Handled);
+    void WebModule1DefaultHandlerAction(base::Object* Sender, web::TWebRequest& Request, web::TWebResponse& Response,
+                                        bool& Handled);
 };
 
 // The module class as the application registers it.

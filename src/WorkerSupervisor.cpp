@@ -58,7 +58,8 @@ class Supervisor {
 public:
     explicit Supervisor(const SupervisorSettings& settings) : m_settings(settings) {
         for (char** entry = environ; entry && *entry; ++entry)
-            if (std::strncmp(*entry, kWorkerVariable, std::strlen(kWorkerVariable)) != 0) m_environment.push_back(*entry);
+            if (std::strncmp(*entry, kWorkerVariable, std::strlen(kWorkerVariable)) != 0)
+                m_environment.push_back(*entry);
         m_workerEntry = std::string(kWorkerVariable) + "=1";
         m_environment.push_back(m_workerEntry.data());
         m_environment.push_back(nullptr);

@@ -69,7 +69,7 @@ int ReportAndFail(std::string_view className, std::string_view message) {
     }
     std::string dot = !message.empty() && message.back() != '.' ? "." : "";
     std::string text = base::Format(base::Utf8ToCp1252("Exception %s dans le module %s dans %s.\r\n%s%s\r\n"),
-                                   {className, module, "00000000", message, dot});
+                                    {className, module, "00000000", message, dot});
     // Whoever reads standard error (the server's log, a terminal) reads UTF-8.
     std::string out = base::Cp1252ToUtf8(text) + "\r\n";
     (void)!write(2, out.data(), out.size());

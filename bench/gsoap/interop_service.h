@@ -10,7 +10,7 @@
 #import "stlvector.h"
 
 class s__SOAPStruct {
-  public:
+public:
     std::string varString;
     int varInt;
     float varFloat;
@@ -18,13 +18,13 @@ class s__SOAPStruct {
 
 // A SOAP-encoded array of SOAPStruct.
 class ArrayOfSOAPStruct {
-  public:
-    s__SOAPStruct *__ptr;
+public:
+    s__SOAPStruct* __ptr;
     int __size;
 };
 
 struct i__echoStructArrayResponse {
-    ArrayOfSOAPStruct *return_;
+    ArrayOfSOAPStruct* return_;
 };
 
-int i__echoStructArray(ArrayOfSOAPStruct *inputStructArray, struct i__echoStructArrayResponse &result);
+int i__echoStructArray(ArrayOfSOAPStruct* inputStructArray, struct i__echoStructArrayResponse& result);

@@ -37,13 +37,13 @@ private:
 };
 
 // Declares an exception class that only adds its own class name.
-#define BASE_DECLARE_EXCEPTION(Name, Base)                                          \
-    class Name : public Base {                                                     \
-        using BaseType = Base;                                                     \
-                                                                                   \
-    public:                                                                        \
-        using BaseType::BaseType;                                                  \
-        std::string_view ClassName() const noexcept override { return #Name; }     \
+#define BASE_DECLARE_EXCEPTION(Name, Base)                                     \
+    class Name : public Base {                                                 \
+        using BaseType = Base;                                                 \
+                                                                               \
+    public:                                                                    \
+        using BaseType::BaseType;                                              \
+        std::string_view ClassName() const noexcept override { return #Name; } \
     }
 
 BASE_DECLARE_EXCEPTION(EConvertError, Exception);

@@ -13,9 +13,7 @@ std::size_t ByteBuffer::Read(char* buffer, std::size_t count) {
     return n;
 }
 
-void ByteBuffer::SetPosition(long long position) {
-    m_position = position < 0 ? 0 : static_cast<std::size_t>(position);
-}
+void ByteBuffer::SetPosition(long long position) { m_position = position < 0 ? 0 : static_cast<std::size_t>(position); }
 
 void ByteBuffer::Write(std::string_view bytes) {
     if (m_position > m_bytes.size()) m_bytes.resize(m_position);

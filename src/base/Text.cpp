@@ -10,10 +10,9 @@ namespace {
 // Windows-1252 bytes 0x80..0x9F; 0 marks the five unassigned ones, which
 // map to the C1 control of the same value.
 constexpr char16_t kHigh[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
 char Cp1252Of(char32_t c) {
@@ -133,7 +132,8 @@ std::string Format(std::string_view pattern, std::initializer_list<std::string_v
             ++i;
         } else if (d >= '0' && d <= '9') {
             std::size_t j = i + 1, index = 0;
-            while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9') index = index * 10 + static_cast<std::size_t>(pattern[j++] - '0');
+            while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9')
+                index = index * 10 + static_cast<std::size_t>(pattern[j++] - '0');
             if (j + 1 < pattern.size() && pattern[j] == ':' && (pattern[j + 1] == 's' || pattern[j + 1] == 'd')) {
                 out += arg(index);
                 next = index + 1;

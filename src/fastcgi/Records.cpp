@@ -51,8 +51,14 @@ RecordHeader ReadHeader(std::string_view bytes) noexcept {
 }
 
 void AppendRecord(std::string& out, RecordType type, std::uint16_t requestId, std::string_view content) {
-    const char header[kHeaderSize] = {static_cast<char>(kVersion), static_cast<char>(type), High(requestId),
-                                      Low(requestId), High(content.size()), Low(content.size()), 0, 0};
+    const char header[kHeaderSize] = {static_cast<char>(kVersion),
+                                      static_cast<char>(type),
+                                      High(requestId),
+                                      Low(requestId),
+                                      High(content.size()),
+                                      Low(content.size()),
+                                      0,
+                                      0};
     out.append(header, kHeaderSize);
     out.append(content);
 }

@@ -46,9 +46,7 @@ void ResponderConnection::Handle(const RecordHeader& header, std::string_view co
     }
     const bool current = m_active && header.RequestId == m_id;
     switch (static_cast<RecordType>(header.Type)) {
-        case RecordType::BeginRequest:
-            Begin(header.RequestId, content);
-            return;
+        case RecordType::BeginRequest: Begin(header.RequestId, content); return;
         case RecordType::AbortRequest:
             if (!current) return;
             AppendEndRequest(m_output, m_id, 0, ProtocolStatus::RequestComplete);
@@ -88,9 +86,7 @@ void ResponderConnection::Handle(const RecordHeader& header, std::string_view co
         case RecordType::Data:
             // A responder has no data stream: read and ignored.
             return;
-        default:
-            Break();
-            return;
+        default: Break(); return;
     }
 }
 

@@ -49,8 +49,9 @@ std::string Head(HtmlBuilder opening, bool zeroMargins, std::string_view closing
 }
 
 void AppendTitleBand(HtmlBuilder& page, std::string_view programName, std::string_view title) {
-    page.Markup("<table class=\"MainBkgnd\" border=0 cellpadding=0 cellspacing=0 width=\"100%\"><tr><td>&nbsp;</td></tr>"
-                "<tr><td class=\"h1Style\" align=\"center\">")
+    page.Markup(
+            "<table class=\"MainBkgnd\" border=0 cellpadding=0 cellspacing=0 width=\"100%\"><tr><td>&nbsp;</td></tr>"
+            "<tr><td class=\"h1Style\" align=\"center\">")
         .Text(programName)
         .Markup(" - ")
         .Text(title)
@@ -106,7 +107,10 @@ void AppendInterface(HtmlBuilder& page, std::string_view base, const soap::InvRe
     }
     page.Markup("<span class=\"WSDL\">[</span><a class=\"WSDL\" href=\"").Text(base).Markup("/wsdl/").Text(name);
     page.Markup("\">WSDL</a><span class=\"WSDL\">]</span>\r\n");
-    if (detail) page.Markup("&nbsp;<span class=\"Namespace\">(").Text(base::Utf8ToCp1252(entry.Namespace)).Markup(")</span>\r\n");
+    if (detail)
+        page.Markup("&nbsp;<span class=\"Namespace\">(")
+            .Text(base::Utf8ToCp1252(entry.Namespace))
+            .Markup(")</span>\r\n");
     if (!entry.Documentation.empty()) {
         page.Markup("<table><tr><td width=\"2%\">&nbsp;</td><td>\r\n<span class=\"Tip\">").Text(entry.Documentation);
         page.Markup("</span></td></tr></table>\r\n");
@@ -115,8 +119,8 @@ void AppendInterface(HtmlBuilder& page, std::string_view base, const soap::InvRe
     page.Markup("</li></ul></td></tr>");
 }
 
-void AppendListing(HtmlBuilder& page, std::string_view programName, std::string_view base,
-                   const Interfaces& interfaces, std::string_view intf) {
+void AppendListing(HtmlBuilder& page, std::string_view programName, std::string_view base, const Interfaces& interfaces,
+                   std::string_view intf) {
     if (interfaces.empty()) return;
     bool detail = false;
     for (const auto& entry : interfaces) detail = detail || (!intf.empty() && entry.Name == intf);
@@ -143,24 +147,35 @@ void AppendListing(HtmlBuilder& page, std::string_view programName, std::string_
 
 std::string_view Stylesheet(bool zeroMargins) noexcept {
 #define HELLO_FONT "font-family: Verdana, Arial, Helvetica, sans-serif; "
-#define HELLO_RULES                                                                                          \
-    "h1 {color: #333333; font-style: normal; font-weight: bold; font-size: 18pt}\r\n"                         \
-    "h2 {color: #333333; font-style: normal; font-weight: bold; font-size: 14pt}\r\n"                         \
-    "h3 {color: #333333; font-style: normal; font-weight: bold; font-size: 12pt}\r\n"                         \
-    ".h1Style {color: #333333; font-size: 18pt; font-style: normal; font-weight: bold}\r\n"                   \
-    ".TblRow {" HELLO_FONT "color: #333333; font-size: 10pt; font-weight: normal}\r\n"                        \
-    ".TblRow1 {" HELLO_FONT "color: #333333; background-color: #f5f5dc; font-size: 9pt; font-weight: normal}\r\n" \
-    ".TblRow0 {" HELLO_FONT "color: #333333; background-color: #d9d4aa; font-size: 9pt; font-weight: normal}\r\n" \
-    ".TblHdr {" HELLO_FONT "color: #CCCC99; background-color: #333333; font-size: 10pt; font-weight: bold; text-align: center}\r\n" \
-    ".IntfName {" HELLO_FONT "color: #660000; font-size: 10pt; font-weight: bold}\r\n"                        \
-    ".MethName {" HELLO_FONT "color: #333333; font-size: 8pt; font-weight: bold; text-decoration: none}\r\n"  \
-    ".ParmName {" HELLO_FONT "color: #333333; font-size: 8pt; text-decoration: none}\r\n"                     \
-    ".Namespace {" HELLO_FONT "color: #333333; font-size: 9pt; font-style: italic}\r\n"                       \
-    ".WSDL {" HELLO_FONT "color: #990000; font-size: 8pt; font-weight: bold}\r\n"                             \
-    ".MainBkgnd {background-color: #d9d4aa}\r\n"                                                              \
-    ".Info {" HELLO_FONT "font-size: 12pt; font-weight: bold}\r\n"                                            \
-    ".NavBar {" HELLO_FONT "color: #660000; background-color: #f5f5dc; font-size: 8pt; font-weight: bold; text-decoration: none}\r\n" \
-    ".Off {color: #A0A0A0}\r\n"                                                                               \
+#define HELLO_RULES                                                                                            \
+    "h1 {color: #333333; font-style: normal; font-weight: bold; font-size: 18pt}\r\n"                          \
+    "h2 {color: #333333; font-style: normal; font-weight: bold; font-size: 14pt}\r\n"                          \
+    "h3 {color: #333333; font-style: normal; font-weight: bold; font-size: 12pt}\r\n"                          \
+    ".h1Style {color: #333333; font-size: 18pt; font-style: normal; font-weight: bold}\r\n"                    \
+    ".TblRow {" HELLO_FONT                                                                                     \
+    "color: #333333; font-size: 10pt; font-weight: normal}\r\n"                                                \
+    ".TblRow1 {" HELLO_FONT                                                                                    \
+    "color: #333333; background-color: #f5f5dc; font-size: 9pt; font-weight: normal}\r\n"                      \
+    ".TblRow0 {" HELLO_FONT                                                                                    \
+    "color: #333333; background-color: #d9d4aa; font-size: 9pt; font-weight: normal}\r\n"                      \
+    ".TblHdr {" HELLO_FONT                                                                                     \
+    "color: #CCCC99; background-color: #333333; font-size: 10pt; font-weight: bold; text-align: center}\r\n"   \
+    ".IntfName {" HELLO_FONT                                                                                   \
+    "color: #660000; font-size: 10pt; font-weight: bold}\r\n"                                                  \
+    ".MethName {" HELLO_FONT                                                                                   \
+    "color: #333333; font-size: 8pt; font-weight: bold; text-decoration: none}\r\n"                            \
+    ".ParmName {" HELLO_FONT                                                                                   \
+    "color: #333333; font-size: 8pt; text-decoration: none}\r\n"                                               \
+    ".Namespace {" HELLO_FONT                                                                                  \
+    "color: #333333; font-size: 9pt; font-style: italic}\r\n"                                                  \
+    ".WSDL {" HELLO_FONT                                                                                       \
+    "color: #990000; font-size: 8pt; font-weight: bold}\r\n"                                                   \
+    ".MainBkgnd {background-color: #d9d4aa}\r\n"                                                               \
+    ".Info {" HELLO_FONT                                                                                       \
+    "font-size: 12pt; font-weight: bold}\r\n"                                                                  \
+    ".NavBar {" HELLO_FONT                                                                                     \
+    "color: #660000; background-color: #f5f5dc; font-size: 8pt; font-weight: bold; text-decoration: none}\r\n" \
+    ".Off {color: #A0A0A0}\r\n"                                                                                \
     ".Tip {" HELLO_FONT "color: #666666; font-weight: normal; font-size: 9pt}\r\n"
     static constexpr std::string_view kZeroMargins =
         "body {" HELLO_FONT "font-size: 9pt; margin-left: 0px; margin-top: 0px; margin-right: 0px}\r\n" HELLO_RULES;
@@ -189,8 +204,8 @@ std::string ErrorPageHead() {
     return Head(std::move(opening), false, "<body><h1>");
 }
 
-std::string ServiceInfoPage(std::string_view programName, std::string_view scriptBaseURL,
-                            const Interfaces& interfaces, std::string_view intf, std::string_view typesTable) {
+std::string ServiceInfoPage(std::string_view programName, std::string_view scriptBaseURL, const Interfaces& interfaces,
+                            std::string_view intf, std::string_view typesTable) {
     HtmlBuilder page(8192 + typesTable.size());
     page.Markup(ServiceInfoHead(programName, scriptBaseURL));
     AppendTitleBand(page, programName, "Page Infos service");
@@ -201,9 +216,10 @@ std::string ServiceInfoPage(std::string_view programName, std::string_view scrip
 std::string RegisteredTypesTable(const std::vector<soap::TRemRegEntry>& entries) {
     if (entries.empty()) return {};
     HtmlBuilder table(512 + entries.size() * 320);
-    table.Markup("<a name=\"types\"></a><center><h3>Registered Types</h3><table cellpadding=2 cellspacing=1 border=0>"
-                 "<tr><td class=\"TblHdr\">Type</td><td class=\"TblHdr\">XML Name</td><td class=\"TblHdr\">Namespace</td>"
-                 "<td class=\"TblHdr\">Class</td><td class=\"TblHdr\">Address</td><td class=\"TblHdr\">ExtName</td></tr>");
+    table.Markup(
+        "<a name=\"types\"></a><center><h3>Registered Types</h3><table cellpadding=2 cellspacing=1 border=0>"
+        "<tr><td class=\"TblHdr\">Type</td><td class=\"TblHdr\">XML Name</td><td class=\"TblHdr\">Namespace</td>"
+        "<td class=\"TblHdr\">Class</td><td class=\"TblHdr\">Address</td><td class=\"TblHdr\">ExtName</td></tr>");
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const soap::TRemRegEntry& entry = entries[i];
         const soap::TypeRecord* info = entry.ClassType;
@@ -213,7 +229,9 @@ std::string RegisteredTypesTable(const std::vector<soap::TRemRegEntry>& entries)
         if (info && info->Kind == soap::tkClass) kind += info->Name;
         table.Markup("<tr>");
         table.Cell(rowClass, info ? info->Name : std::string_view());
-        table.Cell(rowClass, base::Utf8ToCp1252(entry.Name)).Cell(rowClass, base::Utf8ToCp1252(entry.URI)).Cell(rowClass, kind);
+        table.Cell(rowClass, base::Utf8ToCp1252(entry.Name))
+            .Cell(rowClass, base::Utf8ToCp1252(entry.URI))
+            .Cell(rowClass, kind);
         // The record's address: it identifies the type for the life of the process.
         table.Cell(rowClass, std::to_string(static_cast<long long>(reinterpret_cast<std::uintptr_t>(info))));
         table.Cell(rowClass, base::Utf8ToCp1252(entry.ExtName)).Markup("</tr>");

@@ -18,7 +18,9 @@ constexpr std::string_view kSoap = soap::kSoapBindingNamespace;
 class LiteralGenerator {
 public:
     LiteralGenerator(const soap::InterfaceDescription& info, const std::string& targetNamespace, xml::Node& root)
-        : m_info(info), m_targetNamespace(targetNamespace), m_root(root),
+        : m_info(info),
+          m_targetNamespace(targetNamespace),
+          m_root(root),
           m_externalName(soap::InvRegistry().ExternalInterfaceName(info, info.Name)),
           m_namespace(soap::InvRegistry().NamespaceOfGuid(info.GUID)) {}
 
@@ -138,7 +140,9 @@ private:
             soapOperation.SetAttribute("", "style", "document");
             // A literal body names no namespace: the part's element carries it.
             for (std::string_view direction : {"input", "output"})
-                operation.AppendElement(kWsdl, direction).AppendElement(kSoap, "body", "soap").SetAttribute("", "use", "literal");
+                operation.AppendElement(kWsdl, direction)
+                    .AppendElement(kSoap, "body", "soap")
+                    .SetAttribute("", "use", "literal");
         }
     }
 

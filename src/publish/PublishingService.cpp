@@ -78,8 +78,7 @@ std::string TypeNameIn(xml::Node& schema, const soap::TypeRecord& type) {
 
 // The structured types of `typeSystem`, each once; simple types map onto
 // the XML Schema's own and need no definition.
-void WriteTypeSystem(xml::Node& schema, const std::vector<soap::TRemRegEntry>& entries,
-                     const std::string& typeSystem) {
+void WriteTypeSystem(xml::Node& schema, const std::vector<soap::TRemRegEntry>& entries, const std::string& typeSystem) {
     schema.SetAttribute({}, "targetNamespace", typeSystem);
     schema.DeclareNamespace({}, typeSystem);
     // Arrays are SOAP-encoded arrays, and a schema may only refer to the
@@ -109,8 +108,7 @@ std::string_view WSDLPublishSoapAction() noexcept { return {kSoapAction.data(), 
 
 const soap::InterfaceDescription& IWSDLPublish::Description() {
     static const soap::InterfaceDescription description = soap::DescribeInterface<IWSDLPublish>(
-        "IWSDLPublish", "WSDLPub",
-        soap::Operation("GetPortTypeList", &IWSDLPublish::GetPortTypeList),
+        "IWSDLPublish", "WSDLPub", soap::Operation("GetPortTypeList", &IWSDLPublish::GetPortTypeList),
         soap::Operation("GetWSDLForPortType", &IWSDLPublish::GetWSDLForPortType, "PortType"),
         soap::Operation("GetTypeSystemsList", &IWSDLPublish::GetTypeSystemsList),
         soap::Operation("GetXSDForTypeSystem", &IWSDLPublish::GetXSDForTypeSystem, "TypeSystem"));

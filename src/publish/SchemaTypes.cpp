@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "soap/Namespaces.h"
 #include "soap/InvokeRegistry.h"
+#include "soap/Namespaces.h"
 
 namespace publish {
 

@@ -52,9 +52,9 @@ Answer LiteralInterfaceAnswer(std::string_view targetNamespace, std::string_view
     soap::TInvokableClassRegistry::Found found = soap::InvRegistry().InterfaceByName({}, name);
     if (!found.Info) return HtmlAnswer(404, InterfaceNotFoundPage(name));
     const std::string utf8Name = base::Cp1252ToUtf8(name);
-    std::string document = BuildLiteralWSDLDocument(*found.Info, std::string(targetNamespace),
-                                                    {base::Cp1252ToUtf8(base) + "/soap/literal/" + utf8Name},
-                                                    {utf8Name + "Port"});
+    std::string document =
+        BuildLiteralWSDLDocument(*found.Info, std::string(targetNamespace),
+                                 {base::Cp1252ToUtf8(base) + "/soap/literal/" + utf8Name}, {utf8Name + "Port"});
     document += "\r\n";
     return {200, std::string(web::kXmlContentType), std::move(document)};
 }
@@ -98,7 +98,8 @@ TWsdlPath ParseWsdlPath(std::string_view pathInfo) noexcept {
     if (!path.Path.empty() && path.Path.back() == '/') path.Path.remove_suffix(1);
     path.Name = LastSegment(path.Path);
     std::size_t slash = path.Path.rfind('/');
-    std::string_view parent = slash == std::string_view::npos ? std::string_view() : LastSegment(path.Path.substr(0, slash));
+    std::string_view parent =
+        slash == std::string_view::npos ? std::string_view() : LastSegment(path.Path.substr(0, slash));
     if (path.Name == "wsdl")
         path.Route = TWsdlRoute::PortTypeList;
     else if (path.Name == "admin")

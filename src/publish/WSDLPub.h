@@ -50,13 +50,11 @@ public:
     // The service information page, or the WS-Inspection document for
     // "/inspection.wsil"; sets Handled to True. Errors other than those of
     // the registered-types table pass to the caller.
-    void DescribeServices(base::Object* Sender, web::TWebRequest& Request,
-                          web::TWebResponse& Response, bool& Handled);
+    void DescribeServices(base::Object* Sender, web::TWebRequest& Request, web::TWebResponse& Response, bool& Handled);
 
     // The "/wsdl" paths. Always answers True: failures become the publisher's
     // error page, never an exception.
-    bool DispatchRequest(base::Object* Sender, web::TWebRequest& Request,
-                         web::TWebResponse& Response) override;
+    bool DispatchRequest(base::Object* Sender, web::TWebRequest& Request, web::TWebResponse& Response) override;
 
 private:
     std::string TargetNamespaceOrDefault() const;

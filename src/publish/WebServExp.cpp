@@ -2,9 +2,9 @@
 
 #include "base/Exception.h"
 #include "base/Text.h"
-#include "soap/Namespaces.h"
 #include "publish/SchemaTypes.h"
 #include "soap/InvokeRegistry.h"
+#include "soap/Namespaces.h"
 
 namespace publish {
 
@@ -109,15 +109,12 @@ void Generator::Collect(const soap::TypeRecord& type) {
     std::string& uri = xml.URI;
     if (!wanted) {
         switch (type.Kind) {
-        case soap::tkInteger:
-        case soap::tkInt64:
-        case soap::tkString:
-        case soap::tkLString:
-        case soap::tkWString:
-            wanted = uri != soap::kXMLSchemaNamespace;
-            break;
-        default:
-            break;
+            case soap::tkInteger:
+            case soap::tkInt64:
+            case soap::tkString:
+            case soap::tkLString:
+            case soap::tkWString: wanted = uri != soap::kXMLSchemaNamespace; break;
+            default: break;
         }
     }
     if (!wanted || IsXMLSchemaNamespace(uri)) return;
@@ -222,7 +219,8 @@ void Generator::WritePortType() {
         // all of them; an operation with in parameters only needs none.
         bool hasOut = false;
         for (const soap::TIntfParamEntry& param : method.Params)
-            hasOut = hasOut || param.Passing == soap::ParameterPassing::Var || param.Passing == soap::ParameterPassing::Out;
+            hasOut =
+                hasOut || param.Passing == soap::ParameterPassing::Var || param.Passing == soap::ParameterPassing::Out;
         if (hasOut) {
             std::string order;
             for (const soap::TIntfParamEntry& param : method.Params) {
@@ -232,8 +230,10 @@ void Generator::WritePortType() {
             }
             operation.SetAttribute("", "parameterOrder", order);
         }
-        operation.AppendElement(soap::kWSDLNamespace, "input").SetAttribute("", "message", Qualified(MessageName(i, "Request")));
-        operation.AppendElement(soap::kWSDLNamespace, "output").SetAttribute("", "message", Qualified(MessageName(i, "Response")));
+        operation.AppendElement(soap::kWSDLNamespace, "input")
+            .SetAttribute("", "message", Qualified(MessageName(i, "Request")));
+        operation.AppendElement(soap::kWSDLNamespace, "output")
+            .SetAttribute("", "message", Qualified(MessageName(i, "Response")));
     }
 }
 
@@ -266,8 +266,7 @@ void Generator::WriteBinding() {
     }
 }
 
-void Generator::WriteService(const std::vector<std::string>& portAddresses,
-                             const std::vector<std::string>& portNames) {
+void Generator::WriteService(const std::vector<std::string>& portAddresses, const std::vector<std::string>& portNames) {
     xml::Node& service = m_root.AppendElement(soap::kWSDLNamespace, "service");
     service.SetAttribute("", "name", m_externalName + "service");
     for (std::size_t k = 0; k < portAddresses.size(); ++k) {

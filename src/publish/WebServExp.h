@@ -24,15 +24,13 @@ public:
     // names it when it writes the document. Errors of the XML layer pass
     // to the caller.
     void GenerateWsdl(const soap::InterfaceDescription& info, xml::Document& document,
-                      const std::vector<std::string>& portAddresses,
-                      const std::vector<std::string>& portNames);
+                      const std::vector<std::string>& portAddresses, const std::vector<std::string>& portNames);
 };
 
 // A new document as the publishing service prepares it (declaration
 // encoding "utf-8", root definitions, xmlns and xmlns:xs, generated prefixes
 // "ns"), filled by the generator, written indented.
 std::string BuildWSDLDocument(const soap::InterfaceDescription& info, const std::string& targetNamespace,
-                              const std::vector<std::string>& portAddresses,
-                              const std::vector<std::string>& portNames);
+                              const std::vector<std::string>& portAddresses, const std::vector<std::string>& portNames);
 
 }  // namespace publish

@@ -33,8 +33,9 @@ std::unique_ptr<xml::Document> ParseRequestEnvelope(std::string_view request) {
     options.MaxNamespaceDeclarations = kMaxRequestNamespaceDeclarations;
     options.MaxMarkupBytes = kMaxRequestMarkupBytes;
     auto refuse = [](std::string_view what, std::size_t limit) -> ESOAPDomConvertError {
-        return ESOAPDomConvertError(base::Format(base::Utf8ToCp1252("Requête SOAP incorrecte : plus de %d %s"),
-                                                {std::to_string(static_cast<long long>(limit)), base::Utf8ToCp1252(what)}));
+        return ESOAPDomConvertError(
+            base::Format(base::Utf8ToCp1252("Requête SOAP incorrecte : plus de %d %s"),
+                         {std::to_string(static_cast<long long>(limit)), base::Utf8ToCp1252(what)}));
     };
     try {
         return xml::Document::Parse(request, options);
@@ -44,7 +45,7 @@ std::unique_ptr<xml::Document> ParseRequestEnvelope(std::string_view request) {
     } catch (const xml::EDOMDepthExceeded&) {
         throw ESOAPDomConvertError(
             base::Format(base::Utf8ToCp1252("Requête SOAP incorrecte : plus de %d niveaux d'éléments imbriqués"),
-                        {std::to_string(static_cast<long long>(kMaxRequestDepth))}));
+                         {std::to_string(static_cast<long long>(kMaxRequestDepth))}));
     } catch (const xml::EDOMElementLimitExceeded&) {
         throw refuse("éléments", kMaxRequestElements);
     } catch (const xml::EDOMAttributeLimitExceeded&) {
@@ -56,7 +57,7 @@ std::unique_ptr<xml::Document> ParseRequestEnvelope(std::string_view request) {
     } catch (const xml::EDOMMarkupLimitExceeded&) {
         throw ESOAPDomConvertError(
             base::Format(base::Utf8ToCp1252("Requête SOAP incorrecte : une balise de plus de %d octets"),
-                        {std::to_string(static_cast<long long>(kMaxRequestMarkupBytes))}));
+                         {std::to_string(static_cast<long long>(kMaxRequestMarkupBytes))}));
     }
 }
 
@@ -90,7 +91,8 @@ public:
                 ReadHeader(*child);
             } else if (child->LocalName() == "Body") {
                 if (bodySeen)
-                    throw ESOAPDomConvertError(base::Utf8ToCp1252("Plusieurs éléments de corps ne sont pas pris en charge"));
+                    throw ESOAPDomConvertError(
+                        base::Utf8ToCp1252("Plusieurs éléments de corps ne sont pas pris en charge"));
                 bodySeen = true;
                 ReadBody(*child);
             }
@@ -111,9 +113,9 @@ private:
             const xml::Attribute* mustUnderstand = entry->FindAttribute(kSoapEnvelopeNamespace, "mustUnderstand");
             if (mustUnderstand && IsTrueFlag(mustUnderstand->Value))
                 throw ERemotableException(
-                    base::Utf8Text{base::Format(
-                        "L'en-tête soap %s n'a pu être géré car l'attribut 'mustUnderstand' est à True",
-                        {entry->LocalName()})},
+                    base::Utf8Text{
+                        base::Format("L'en-tête soap %s n'a pu être géré car l'attribut 'mustUnderstand' est à True",
+                                     {entry->LocalName()})},
                     "MustUnderstand");
         }
     }
@@ -288,18 +290,20 @@ private:
     CallValue ReadTyped(const xml::Node& element, const TypeRecord& type, std::size_t depth, bool asRow = false) {
         if (++m_valuesRead > kMaxRequestValues)
             throw ESOAPDomConvertError(base::Format(base::Utf8ToCp1252("Requête SOAP incorrecte : plus de %d valeurs"),
-                                                   {std::to_string(static_cast<long long>(kMaxRequestValues))}));
+                                                    {std::to_string(static_cast<long long>(kMaxRequestValues))}));
         if (depth > kMaxValueDepth)
-            throw ESOAPDomConvertError(base::Format(base::Utf8ToCp1252("Requête SOAP incorrecte : plus de %d valeurs imbriquées"),
-                                                   {std::to_string(static_cast<long long>(kMaxValueDepth))}));
+            throw ESOAPDomConvertError(
+                base::Format(base::Utf8ToCp1252("Requête SOAP incorrecte : plus de %d valeurs imbriquées"),
+                             {std::to_string(static_cast<long long>(kMaxValueDepth))}));
         if (IsNil(element)) return {};
         if (type.Kind == tkDynArray || type.Kind == tkClass) {
             // An element that holds itself, through references, has no value.
             if (!m_reading.insert(&element).second)
-                throw ESOAPDomConvertError(base::Utf8ToCp1252("Requête SOAP incorrecte : valeur qui se contient elle-même"));
-            CallValue value = type.Kind == tkClass ? ReadObject(element, type, depth)
-                           : IsStringArray(type) && !asRow ? CallValue(ReadStrings(element, type))
-                                                    : ReadArray(element, type, depth);
+                throw ESOAPDomConvertError(
+                    base::Utf8ToCp1252("Requête SOAP incorrecte : valeur qui se contient elle-même"));
+            CallValue value = type.Kind == tkClass            ? ReadObject(element, type, depth)
+                              : IsStringArray(type) && !asRow ? CallValue(ReadStrings(element, type))
+                                                              : ReadArray(element, type, depth);
             m_reading.erase(&element);
             return value;
         }
@@ -346,8 +350,8 @@ private:
         return sizes;
     }
     [[noreturn]] static void BadArrayType(const std::string& text) {
-        throw ESOAPDomConvertError(base::Format(base::Utf8ToCp1252("Requête SOAP incorrecte : arrayType '%s' incorrect"),
-                                               {base::Utf8ToCp1252(text)}));
+        throw ESOAPDomConvertError(base::Format(
+            base::Utf8ToCp1252("Requête SOAP incorrecte : arrayType '%s' incorrect"), {base::Utf8ToCp1252(text)}));
     }
     [[noreturn]] static void SizeMismatch() {
         throw ESOAPDomConvertError(base::Utf8ToCp1252(
@@ -375,15 +379,22 @@ private:
                 // are not given: it cannot be told which row it is in.
                 const xml::Node& rowElement = Resolve(*item);
                 if (rowElement.ChildElementCount() == 0 && !rowElement.Text().empty())
-                    throw ESOAPDomConvertError(base::Format(
-                        base::Utf8ToCp1252("Requête SOAP incorrecte : un tableau à %d dimensions sans arrayType qui en donne les tailles"),
-                        {std::to_string(static_cast<unsigned long long>(rank))}));
+                    throw ESOAPDomConvertError(
+                        base::Format(base::Utf8ToCp1252("Requête SOAP incorrecte : un tableau à %d dimensions sans "
+                                                        "arrayType qui en donne les tailles"),
+                                     {std::to_string(static_cast<unsigned long long>(rank))}));
                 CallValue row = ReadTyped(rowElement, *rowType, depth + 1, true);
                 CompoundValue rowValue;
-                if (auto* compound = std::get_if<CompoundValue>(&row)) rowValue = std::move(*compound);
-                else rowValue.Dimensions.assign(rank - 1, 0);
-                if (array.Dimensions.size() == 1) array.Dimensions.insert(array.Dimensions.end(), rowValue.Dimensions.begin(), rowValue.Dimensions.end());
-                else if (!std::equal(array.Dimensions.begin() + 1, array.Dimensions.end(), rowValue.Dimensions.begin(), rowValue.Dimensions.end())) SizeMismatch();
+                if (auto* compound = std::get_if<CompoundValue>(&row))
+                    rowValue = std::move(*compound);
+                else
+                    rowValue.Dimensions.assign(rank - 1, 0);
+                if (array.Dimensions.size() == 1)
+                    array.Dimensions.insert(array.Dimensions.end(), rowValue.Dimensions.begin(),
+                                            rowValue.Dimensions.end());
+                else if (!std::equal(array.Dimensions.begin() + 1, array.Dimensions.end(), rowValue.Dimensions.begin(),
+                                     rowValue.Dimensions.end()))
+                    SizeMismatch();
                 for (CallValue& value : rowValue.Items) array.Items.push_back(std::move(value));
             }
             if (array.Dimensions.size() == 1) array.Dimensions.resize(rank, 0);
@@ -401,7 +412,8 @@ private:
         }
         array.Items.reserve(items.size());
         for (const xml::Node* item : items)
-            array.Items.push_back(itemType ? ReadTyped(Resolve(*item), *itemType, depth + 1) : CallValue(Resolve(*item).Text()));
+            array.Items.push_back(itemType ? ReadTyped(Resolve(*item), *itemType, depth + 1)
+                                           : CallValue(Resolve(*item).Text()));
         return array;
     }
 

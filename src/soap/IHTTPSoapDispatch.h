@@ -35,9 +35,9 @@ public:
     // failure). Throws base::Exception when no envelope can be written at
     // all (no target, no class, a fault that cannot be written); the
     // dispatcher answers with the fixed-text fault.
-    virtual InvocationOutcome Dispatch(const CallContext& call, std::string_view pathInfo,
-                                       std::string_view soapAction, base::ByteBuffer& request,
-                                       base::ByteBuffer& response, TWebServiceBindingType& bindingType) = 0;
+    virtual InvocationOutcome Dispatch(const CallContext& call, std::string_view pathInfo, std::string_view soapAction,
+                                       base::ByteBuffer& request, base::ByteBuffer& response,
+                                       TWebServiceBindingType& bindingType) = 0;
     // Read once per request, before the body.
     virtual TSoapDispatchOptions DispatchOptions() const noexcept { return {}; }
 };

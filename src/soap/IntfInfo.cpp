@@ -1,8 +1,8 @@
 #include "soap/IntfInfo.h"
 
+#include <unistd.h>
 #include <array>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace soap {
 
@@ -63,7 +63,9 @@ TInvokableClass::~TInvokableClass() {
     // whose constructor threw) still holds the construction's count.
     if (m_refCount.load() != (m_constructing ? 1 : 0)) {
         // Someone still holds a reference: carrying on would leave it dangling.
-        static constexpr char kMessage[] = "Objet invoquable d\xC3\xA9truit alors qu'il est encore r\xC3\xA9" "f\xC3\xA9renc\xC3\xA9\n";
+        static constexpr char kMessage[] =
+            "Objet invoquable d\xC3\xA9truit alors qu'il est encore r\xC3\xA9"
+            "f\xC3\xA9renc\xC3\xA9\n";
         (void)!write(2, kMessage, sizeof kMessage - 1);
         std::abort();
     }

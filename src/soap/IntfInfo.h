@@ -23,9 +23,24 @@
 namespace soap {
 
 enum TTypeKind {
-    tkUnknown, tkInteger, tkChar, tkEnumeration, tkFloat, tkString, tkSet, tkClass,
-    tkMethod, tkWChar, tkLString, tkWString, tkVariant, tkArray, tkRecord,
-    tkInterface, tkInt64, tkDynArray,
+    tkUnknown,
+    tkInteger,
+    tkChar,
+    tkEnumeration,
+    tkFloat,
+    tkString,
+    tkSet,
+    tkClass,
+    tkMethod,
+    tkWChar,
+    tkLString,
+    tkWString,
+    tkVariant,
+    tkArray,
+    tkRecord,
+    tkInterface,
+    tkInt64,
+    tkDynArray,
 };
 
 struct TypeRecord;
@@ -78,11 +93,11 @@ extern const TypeRecord kBooleanType;          // (tkEnumeration)
 extern const TypeRecord kDoubleType;           // (tkFloat)
 // The XML Schema types that have no platform type of their own; none is
 // registered as a remotable type until RegisterXSValueTypes() runs.
-extern const TypeRecord kSingleType;           // float (tkFloat)
-extern const TypeRecord kDecimalType;          // decimal, as text
-extern const TypeRecord kDateTimeType;         // dateTime
-extern const TypeRecord kBase64BinaryType;     // bytes, as base64Binary
-extern const TypeRecord kHexBinaryType;        // bytes, as hexBinary
+extern const TypeRecord kSingleType;        // float (tkFloat)
+extern const TypeRecord kDecimalType;       // decimal, as text
+extern const TypeRecord kDateTimeType;      // dateTime
+extern const TypeRecord kBase64BinaryType;  // bytes, as base64Binary
+extern const TypeRecord kHexBinaryType;     // bytes, as hexBinary
 
 struct CompoundValue;
 // A value in an invocation context, as the envelope carries it: scalars as

@@ -151,8 +151,8 @@ void TInvokableClassRegistry::AddClassEntry(const ClassRecord& classType, Object
     Lock lock(m_lock);
     const std::vector<Guid>* table = InterfaceTable(classType);
     if (!table)
-        throw ETypeRegistryException(
-            base::Format(base::Utf8ToCp1252("La classe invoquable %s n'implémente pas d'interface"), {classType.ClassName}));
+        throw ETypeRegistryException(base::Format(
+            base::Utf8ToCp1252("La classe invoquable %s n'implémente pas d'interface"), {classType.ClassName}));
     m_classes.push_back({&classType, factory});
     for (const Guid& iid : *table)
         for (InvRegIntfEntry& entry : m_interfaces)
@@ -185,7 +185,8 @@ TInvokableClassRegistry::Target TInvokableClassRegistry::FindInvocationTarget(st
     if (!soapAction.empty()) {
         const std::string_view action = CutAtHash(UnquotedSoapAction(soapAction));
         for (const InvRegIntfEntry& entry : m_interfaces) {
-            std::string_view key = (entry.InvokeOptions & ioHasRegisteredSoapAction) ? entry.SOAPAction : entry.Namespace;
+            std::string_view key =
+                (entry.InvokeOptions & ioHasRegisteredSoapAction) ? entry.SOAPAction : entry.Namespace;
             if (CutAtHash(key) == action) return found(entry);
         }
     }
@@ -225,7 +226,7 @@ std::string TInvokableClassRegistry::NamespaceOfGuid(const Guid& guid) const {
 }
 
 TInvokableClassRegistry::Found TInvokableClassRegistry::InterfaceByName(std::string_view unitName,
-                                                                       std::string_view name) const {
+                                                                        std::string_view name) const {
     Lock lock(m_lock);
     Found result;
     for (const InvRegIntfEntry& entry : m_interfaces) {
@@ -237,7 +238,8 @@ TInvokableClassRegistry::Found TInvokableClassRegistry::InterfaceByName(std::str
     return result;
 }
 
-std::string TInvokableClassRegistry::SoapActionOf(const InterfaceDescription& info, std::string_view operationName) const {
+std::string TInvokableClassRegistry::SoapActionOf(const InterfaceDescription& info,
+                                                  std::string_view operationName) const {
     Lock lock(m_lock);
     const InvRegIntfEntry* entry = FindEntry(info);
     if (!entry) return {};
@@ -249,7 +251,8 @@ std::string TInvokableClassRegistry::SoapActionOf(const InterfaceDescription& in
     return action;
 }
 
-std::string TInvokableClassRegistry::ExternalInterfaceName(const InterfaceDescription& info, std::string_view name) const {
+std::string TInvokableClassRegistry::ExternalInterfaceName(const InterfaceDescription& info,
+                                                           std::string_view name) const {
     Lock lock(m_lock);
     const InvRegIntfEntry* entry = FindEntry(info);
     if (entry && entry->Name == name && !entry->ExtName.empty()) return entry->ExtName;
@@ -274,7 +277,8 @@ std::string TInvokableClassRegistry::InternalOperationName(const InterfaceDescri
     return std::string(externalName);
 }
 
-std::string TInvokableClassRegistry::ExternalParameterName(const InterfaceDescription& info, std::string_view operationName,
+std::string TInvokableClassRegistry::ExternalParameterName(const InterfaceDescription& info,
+                                                           std::string_view operationName,
                                                            std::string_view parameterName) const {
     Lock lock(m_lock);
     const InvRegIntfEntry* entry = FindEntry(info);
@@ -319,7 +323,8 @@ void TRemotableTypeRegistry::RegisterXSInfo(const TypeRecord& info, std::string_
     m_entries.push_back({&info, std::string(uri), std::string(name), std::string(extName)});
 }
 
-std::optional<TRemotableTypeRegistry::NameView> TRemotableTypeRegistry::FindEntry(const TypeRecord& info) const noexcept {
+std::optional<TRemotableTypeRegistry::NameView> TRemotableTypeRegistry::FindEntry(
+    const TypeRecord& info) const noexcept {
     for (const StaticMapping& mapping : m_builtIns)
         if (mapping.ClassType == &info) return NameView{mapping.URI, mapping.Name};
     for (const TRemRegEntry& entry : m_entries)
@@ -387,7 +392,8 @@ std::size_t ArrayRank(const TypeRecord& type) {
 const TypeRecord* ArrayItemType(const TypeRecord& type) {
     if (!IsArrayKind(type)) return nullptr;
     const TypeRecord* element = type.ElementType;
-    while (element && IsArrayKind(*element) && !RemTypeRegistry().IsRegistered(*element)) element = element->ElementType;
+    while (element && IsArrayKind(*element) && !RemTypeRegistry().IsRegistered(*element))
+        element = element->ElementType;
     return element;
 }
 

@@ -24,8 +24,7 @@ BASE_DECLARE_EXCEPTION(ETypeRegistryException, base::Exception);
 // message. Subclasses register as remotable types for their fault detail.
 class ERemotableException : public base::Exception {
 public:
-    explicit ERemotableException(std::string message, std::string faultCode = {},
-                                 std::string faultActor = {});
+    explicit ERemotableException(std::string message, std::string faultCode = {}, std::string faultActor = {});
     explicit ERemotableException(base::Utf8Text message, std::string faultCode = {}, std::string faultActor = {});
     std::string_view ClassName() const noexcept override { return "ERemotableException"; }
     // The unit that declares the class (its fault-detail namespace is
@@ -71,16 +70,16 @@ struct IntfExceptionItem {
 
 // Texts documented as 8-bit are 8-bit text; wide ones are UTF-8.
 struct InvRegIntfEntry {
-    std::string Name;            // 8-bit
-    std::string ExtName;         // wide
-    std::string UnitName;        // 8-bit
+    std::string Name;      // 8-bit
+    std::string ExtName;   // wide
+    std::string UnitName;  // 8-bit
     Guid GUID;
     const InterfaceDescription* Info = nullptr;
     const ClassRecord* Impl = nullptr;
-    std::string Namespace;       // wide
-    std::string WSDLEncoding;    // wide
-    std::string Documentation;   // 8-bit
-    std::string SOAPAction;      // 8-bit
+    std::string Namespace;      // wide
+    std::string WSDLEncoding;   // wide
+    std::string Documentation;  // 8-bit
+    std::string SOAPAction;     // 8-bit
     std::string ReturnParamNames;
     TIntfInvokeOptions InvokeOptions = 0;
     std::vector<ExtNameMapItem> MethNameMap;

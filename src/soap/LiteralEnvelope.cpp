@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "base/Text.h"
+#include "soap/EnvelopeReader.h"
 #include "soap/InvokeRegistry.h"
 #include "soap/Namespaces.h"
-#include "soap/EnvelopeReader.h"
 #include "xml/XMLStreamWriter.h"
 
 namespace soap {
@@ -31,8 +31,9 @@ void CheckHeaderEntries(const xml::Node& header) {
         const xml::Attribute* mustUnderstand = entry->FindAttribute(kSoapEnvelopeNamespace, "mustUnderstand");
         if (mustUnderstand && IsTrueFlag(mustUnderstand->Value))
             throw ERemotableException(
-                base::Utf8Text{base::Format(
-                    "L'en-tête soap %s n'a pu être géré car l'attribut 'mustUnderstand' est à True", {entry->LocalName()})},
+                base::Utf8Text{
+                    base::Format("L'en-tête soap %s n'a pu être géré car l'attribut 'mustUnderstand' est à True",
+                                 {entry->LocalName()})},
                 "MustUnderstand");
     }
 }
@@ -45,7 +46,9 @@ const xml::Node& WrapperElement(const xml::Node& envelope) {
         if (IsEnvelopeElement(*child, "Header")) {
             CheckHeaderEntries(*child);
         } else if (IsEnvelopeElement(*child, "Body")) {
-            if (body) throw ESOAPDomConvertError(base::Utf8ToCp1252("Plusieurs éléments de corps ne sont pas pris en charge"));
+            if (body)
+                throw ESOAPDomConvertError(
+                    base::Utf8ToCp1252("Plusieurs éléments de corps ne sont pas pris en charge"));
             body = child.get();
         }
     }
@@ -82,8 +85,9 @@ std::size_t LookupOperation(const TIntfMetaData& metaData, const xml::Node& wrap
         for (std::size_t i = 0; i < metaData.Methods.size(); ++i)
             if (OperationName(metaData, metaData.Methods[i]) == wrapper.LocalName()) return i;
     }
-    throw ELiteralBodyError(base::Utf8Text{base::Format("Aucune méthode nommée '%s' n'est supportée par l'interface '%s'",
-                                                        {wrapper.LocalName(), base::Cp1252ToUtf8(metaData.Name)})});
+    throw ELiteralBodyError(
+        base::Utf8Text{base::Format("Aucune méthode nommée '%s' n'est supportée par l'interface '%s'",
+                                    {wrapper.LocalName(), base::Cp1252ToUtf8(metaData.Name)})});
 }
 
 // A parameter is the wrapper's child of its name (an array: every such

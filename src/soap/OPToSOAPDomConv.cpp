@@ -1,7 +1,7 @@
 #include "soap/OPToSOAPDomConv.h"
 
-#include "soap/InvokeRegistry.h"
 #include "soap/EnvelopeReader.h"
+#include "soap/InvokeRegistry.h"
 #include "soap/LiteralEnvelope.h"
 #include "soap/LiteralFault.h"
 #include "xml/XMLStreamWriter.h"
@@ -64,8 +64,9 @@ void WriteArrayResult(xml::StreamWriter& writer, const TypeRecord& type, const C
     if (!items) items = &kNone;
     const TypeRecord& element = type.ElementType ? *type.ElementType : kWideStringType;
     writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", QName(writer, kSoapEncodingNamespace, "Array"));
-    writer.SetAttribute(kSoapEncodingNamespace, "arrayType",
-                        XsiTypeValue(writer, element) + "[" + std::to_string(static_cast<long long>(items->size())) + "]");
+    writer.SetAttribute(
+        kSoapEncodingNamespace, "arrayType",
+        XsiTypeValue(writer, element) + "[" + std::to_string(static_cast<long long>(items->size())) + "]");
     for (const std::string& item : *items) {
         writer.StartElement({}, "item");
         if (!item.empty()) WriteResultText(writer, item, element);
@@ -199,9 +200,9 @@ private:
             sizes = std::to_string(static_cast<unsigned long long>(strings->size()));
         }
         m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", QName(m_writer, kSoapEncodingNamespace, "Array"));
-        m_writer.SetAttribute(kSoapEncodingNamespace, "arrayType",
-                              (itemType ? TypeQName(*itemType) : QName(m_writer, kXMLSchemaNamespace, "anyType")) + "[" +
-                                  sizes + "]");
+        m_writer.SetAttribute(
+            kSoapEncodingNamespace, "arrayType",
+            (itemType ? TypeQName(*itemType) : QName(m_writer, kXMLSchemaNamespace, "anyType")) + "[" + sizes + "]");
         if (strings) {
             for (const std::string& item : *strings) {
                 m_writer.StartElement({}, "item");
@@ -215,8 +216,10 @@ private:
         // keep their bare items.
         for (const CallValue& item : compound->Items) {
             m_writer.StartElement({}, "item");
-            if (itemType) WriteTyped(*itemType, item, true);
-            else if (const auto* text = std::get_if<std::string>(&item)) m_writer.AppendText(*text);
+            if (itemType)
+                WriteTyped(*itemType, item, true);
+            else if (const auto* text = std::get_if<std::string>(&item))
+                m_writer.AppendText(*text);
             m_writer.EndElement();
         }
     }
@@ -274,7 +277,7 @@ bool MayReferToValues(const TIntfMethEntry& method) noexcept {
 }  // namespace
 
 std::optional<std::size_t> TOPToSoapDomConvert::MsgToInvContext(std::string_view request, const TIntfMetaData& metaData,
-                                                                 TInvContext& context, THeaderList& headersIn) const {
+                                                                TInvContext& context, THeaderList& headersIn) const {
     if (IsDocumentLiteral(m_options)) return ReadLiteralRequest(request, metaData, context, headersIn);
     return ReadEnvelope(request, metaData, m_options, context, headersIn);
 }
@@ -297,8 +300,7 @@ void TOPToSoapDomConvert::MakeResponse(const TIntfMetaData& metaData, std::size_
     xml::StreamWriter writer("NS", MayReferToValues(method) ? xml::StreamWriter::PrefixNumbering::Counter
                                                             : xml::StreamWriter::PrefixNumbering::LowestFree);
     StartEnvelope(writer, m_options);
-    if (!(m_options & soDocument))
-        writer.SetAttribute(kSoapEnvelopeNamespace, "encodingStyle", kSoapEncodingNamespace);
+    if (!(m_options & soDocument)) writer.SetAttribute(kSoapEnvelopeNamespace, "encodingStyle", kSoapEncodingNamespace);
 
     std::string name(method.Name);
     std::string ns;
@@ -313,9 +315,9 @@ void TOPToSoapDomConvert::MakeResponse(const TIntfMetaData& metaData, std::size_
         const TIntfParamEntry& param = method.Params[i];
         if ((param.Passing != ParameterPassing::Var && param.Passing != ParameterPassing::Out) || !param.Info) continue;
         static const CallValue kAbsent;
-        const std::string paramName =
-            metaData.Info ? InvRegistry().ExternalParameterName(*metaData.Info, method.Name, param.Name)
-                          : std::string(param.Name);
+        const std::string paramName = metaData.Info
+                                          ? InvRegistry().ExternalParameterName(*metaData.Info, method.Name, param.Name)
+                                          : std::string(param.Name);
         parts.WritePart(paramName, *param.Info, i < context.ArgCount() ? context.Arg(i) : kAbsent);
     }
     if (method.ResultInfo) parts.WritePart("return", *method.ResultInfo, context.Result());

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "base/Component.h"
-#include "base/Stream.h"
 #include "base/Exception.h"
+#include "base/Stream.h"
 #include "base/Text.h"
 #include "soap/IntfInfo.h"
 #include "soap/OPConvert.h"

@@ -65,9 +65,8 @@ void CallWithArgs(Intf& target, R (Intf::*method)(A...), TInvContext& context, s
     };
     (void)arg;  // an operation without parameters reads none
     // In parameters from the context; out parameters start empty.
-    std::tuple<ValueType<A>...> args{(PassingOf<A>() == ParameterPassing::Out
-                                          ? ValueType<A>{}
-                                          : ValueTraits<ValueType<A>>::FromValue(arg(I)))...};
+    std::tuple<ValueType<A>...> args{
+        (PassingOf<A>() == ParameterPassing::Out ? ValueType<A>{} : ValueTraits<ValueType<A>>::FromValue(arg(I)))...};
     if constexpr (std::is_void_v<R>) {
         (target.*method)(std::get<I>(args)...);
     } else {
@@ -106,8 +105,8 @@ OperationOf<Intf> Operation(std::string_view name, R (Intf::*method)(A...), Name
     entry.Invoke = [method](TInvokableClass& object, const ClassRecord& classType, TInvContext& context) {
         // The class's own record knows its interfaces at a glance; any other
         // asks the language.
-        Intf* target = classType.Query ? static_cast<Intf*>(classType.Query(object, Intf::kGuid))
-                                       : dynamic_cast<Intf*>(&object);
+        Intf* target =
+            classType.Query ? static_cast<Intf*>(classType.Query(object, Intf::kGuid)) : dynamic_cast<Intf*>(&object);
         if (!target) return false;
         detail::CallWithArgs(*target, method, context, std::index_sequence_for<A...>{});
         return true;
@@ -144,7 +143,9 @@ ClassRecord DescribeClass(std::string_view name) {
         T* self = typeid(object) == typeid(T) ? static_cast<T*>(&object) : dynamic_cast<T*>(&object);
         if (!self) return nullptr;
         IInvokable* found = nullptr;
-        ((found = found ? found : guid == Intfs::kGuid ? static_cast<IInvokable*>(static_cast<Intfs*>(self)) : nullptr),
+        ((found = found                  ? found
+                  : guid == Intfs::kGuid ? static_cast<IInvokable*>(static_cast<Intfs*>(self))
+                                         : nullptr),
          ...);
         return found;
     };

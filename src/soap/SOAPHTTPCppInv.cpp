@@ -32,7 +32,9 @@ private:
 // the answer; the envelope names it.
 struct THTTPSOAPToCppBind {
     using Target = TInvokableClassRegistry::Target;
-    static Target BindToCppByAction(std::string_view soapAction) { return InvRegistry().FindInvocationTarget({}, soapAction); }
+    static Target BindToCppByAction(std::string_view soapAction) {
+        return InvRegistry().FindInvocationTarget({}, soapAction);
+    }
     static Target BindToCppByPath(std::string_view path) { return InvRegistry().FindInvocationTarget(path, {}); }
 };
 
@@ -47,7 +49,8 @@ std::string ClasslessTargetMessage(const TInvokableClassRegistry::Target& target
     std::string name = target.Info ? std::string(target.Info->UnitName) + "." + std::string(target.Info->Name)
                                    : std::string("(inconnu)");
     return base::Format(
-        base::Utf8ToCp1252("Aucune classe invoquable recensée pour implémenter l'interface %s de (action/chemin soap) %s"),
+        base::Utf8ToCp1252(
+            "Aucune classe invoquable recensée pour implémenter l'interface %s de (action/chemin soap) %s"),
         {name, used});
 }
 
@@ -132,7 +135,8 @@ std::size_t TSoapCppInvoker::ReadCall(const InterfaceDescription& info, const TI
 
     std::string_view envelope(request.Bytes());
     envelope.remove_prefix(std::min(envelope.size(), static_cast<std::size_t>(request.Position())));
-    const std::optional<std::size_t> methodIndex = m_converter->MsgToInvContext(envelope, metaData, context, m_headersIn);
+    const std::optional<std::size_t> methodIndex =
+        m_converter->MsgToInvContext(envelope, metaData, context, m_headersIn);
     // An envelope without a Body, or with an empty one, names no operation:
     // there is nothing to call, and it is answered like the other envelopes
     // that cannot be read.
@@ -171,9 +175,9 @@ void TSoapCppInvoker::WriteFault(const base::Exception& e, bool requestRead, TSo
     m_headersOut.clear();
     // The new converter still answers in the envelopes the endpoint speaks.
     if (!requestRead)
-        m_converter = std::make_unique<TOPToSoapDomConvert>(
-            style == TSoapBodyStyle::DocumentLiteral ? kDefaultConvertOptions | kDocumentLiteralOptions
-                                                     : kDefaultConvertOptions);
+        m_converter = std::make_unique<TOPToSoapDomConvert>(style == TSoapBodyStyle::DocumentLiteral
+                                                                ? kDefaultConvertOptions | kDocumentLiteralOptions
+                                                                : kDefaultConvertOptions);
     ClearBuffer(response);
     m_converter->MakeFault(e, response);
     if (!requestRead) m_converter->SetOptions(m_configuredOptions);
@@ -195,8 +199,10 @@ InvocationOutcome THTTPSoapCppInvoker::Dispatch(const CallContext& call, std::st
         byPath ? THTTPSOAPToCppBind::BindToCppByPath(used) : THTTPSOAPToCppBind::BindToCppByAction(used);
     if (!target.Found) {
         if (byPath)
-            throw base::Exception(base::Format(base::Utf8ToCp1252("Aucune interface recensée pour l'URL '%s'"), {used}));
-        throw base::Exception(base::Format(base::Utf8ToCp1252("Aucune interface recensée pour l'action soap '%s'"), {used}));
+            throw base::Exception(
+                base::Format(base::Utf8ToCp1252("Aucune interface recensée pour l'URL '%s'"), {used}));
+        throw base::Exception(
+            base::Format(base::Utf8ToCp1252("Aucune interface recensée pour l'action soap '%s'"), {used}));
     }
     if (!target.ClassType) throw base::Exception(ClasslessTargetMessage(target, used));
     return Invoke(call, *target.ClassType, *target.Info, request, response, bindingType);

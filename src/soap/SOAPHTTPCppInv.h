@@ -47,8 +47,8 @@ public:
     // sets the converter's soDocument and soLiteralParams for itself and
     // gives the converter back the configured options when it ends.
     InvocationOutcome Invoke(const CallContext& call, const ClassRecord& classType, const InterfaceDescription& info,
-                             base::ByteBuffer& request, base::ByteBuffer& response,
-                             TWebServiceBindingType& bindingType, TSoapBodyStyle style = TSoapBodyStyle::RpcEncoded);
+                             base::ByteBuffer& request, base::ByteBuffer& response, TWebServiceBindingType& bindingType,
+                             TSoapBodyStyle style = TSoapBodyStyle::RpcEncoded);
 
 protected:
     std::unique_ptr<TOPToSoapDomConvert> m_converter;

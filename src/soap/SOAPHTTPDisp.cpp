@@ -63,7 +63,8 @@ std::string ContentTypeParameter(std::string_view contentType, std::string_view 
             after = close;
         } else {
             after = contentType.find(';', valueStart);
-            value = base::Trim(contentType.substr(valueStart, after == std::string_view::npos ? after : after - valueStart));
+            value = base::Trim(
+                contentType.substr(valueStart, after == std::string_view::npos ? after : after - valueStart));
         }
         if (base::EqualsIgnoreCase(key, name)) return std::string(value);
         pos = after >= contentType.size() ? std::string_view::npos : contentType.find(';', after);
@@ -197,8 +198,8 @@ void CallInvoker(IHTTPSoapDispatch& invoker, const TSoapDispatchOptions& noted, 
 
     invoking = true;
     const CallContext call{&request, module};
-    const InvocationOutcome outcome = invoker.Dispatch(call, base::Cp1252ToUtf8(pathInfo), base::Cp1252ToUtf8(soapAction),
-                                                       *envelope, *answer, bindingType);
+    const InvocationOutcome outcome = invoker.Dispatch(call, base::Cp1252ToUtf8(pathInfo),
+                                                       base::Cp1252ToUtf8(soapAction), *envelope, *answer, bindingType);
 
     // No operation here returns attachments, so even a call that came as a
     // MIME package is answered with a plain envelope.
@@ -235,7 +236,8 @@ bool THTTPSoapDispatcher::DispatchRequest(base::Object*, web::TWebRequest& Reque
     } catch (...) {
         // Not a failure this endpoint knows how to word: the module's
         // dispatcher decides what follows.
-        if (!base::HandleCaughtFailure([&failure](const base::Exception& e) { failure = e.MessageUtf8(); })) return false;
+        if (!base::HandleCaughtFailure([&failure](const base::Exception& e) { failure = e.MessageUtf8(); }))
+            return false;
     }
     Response.SetStatusCode(FaultStatus(noted.ConverterOptions));
     Response.SetContentType(ReplyContentType(noted.ConverterOptions));

@@ -22,8 +22,7 @@ public:
     void SetDispatcher(IHTTPSoapDispatch* dispatcher) noexcept { m_dispatcher = dispatcher; }
     IHTTPSoapDispatch* Dispatcher() const noexcept { return m_dispatcher; }
 
-    bool DispatchRequest(base::Object* Sender, web::TWebRequest& Request,
-                         web::TWebResponse& Response) override;
+    bool DispatchRequest(base::Object* Sender, web::TWebRequest& Request, web::TWebResponse& Response) override;
 
 private:
     IHTTPSoapDispatch* m_dispatcher = nullptr;

@@ -24,8 +24,9 @@ void ThrowBadXSValue(std::string_view text, std::string_view typeName) {
     }
     std::string shown(text.substr(0, end));
     if (end < text.size()) shown += "...";
-    throw ESOAPDomConvertError(base::Format(base::Utf8ToCp1252("Requête SOAP incorrecte : '%s' n'est pas une valeur %s correcte"),
-                                           {base::Utf8ToCp1252(shown), typeName}));
+    throw ESOAPDomConvertError(
+        base::Format(base::Utf8ToCp1252("Requête SOAP incorrecte : '%s' n'est pas une valeur %s correcte"),
+                     {base::Utf8ToCp1252(shown), typeName}));
 }
 
 std::string_view TrimXSWhitespace(std::string_view text) noexcept {

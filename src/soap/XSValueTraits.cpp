@@ -27,7 +27,8 @@ const CompoundValue& CompoundOf(const CallValue& value, std::size_t rank) {
         return rank == 0 ? kEmptyObject : kEmptyArrays[rank - 1];
     const auto* compound = std::get_if<CompoundValue>(&value);
     if (!compound || compound->Dimensions.size() != rank)
-        throw ESOAPDomConvertError(base::Utf8ToCp1252("Requête SOAP incorrecte : une valeur n'a pas la forme de son type"));
+        throw ESOAPDomConvertError(
+            base::Utf8ToCp1252("Requête SOAP incorrecte : une valeur n'a pas la forme de son type"));
     return *compound;
 }
 

@@ -96,7 +96,8 @@ struct ValueTraits<NamedArray<Item, Record>> {
     // Arrays of wide strings keep the context's own form for them.
     static CallValue ToValue(NamedArray<Item, Record> items) {
         if constexpr (std::is_same_v<Item, WideString>) {
-            std::vector<std::string> texts(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+            std::vector<std::string> texts(std::make_move_iterator(items.begin()),
+                                           std::make_move_iterator(items.end()));
             return CallValue(std::move(texts));
         } else {
             CompoundValue array{{}, {items.size()}};

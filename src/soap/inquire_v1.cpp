@@ -8,11 +8,7 @@ namespace soap {
 // so it is listed and described but never called. Its operations are left
 // out; they would only lengthen start-up.
 const InterfaceDescription kInquireSoapDescription{
-    "InquireSoap",
-    "inquire_v1",
-    Guid::FromText("{4A1E3D61-92C8-4B0F-8D3A-6E15C27B904D}"),
-    nullptr,
-    {},
+    "InquireSoap", "inquire_v1", Guid::FromText("{4A1E3D61-92C8-4B0F-8D3A-6E15C27B904D}"), nullptr, {},
 };
 
 void InquireV1Startup() {

@@ -19,12 +19,35 @@ namespace {
 
 // Environment variable of each request field; empty for the body.
 constexpr std::string_view kFieldNames[kRequestFieldCount] = {
-    "REQUEST_METHOD", "SERVER_PROTOCOL", "URL", "QUERY_STRING", "PATH_INFO", "PATH_TRANSLATED",
-    "HTTP_CACHE_CONTROL", "HTTP_DATE", "HTTP_ACCEPT", "HTTP_FROM", "HTTP_HOST",
-    "HTTP_IF_MODIFIED_SINCE", "HTTP_REFERER", "HTTP_USER_AGENT", "HTTP_CONTENT_ENCODING",
-    "HTTP_CONTENT_TYPE", "HTTP_CONTENT_LENGTH", "HTTP_CONTENT_VERSION", "HTTP_DERIVED_FROM",
-    "HTTP_EXPIRES", "HTTP_TITLE", "REMOTE_ADDR", "REMOTE_HOST", "SCRIPT_NAME", "SERVER_PORT",
-    "", "HTTP_CONNECTION", "HTTP_COOKIE", "HTTP_AUTHORIZATION",
+    "REQUEST_METHOD",
+    "SERVER_PROTOCOL",
+    "URL",
+    "QUERY_STRING",
+    "PATH_INFO",
+    "PATH_TRANSLATED",
+    "HTTP_CACHE_CONTROL",
+    "HTTP_DATE",
+    "HTTP_ACCEPT",
+    "HTTP_FROM",
+    "HTTP_HOST",
+    "HTTP_IF_MODIFIED_SINCE",
+    "HTTP_REFERER",
+    "HTTP_USER_AGENT",
+    "HTTP_CONTENT_ENCODING",
+    "HTTP_CONTENT_TYPE",
+    "HTTP_CONTENT_LENGTH",
+    "HTTP_CONTENT_VERSION",
+    "HTTP_DERIVED_FROM",
+    "HTTP_EXPIRES",
+    "HTTP_TITLE",
+    "REMOTE_ADDR",
+    "REMOTE_HOST",
+    "SCRIPT_NAME",
+    "SERVER_PORT",
+    "",
+    "HTTP_CONNECTION",
+    "HTTP_COOKIE",
+    "HTTP_AUTHORIZATION",
 };
 
 TMethodType MethodTypeOf(std::string_view method) noexcept {
@@ -124,7 +147,8 @@ void TCGIResponse::SendResponse() {
     if (Sent()) return;
     if (!Request().ProtocolVersion().empty()) {
         std::string reason = ReasonString();
-        std::string status = !reason.empty() && StatusCode() > 0 ? std::to_string(StatusCode()) + " " + reason : "200 OK";
+        std::string status =
+            !reason.empty() && StatusCode() > 0 ? std::to_string(StatusCode()) + " " + reason : "200 OK";
 
         // Room for the usual header block, so that it is built without regrowing.
         std::string headers;
@@ -133,7 +157,8 @@ void TCGIResponse::SendResponse() {
         AddLine(headers, "Location", Field(ResponseField::Location));
         AddLine(headers, "Allow", Field(ResponseField::Allow));
         AddLine(headers, "Derived-From", Field(ResponseField::DerivedFrom));
-        if (DateField(ResponseDate::Expires) > 0) AddLine(headers, "Expires", HttpDate(DateField(ResponseDate::Expires)));
+        if (DateField(ResponseDate::Expires) > 0)
+            AddLine(headers, "Expires", HttpDate(DateField(ResponseDate::Expires)));
         if (DateField(ResponseDate::LastModified) > 0)
             AddLine(headers, "Last-Modified", HttpDate(DateField(ResponseDate::LastModified)));
         AddLine(headers, "Title", Field(ResponseField::Title));
@@ -183,8 +208,8 @@ class ActiveRequest {
 public:
     explicit ActiveRequest(int& count) : m_count(count) {
         if (m_count >= kMaxActiveRequests)
-            throw EWebException(base::Utf8ToCp1252(
-                "Nombre maximum de connexions simultanées dépassé. Veuillez réessayer plus tard"));
+            throw EWebException(
+                base::Utf8ToCp1252("Nombre maximum de connexions simultanées dépassé. Veuillez réessayer plus tard"));
         ++m_count;
     }
     ~ActiveRequest() { --m_count; }
@@ -197,7 +222,8 @@ private:
 
 }  // namespace
 
-TCGIApplication::TCGIApplication(std::function<RequestChannels()> nextRequest) : m_nextRequest(std::move(nextRequest)) {}
+TCGIApplication::TCGIApplication(std::function<RequestChannels()> nextRequest)
+    : m_nextRequest(std::move(nextRequest)) {}
 
 TCGIApplication::~TCGIApplication() = default;
 
@@ -274,7 +300,7 @@ std::string ServerErrorPage(std::string_view className, std::string_view message
     for (char& c : reason)
         if (c == '\r' || c == '\n') c = ' ';
     return base::Format("Status: 500 %s\r\nContent-Type: %s\r\nContent-Length: %d\r\n\r\n",
-                       {reason, std::string(kHtmlContentType), std::to_string(static_cast<long long>(body.size()))}) +
+                        {reason, std::string(kHtmlContentType), std::to_string(static_cast<long long>(body.size()))}) +
            body;
 }
 

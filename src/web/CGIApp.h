@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "web/WebModule.h"
 #include "web/WebRequest.h"
 #include "web/WebResponse.h"
-#include "web/WebModule.h"
 
 namespace web {
 

@@ -47,7 +47,7 @@ TMask::TMask(std::string_view pattern) : m_pattern(pattern) {
         std::size_t close = SetEnd(pattern, i);
         if (close == std::string_view::npos)
             throw EMaskException(base::Format(base::Utf8ToCp1252("'%s' est un masque incorrect à (%d)"),
-                                             {pattern, std::to_string(static_cast<long long>(i) + 1)}));
+                                              {pattern, std::to_string(static_cast<long long>(i) + 1)}));
         i = close;
     }
 }

@@ -39,9 +39,7 @@ class MaskCache {
 public:
     const TMask& For(std::string_view pattern);
     // Whether the mask held was compiled from exactly this text.
-    bool CompiledFrom(std::string_view pattern) const noexcept {
-        return m_mask && m_mask->Pattern() == pattern;
-    }
+    bool CompiledFrom(std::string_view pattern) const noexcept { return m_mask && m_mask->Pattern() == pattern; }
 
 private:
     std::optional<TMask> m_mask;

@@ -30,7 +30,8 @@ void DiscardRefusedBody(TWebRequest& request, long long declared) {
     long long left = declared < kMaxDiscardedBody ? declared : kMaxDiscardedBody;
     char chunk[65536];
     while (left > 0) {
-        const std::size_t want = left < static_cast<long long>(sizeof chunk) ? static_cast<std::size_t>(left) : sizeof chunk;
+        const std::size_t want =
+            left < static_cast<long long>(sizeof chunk) ? static_cast<std::size_t>(left) : sizeof chunk;
         const std::size_t got = request.ReadFromClient(chunk, want);
         if (got == 0) return;
         left -= static_cast<long long>(got);

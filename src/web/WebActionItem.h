@@ -16,8 +16,8 @@
 namespace web {
 
 // Action handler: Handled is True on entry; leave it True to claim the request.
-using THTTPMethodEvent = std::function<void(base::Object* Sender, TWebRequest& Request,
-                                            TWebResponse& Response, bool& Handled)>;
+using THTTPMethodEvent =
+    std::function<void(base::Object* Sender, TWebRequest& Request, TWebResponse& Response, bool& Handled)>;
 
 class TWebActionItems;
 

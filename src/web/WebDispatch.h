@@ -52,8 +52,7 @@ public:
     virtual TMethodType DispatchMethodType() = 0;
     virtual const TMask& DispatchMask() = 0;
     // Answers whether the request was handled.
-    virtual bool DispatchRequest(base::Object* Sender, TWebRequest& Request,
-                                 TWebResponse& Response) = 0;
+    virtual bool DispatchRequest(base::Object* Sender, TWebRequest& Request, TWebResponse& Response) = 0;
 };
 
 // A component in the auto-dispatching role whose WebDispatch settings answer

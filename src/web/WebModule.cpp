@@ -82,9 +82,10 @@ void TCustomWebDispatcher::HandleException(const std::exception& e) {
     auto* exception = dynamic_cast<const base::Exception*>(&e);
     std::string message = exception ? exception->Message() : std::string(e.what());
     // Both texts may come from the client (the path info always does).
-    m_response->SetContent(base::Format(
-        "<html><body><h1>Erreur d'application interne</h1>\r\n<p>%0:s\r\n<p><hr width=\"100%%\"><i>%1:s</i></body></html>",
-        {base::HtmlEscape(message), base::HtmlEscape(m_request->PathInfo())}));
+    m_response->SetContent(
+        base::Format("<html><body><h1>Erreur d'application interne</h1>\r\n<p>%0:s\r\n<p><hr "
+                     "width=\"100%%\"><i>%1:s</i></body></html>",
+                     {base::HtmlEscape(message), base::HtmlEscape(m_request->PathInfo())}));
     if (!m_response->Sent()) {
         m_response->SetStatusCode(500);
         // A handler may have named another type before it failed.

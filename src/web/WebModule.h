@@ -78,9 +78,7 @@ public:
         InsertOwned(std::unique_ptr<base::TComponent>(component.release()), dispatch);
         return ref;
     }
-    const std::vector<std::unique_ptr<base::TComponent>>& Components() const noexcept {
-        return m_components;
-    }
+    const std::vector<std::unique_ptr<base::TComponent>>& Components() const noexcept { return m_components; }
     // The first component of type T, in insertion order; nullptr when none.
     template <class T>
     const T* FindComponent() const noexcept {

@@ -36,8 +36,9 @@ std::string DecodeQueryEntry(std::string_view entry) {
         } else {
             int high = base::HexDigitValue(entry[i + 1]), low = base::HexDigitValue(entry[i + 2]);
             if (high < 0 || low < 0)
-                throw base::EConvertError(base::Format(base::Utf8ToCp1252("Caractère incorrect codé dans l'URL (%s) à la position %d"),
-                                                     {entry.substr(i, 3), std::to_string(static_cast<long long>(i) + 1)}));
+                throw base::EConvertError(
+                    base::Format(base::Utf8ToCp1252("Caractère incorrect codé dans l'URL (%s) à la position %d"),
+                                 {entry.substr(i, 3), std::to_string(static_cast<long long>(i) + 1)}));
             out += static_cast<char>(high * 16 + low);
             i += 2;
         }
@@ -61,8 +62,10 @@ void TWebRequest::BuildQueryFields() {
         for (; i < text.size(); ++i) {
             char c = text[i];
             if (c == '\r' || c == '\n') break;
-            if (c == '"') quoted = !quoted;
-            else if (c == '&' && !quoted) break;
+            if (c == '"')
+                quoted = !quoted;
+            else if (c == '&' && !quoted)
+                break;
         }
         std::string_view entry = text.substr(start, i - start);
         if (i < text.size() && text[i] == '&') ++i;

@@ -17,9 +17,35 @@ enum TMethodType { mtAny, mtGet, mtPut, mtPost, mtHead };
 
 // The request's text fields (the CGI variable behind each is TCGIRequest's).
 enum class RequestField {
-    Method, ProtocolVersion, URL, Query, PathInfo, PathTranslated, CacheControl, Date, Accept, From, Host,
-    IfModifiedSince, Referer, UserAgent, ContentEncoding, ContentType, ContentLength, ContentVersion, DerivedFrom,
-    Expires, Title, RemoteAddr, RemoteHost, ScriptName, ServerPort, Content, Connection, Cookie, Authorization,
+    Method,
+    ProtocolVersion,
+    URL,
+    Query,
+    PathInfo,
+    PathTranslated,
+    CacheControl,
+    Date,
+    Accept,
+    From,
+    Host,
+    IfModifiedSince,
+    Referer,
+    UserAgent,
+    ContentEncoding,
+    ContentType,
+    ContentLength,
+    ContentVersion,
+    DerivedFrom,
+    Expires,
+    Title,
+    RemoteAddr,
+    RemoteHost,
+    ScriptName,
+    ServerPort,
+    Content,
+    Connection,
+    Cookie,
+    Authorization,
 };
 inline constexpr std::size_t kRequestFieldCount = 29;
 

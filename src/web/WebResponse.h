@@ -15,8 +15,18 @@ namespace web {
 
 // The response's text fields.
 enum class ResponseField {
-    Version, ReasonString, Server, WWWAuthenticate, Realm, Allow, Location, ContentEncoding, ContentType,
-    ContentVersion, DerivedFrom, Title,
+    Version,
+    ReasonString,
+    Server,
+    WWWAuthenticate,
+    Realm,
+    Allow,
+    Location,
+    ContentEncoding,
+    ContentType,
+    ContentVersion,
+    DerivedFrom,
+    Title,
 };
 inline constexpr std::size_t kResponseFieldCount = 12;
 // The response's date fields.
@@ -50,9 +60,7 @@ public:
     void SetDateField(ResponseDate field, double value);
 
     void AddCustomHeader(std::string name, std::string value);
-    const std::vector<std::pair<std::string, std::string>>& CustomHeaders() const noexcept {
-        return m_customHeaders;
-    }
+    const std::vector<std::pair<std::string, std::string>>& CustomHeaders() const noexcept { return m_customHeaders; }
 
     const std::string& Content() const noexcept { return m_content; }
     // Also sets the content length, unless a content stream is present.

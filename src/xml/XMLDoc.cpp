@@ -63,9 +63,7 @@ bool FindPrefixInScope(const Node* element, std::string_view uri, bool allowDefa
 
 }  // namespace
 
-std::string Attribute::QualifiedName() const {
-    return Prefix.empty() ? LocalName : Prefix + ":" + LocalName;
-}
+std::string Attribute::QualifiedName() const { return Prefix.empty() ? LocalName : Prefix + ":" + LocalName; }
 
 // ---------------------------------------------------------------------------
 // Node
@@ -83,9 +81,7 @@ Node::~Node() {
     }
 }
 
-std::string Node::QualifiedName() const {
-    return m_prefix.empty() ? m_localName : m_prefix + ":" + m_localName;
-}
+std::string Node::QualifiedName() const { return m_prefix.empty() ? m_localName : m_prefix + ":" + m_localName; }
 
 const Attribute* Node::FindAttribute(std::string_view namespaceURI, std::string_view localName) const {
     for (const Attribute& a : m_attributes)

@@ -75,8 +75,7 @@ public:
     // - an empty `prefix` otherwise picks, in order: no prefix when the
     //   namespace is the default one in scope; a prefix bound to it in
     //   scope; a generated prefix declared on the new element.
-    Node& AppendElement(std::string_view namespaceURI, std::string_view localName,
-                        std::string_view prefix = {});
+    Node& AppendElement(std::string_view namespaceURI, std::string_view localName, std::string_view prefix = {});
     // Declares `prefix` ("" = default namespace) on this element, appended
     // after the attributes it already has (a second declaration of the same
     // prefix here replaces the URI of the first). A default declaration on an
@@ -105,8 +104,7 @@ public:
 private:
     friend class Document;
     friend class TreeBuilder;
-    Node(Document& document, NodeKind kind, Node* parent)
-        : m_document(document), m_kind(kind), m_parent(parent) {}
+    Node(Document& document, NodeKind kind, Node* parent) : m_document(document), m_kind(kind), m_parent(parent) {}
 
     Document& m_document;
     NodeKind m_kind;

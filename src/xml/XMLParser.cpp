@@ -25,7 +25,8 @@ constexpr char kNameSeparator = '\x01';
 // Windows-1252 is not among the parser's built-in encodings; SOAP clients on
 // that platform do declare it.
 int XMLCALL UnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
-    if (!base::EqualsIgnoreCase(name, "windows-1252") && !base::EqualsIgnoreCase(name, "cp1252")) return XML_STATUS_ERROR;
+    if (!base::EqualsIgnoreCase(name, "windows-1252") && !base::EqualsIgnoreCase(name, "cp1252"))
+        return XML_STATUS_ERROR;
     for (int b = 0; b < 256; ++b) {
         if (b < 0x80 || b >= 0xA0) {
             info->map[b] = b;
@@ -204,13 +205,13 @@ private:
         // Each text is made in place: assigning into an empty string costs
         // more than making it.
         for (const auto& [prefix, uri] : m_declarations)
-            attributes.push_back(Attribute{std::string(kXmlnsNamespace), prefix ? "xmlns" : "",
-                                           prefix ? prefix : "xmlns", uri});
+            attributes.push_back(
+                Attribute{std::string(kXmlnsNamespace), prefix ? "xmlns" : "", prefix ? prefix : "xmlns", uri});
         m_declarations.clear();
         for (std::size_t i = 0; i < count; i += 2) {
             const NameParts parts = SplitName(atts[i]);
-            attributes.push_back(Attribute{std::string(parts.uri), std::string(parts.prefix),
-                                           std::string(parts.local), atts[i + 1]});
+            attributes.push_back(
+                Attribute{std::string(parts.uri), std::string(parts.prefix), std::string(parts.local), atts[i + 1]});
         }
     }
 
@@ -297,7 +298,7 @@ void TreeBuilder::Run(std::string_view bytes) {
             if (reported >= 0 && offset - static_cast<std::size_t>(reported) > m_options.MaxMarkupBytes)
                 throw EDOMMarkupLimitExceeded(
                     base::Format(base::Utf8ToCp1252("Balise de plus de %d octets"),
-                                {std::to_string(static_cast<long long>(m_options.MaxMarkupBytes))}));
+                                 {std::to_string(static_cast<long long>(m_options.MaxMarkupBytes))}));
         }
     } while (status == XML_STATUS_OK && offset < bytes.size());
     if (status == XML_STATUS_OK && bounded && !m_error) status = XML_Parse(m_parser, "", 0, XML_TRUE);

@@ -49,8 +49,7 @@ bool StreamWriter::Resolve(std::string_view prefix, std::size_t inScope, std::st
 
 // The innermost declaration bound to `uri` that no inner declaration of the
 // same prefix shadows; within one element, the first declared.
-bool StreamWriter::FindPrefix(std::string_view uri, bool allowDefault, std::size_t inScope,
-                              std::string& prefix) const {
+bool StreamWriter::FindPrefix(std::string_view uri, bool allowDefault, std::size_t inScope, std::string& prefix) const {
     if (uri.empty()) return false;
     if (uri == kXmlNamespace) {
         prefix = "xml";

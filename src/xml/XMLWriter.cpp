@@ -15,14 +15,14 @@ namespace {
 const char* ReferenceFor(unsigned char b, EscapeFor where) noexcept {
     const bool attribute = where == EscapeFor::AttributeValue;
     switch (b) {
-    case '&': return "&amp;";
-    case '<': return "&lt;";
-    case '>': return "&gt;";
-    case '\r': return "&#13;";
-    case '"': return attribute ? "&quot;" : nullptr;
-    case '\t': return attribute ? "&#9;" : nullptr;
-    case '\n': return attribute ? "&#10;" : nullptr;
-    default: return b < 0x20 ? "?" : nullptr;
+        case '&': return "&amp;";
+        case '<': return "&lt;";
+        case '>': return "&gt;";
+        case '\r': return "&#13;";
+        case '"': return attribute ? "&quot;" : nullptr;
+        case '\t': return attribute ? "&#9;" : nullptr;
+        case '\n': return attribute ? "&#10;" : nullptr;
+        default: return b < 0x20 ? "?" : nullptr;
     }
 }
 
@@ -30,7 +30,8 @@ const char* ReferenceFor(unsigned char b, EscapeFor where) noexcept {
 // A table, because the escaper sees every byte of every answer.
 constexpr auto kNeedsAttention = [] {
     std::array<bool, 256> table{};
-    for (std::size_t b = 0; b < 256; ++b) table[b] = b < 0x20 || b >= 0x80 || b == '&' || b == '<' || b == '>' || b == '"';
+    for (std::size_t b = 0; b < 256; ++b)
+        table[b] = b < 0x20 || b >= 0x80 || b == '&' || b == '<' || b == '>' || b == '"';
     return table;
 }();
 
@@ -67,26 +68,23 @@ void AppendEndTag(std::string& out, const Node& element) {
 
 void AppendLeaf(std::string& out, const Node& node) {
     switch (node.Kind()) {
-    case NodeKind::Text:
-        AppendEscaped(out, node.Value(), EscapeFor::Text);
-        break;
-    case NodeKind::Comment:
-        out += "<!--";
-        out += node.Value();
-        out += "-->";
-        break;
-    case NodeKind::ProcessingInstruction:
-        CheckName({}, node.LocalName());
-        out += "<?";
-        out += node.LocalName();
-        if (!node.Value().empty()) {
-            out += ' ';
+        case NodeKind::Text: AppendEscaped(out, node.Value(), EscapeFor::Text); break;
+        case NodeKind::Comment:
+            out += "<!--";
             out += node.Value();
-        }
-        out += "?>";
-        break;
-    case NodeKind::Element:
-        break;
+            out += "-->";
+            break;
+        case NodeKind::ProcessingInstruction:
+            CheckName({}, node.LocalName());
+            out += "<?";
+            out += node.LocalName();
+            if (!node.Value().empty()) {
+                out += ' ';
+                out += node.Value();
+            }
+            out += "?>";
+            break;
+        case NodeKind::Element: break;
     }
 }
 

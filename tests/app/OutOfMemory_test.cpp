@@ -93,10 +93,9 @@ std::pair<Answer, std::string> Serve(const web::TEnvironment& environment, const
     if (output.find(normal) != std::string::npos) return {Answer::Normal, output};
     if (output.find("<h1>Erreur d'application interne</h1>\r\n<p>" + page) != std::string::npos)
         return {Answer::ApplicationErrorPage, output};
-    if (output.find("<h1>Erreur : " + page + "/") != std::string::npos)
-        return {Answer::PublisherErrorPage, output};
-    if (output.find("<faultactor/><faultcode>SOAP-ENV:Server</faultcode><faultstring>" + kShortage + "</faultstring>") !=
-        std::string::npos)
+    if (output.find("<h1>Erreur : " + page + "/") != std::string::npos) return {Answer::PublisherErrorPage, output};
+    if (output.find("<faultactor/><faultcode>SOAP-ENV:Server</faultcode><faultstring>" + kShortage +
+                    "</faultstring>") != std::string::npos)
         return {Answer::ConverterFault, output};
     if (output.find(soap::FixedTextFault(kShortage)) != std::string::npos) return {Answer::FixedTextFault, output};
     return {Answer::Escaped, "unexpected: " + output};
@@ -119,21 +118,36 @@ TEST(OutOfMemory, EveryAllocationOnTheRoadMayFail) {
         R"(<?xml version="1.0"?><s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/"><s:Body>)"
         R"(<GetWSDLForPortType><PortType>IHello</PortType></GetWSDLForPortType></s:Body></s:Envelope>)";
     const Route routes[] = {
-        {"SayHello", "POST", "/soap/IHello", "urn:HelloIntf-IHello#SayHello", sayHello, ">Hello World!</return>",
+        {"SayHello",
+         "POST",
+         "/soap/IHello",
+         "urn:HelloIntf-IHello#SayHello",
+         sayHello,
+         ">Hello World!</return>",
          {Answer::Normal, Answer::ConverterFault, Answer::FixedTextFault}},
-        {"a publishing service call", "POST", "/soap/IWSDLPublish", "", wsdlCall, "GetWSDLForPortTypeResponse",
+        {"a publishing service call",
+         "POST",
+         "/soap/IWSDLPublish",
+         "",
+         wsdlCall,
+         "GetWSDLForPortTypeResponse",
          {Answer::Normal, Answer::ConverterFault, Answer::FixedTextFault}},
-        {"a WSDL document", "GET", "/wsdl/IHello", "", "", "<portType name=\"IHello\">",
+        {"a WSDL document",
+         "GET",
+         "/wsdl/IHello",
+         "",
+         "",
+         "<portType name=\"IHello\">",
          {Answer::Normal, Answer::PublisherErrorPage}},
         {"the service page", "GET", "/", "", "", "IHello", {Answer::Normal, Answer::ApplicationErrorPage}},
     };
     for (const Route& route : routes) {
         SCOPED_TRACE(route.name);
         web::TEnvironment environment = {
-            {"REQUEST_METHOD", route.method}, {"SERVER_PROTOCOL", "HTTP/1.1"},
-            {"PATH_INFO", route.pathInfo},    {"SCRIPT_NAME", "/Hello.cgi"},
-            {"SERVER_NAME", "localhost"},     {"SERVER_PORT", "80"},
-            {"CONTENT_TYPE", "text/xml"},     {"CONTENT_LENGTH", std::to_string(route.body.size())},
+            {"REQUEST_METHOD", route.method},      {"SERVER_PROTOCOL", "HTTP/1.1"},
+            {"PATH_INFO", route.pathInfo},         {"SCRIPT_NAME", "/Hello.cgi"},
+            {"SERVER_NAME", "localhost"},          {"SERVER_PORT", "80"},
+            {"CONTENT_TYPE", "text/xml"},          {"CONTENT_LENGTH", std::to_string(route.body.size())},
             {"HTTP_SOAPACTION", route.soapAction},
         };
         std::map<Answer, int> met;
@@ -145,7 +159,8 @@ TEST(OutOfMemory, EveryAllocationOnTheRoadMayFail) {
                 EXPECT_TRUE(Allowed(route, answer)) << "allocation " << failAt << ": " << output;
             } else {
                 // Only a failure of the error answer itself may escape the module.
-                EXPECT_EQ(output.rfind("unexpected", 0), std::string::npos) << "allocation " << failAt << ": " << output;
+                EXPECT_EQ(output.rfind("unexpected", 0), std::string::npos)
+                    << "allocation " << failAt << ": " << output;
             }
             if (answer == Answer::Normal) break;
         }

@@ -1,5 +1,5 @@
-#include "base/Component.h"
 #include "base/Stream.h"
+#include "base/Component.h"
 
 #include <gtest/gtest.h>
 

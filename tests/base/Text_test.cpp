@@ -1,5 +1,5 @@
-#include "base/Exception.h"
 #include "base/Text.h"
+#include "base/Exception.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,13 @@ TEST(Cp1252, FrenchTextLeavesAsWindows1252AndComesBack) {
         const char* utf8;
         std::string ansi;
     } cases[] = {
-        {"trouvée", "trouv\xE9" "e"},
+        {"trouvée",
+         "trouv\xE9"
+         "e"},
         {"Caractère à chaîne", "Caract\xE8re \xE0 cha\xEEne"},
-        {"simultanées dépassé", "simultan\xE9" "es d\xE9pass\xE9"},
+        {"simultanées dépassé",
+         "simultan\xE9"
+         "es d\xE9pass\xE9"},
         {"€ – “x”", "\x80 \x96 \x93x\x94"},
         {"plain", "plain"},
     };
@@ -35,13 +39,10 @@ TEST(Format, PlaceholdersAsTheMessagesUseThem) {
         std::initializer_list<std::string_view> args;
         const char* out;
     } cases[] = {
-        {"%s and %d", {"a", "1"}, "a and 1"},
-        {"%1:s-%0:s", {"a", "b"}, "b-a"},
-        {"%0:s %s", {"a", "b"}, "a b"},   // continues after the numbered one
-        {"100%% (%%XX)", {}, "100% (%XX)"},
-        {"missing %s", {}, "missing "},
-        {"trailing %", {}, "trailing %"},
-        {"%x %5", {"a"}, "%x %5"},
+        {"%s and %d", {"a", "1"}, "a and 1"}, {"%1:s-%0:s", {"a", "b"}, "b-a"},
+        {"%0:s %s", {"a", "b"}, "a b"},  // continues after the numbered one
+        {"100%% (%%XX)", {}, "100% (%XX)"},   {"missing %s", {}, "missing "},
+        {"trailing %", {}, "trailing %"},     {"%x %5", {"a"}, "%x %5"},
     };
     for (const Case& c : cases) EXPECT_EQ(base::Format(c.pattern, c.args), c.out) << c.pattern;
 }
@@ -52,9 +53,9 @@ TEST(ParseInt64, StrictDecimal) {
         bool ok;
         long long value;
     } cases[] = {
-        {"0", true, 0}, {"42", true, 42}, {"-5", true, -5}, {"+7", true, 7},
-        {"", false, 0}, {"+", false, 0}, {"abc", false, 0}, {"1 ", false, 0}, {" 1", false, 0},
-        {"99999999999999999999", false, 0}, {"1e3", false, 0},
+        {"0", true, 0},    {"42", true, 42},  {"-5", true, -5}, {"+7", true, 7},  {"", false, 0},
+        {"+", false, 0},   {"abc", false, 0}, {"1 ", false, 0}, {" 1", false, 0}, {"99999999999999999999", false, 0},
+        {"1e3", false, 0},
     };
     for (const Case& c : cases) {
         long long value = 0;
@@ -76,10 +77,14 @@ TEST(Text, CaseAndEscaping) {
 }
 
 TEST(Exception, KnowsItsClassName) {
-    base::EResNotFound e("Ressource X non trouv\xE9" "e");
+    base::EResNotFound e(
+        "Ressource X non trouv\xE9"
+        "e");
     const base::Exception& base = e;
     EXPECT_EQ(base.ClassName(), "EResNotFound");
-    EXPECT_STREQ(base.what(), "Ressource X non trouv\xE9" "e");
+    EXPECT_STREQ(base.what(),
+                 "Ressource X non trouv\xE9"
+                 "e");
     EXPECT_EQ(base::Exception("m").ClassName(), "Exception");
 }
 

@@ -42,8 +42,9 @@ struct Kind {
 };
 
 Env Post(const std::string& path, const std::string& body, const std::string& action) {
-    return CgiEnv("POST", path, {{"CONTENT_TYPE", "text/xml"}, {"CONTENT_LENGTH", std::to_string(body.size())},
-                                 {"HTTP_SOAPACTION", action}});
+    return CgiEnv(
+        "POST", path,
+        {{"CONTENT_TYPE", "text/xml"}, {"CONTENT_LENGTH", std::to_string(body.size())}, {"HTTP_SOAPACTION", action}});
 }
 
 // Requests of every sort, the failing ones among them, so that whatever one
@@ -165,7 +166,8 @@ TEST(FastCgiResponder, SigtermFinishesTheRequestInProgressThenExitsZero) {
     const Kind sayHello = MixedKinds()[8];
     const std::string expected = RunCgi(sayHello.env, sayHello.body).Stdout;
     FastCgiInstance instance;
-    testsupport::FastCgiPendingRequest pending(instance.Address(), sayHello.env, sayHello.body, sayHello.body.size() / 2);
+    testsupport::FastCgiPendingRequest pending(instance.Address(), sayHello.env, sayHello.body,
+                                               sayHello.body.size() / 2);
     // The request is under way and waits for the rest of its body.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     kill(instance.Pid(), SIGTERM);
@@ -254,8 +256,9 @@ TEST(FastCgiResponder, AnAllocationFailureIsAnsweredThenEndsTheWorker) {
     copy.WriteFile("limited.sh", "#!/bin/sh\nulimit -v 65536\nexec \"" + copy.Program() + "\" \"$@\"\n");
     chmod(limited.c_str(), 0700);
     const std::string body(80u << 20, 'x');
-    const Env env = CgiEnv("POST", "/soap/IHello", {{"CONTENT_LENGTH", std::to_string(body.size())},
-                                                    {"HELLO_MAX_REQUEST_BODY", std::to_string(body.size())}});
+    const Env env = CgiEnv(
+        "POST", "/soap/IHello",
+        {{"CONTENT_LENGTH", std::to_string(body.size())}, {"HELLO_MAX_REQUEST_BODY", std::to_string(body.size())}});
     CgiResult cgi = RunCgi(env, body, limited);
     ASSERT_EQ(cgi.Stdout.rfind("Status: 500 ", 0), 0u) << cgi.Stdout;
 
@@ -263,8 +266,7 @@ TEST(FastCgiResponder, AnAllocationFailureIsAnsweredThenEndsTheWorker) {
     CgiResult r = FastCgiRequest(instance.Address(), env, body);
     EXPECT_EQ(r.Stdout, cgi.Stdout);
     const Kind page = MixedKinds()[0];
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(FastCgiRequest(instance.Address(), page.env).Stdout, RunCgi(page.env).Stdout);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(FastCgiRequest(instance.Address(), page.env).Stdout, RunCgi(page.env).Stdout);
     EXPECT_EQ(instance.Stop(), 0);
     EXPECT_NE(instance.Stderr().find("out of memory"), std::string::npos) << instance.Stderr();
 #endif

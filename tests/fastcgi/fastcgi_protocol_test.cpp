@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include <chrono>
 #include <string>
 #include <thread>
@@ -29,8 +28,17 @@ using testsupport::FastCgiRequestBytes;
 using testsupport::FastCgiStreamBytes;
 
 enum : int {
-    kBegin = 1, kAbort = 2, kEnd = 3, kParams = 4, kStdin = 5, kStdout = 6, kStderr = 7, kData = 8,
-    kGetValues = 9, kGetValuesResult = 10, kUnknownType = 11,
+    kBegin = 1,
+    kAbort = 2,
+    kEnd = 3,
+    kParams = 4,
+    kStdin = 5,
+    kStdout = 6,
+    kStderr = 7,
+    kData = 8,
+    kGetValues = 9,
+    kGetValuesResult = 10,
+    kUnknownType = 11,
 };
 
 std::string Bytes(std::initializer_list<int> values) {
@@ -110,8 +118,8 @@ std::vector<Case> Cases() {
     for (std::size_t at = 0; at < pairs.size(); at += 7)
         splitPairs += FastCgiRecordBytes(kParams, 1, pairs.substr(at, 7), static_cast<int>(at % 5));
     splitPairs += FastCgiRecordBytes(kParams, 1, {}) + FastCgiRecordBytes(kStdin, 1, {}, 3);
-    const std::string values = Bytes({14, 0}) + "FCGI_MAX_CONNS" + Bytes({13, 0}) + "FCGI_MAX_REQS" +
-                               Bytes({15, 0}) + "FCGI_MPXS_CONNS" + Bytes({7, 0}) + "UNKNOWN";
+    const std::string values = Bytes({14, 0}) + "FCGI_MAX_CONNS" + Bytes({13, 0}) + "FCGI_MAX_REQS" + Bytes({15, 0}) +
+                               "FCGI_MPXS_CONNS" + Bytes({7, 0}) + "UNKNOWN";
     const std::string ok = "OUT 1 Status: 200 OK, END 1 0";
     return {
         {"a plain request", get, 1, ok, true},
@@ -119,16 +127,18 @@ std::vector<Case> Cases() {
         {"name and value lengths of 0x40000000", HugePair(0x40000000, 0x40000000), 0, "", true},
         {"lengths of 0x3fffffff", HugePair(0x3fffffff, 0x3fffffff), 0, "", true},
         {"lengths of 0x7ffffffe and 0x7fffffff", HugePair(0x7ffffffe, 0x7fffffff), 0, "", true},
-        {"a pair cut short", FastCgiBeginBytes(1) + FastCgiRecordBytes(kParams, 1, Bytes({5, 3}) + "ab") +
-                                 FastCgiRecordBytes(kParams, 1, {}),
+        {"a pair cut short",
+         FastCgiBeginBytes(1) + FastCgiRecordBytes(kParams, 1, Bytes({5, 3}) + "ab") +
+             FastCgiRecordBytes(kParams, 1, {}),
          0, "", true},
         {"a header cut short, then the end", FastCgiBeginBytes(1) + Bytes({1, kParams, 0}), 0, "", true},
-        {"a record cut short, then the end", FastCgiBeginBytes(1) + FastCgiRecordBytes(kParams, 1, "abcdef").substr(0, 10),
-         0, "", true},
+        {"a record cut short, then the end",
+         FastCgiBeginBytes(1) + FastCgiRecordBytes(kParams, 1, "abcdef").substr(0, 10), 0, "", true},
         {"version 2", Bytes({2, kBegin, 0, 1, 0, 8, 0, 0}) + Bytes({0, 1, 0, 0, 0, 0, 0, 0}), 0, "", true},
         {"a begin record too short", FastCgiRecordBytes(kBegin, 1, Bytes({0, 1, 0})), 0, "", true},
         {"input before the parameters end", FastCgiBeginBytes(1) + FastCgiRecordBytes(kStdin, 1, "x"), 0, "", true},
-        {"a record type no responder receives", FastCgiBeginBytes(1) + FastCgiRecordBytes(kStdout, 1, "x"), 0, "", true},
+        {"a record type no responder receives", FastCgiBeginBytes(1) + FastCgiRecordBytes(kStdout, 1, "x"), 0, "",
+         true},
         {"the same request begun twice", FastCgiBeginBytes(1) + FastCgiBeginBytes(1), 0, "", true},
         {"role authorizer", FastCgiBeginBytes(1, 2) + params + FastCgiStreamBytes(kStdin, 1, {}), 1, "END 1 3", true},
         {"role filter", FastCgiBeginBytes(1, 3) + params + FastCgiStreamBytes(kStdin, 1, {}), 1, "END 1 3", true},
@@ -152,10 +162,12 @@ std::vector<Case> Cases() {
          get.substr(0, get.size() - 8) + FastCgiRecordBytes(kStdin, 1, "late") + FastCgiRecordBytes(kData, 1, "d"), 1,
          ok, true},
         {"records of an unknown request are ignored",
-         FastCgiRecordBytes(kParams, 9, "x") + FastCgiRecordBytes(kStdin, 9, "y") + FastCgiRecordBytes(kAbort, 9, {}) + get,
+         FastCgiRecordBytes(kParams, 9, "x") + FastCgiRecordBytes(kStdin, 9, "y") + FastCgiRecordBytes(kAbort, 9, {}) +
+             get,
          1, ok, true},
-        {"parameters over the budget", FastCgiRequestBytes(1, CgiEnv("GET", "/", {{"HTTP_X", std::string(70000, 'x')}}), {}),
-         1, "OUT 1 Status: 431 Request Header Fields Too Large, END 1 0", true},
+        {"parameters over the budget",
+         FastCgiRequestBytes(1, CgiEnv("GET", "/", {{"HTTP_X", std::string(70000, 'x')}}), {}), 1,
+         "OUT 1 Status: 431 Request Header Fields Too Large, END 1 0", true},
     };
 }
 
@@ -245,10 +257,12 @@ TEST(FastCgiProtocol, TheParameterBudgetIsSetInTheEnvironmentAndTheRefusalIsASho
         "<html><head><title>En-t\xEAtes de la requ\xEAte trop volumineux (431)</title></head><body>"
         "<h1>En-t\xEAtes de la requ\xEAte trop volumineux (431)</h1>"
         "<P>Les param\xE8tres de la requ\xEAte d\xE9passent la limite de 1000 octets.</P></body></html>";
-    const std::string expected = "Status: 431 Request Header Fields Too Large\r\nContent-Type: text/html; charset=windows-1252\r\n"
-                                 "Content-Length: " + std::to_string(page.size()) + "\r\n\r\n" + page;
-    EXPECT_EQ(testsupport::FastCgiRequest(instance.Address(),
-                                          CgiEnv("GET", "/", {{"HTTP_X", std::string(1000, 'x')}})).Stdout,
+    const std::string expected =
+        "Status: 431 Request Header Fields Too Large\r\nContent-Type: text/html; charset=windows-1252\r\n"
+        "Content-Length: " +
+        std::to_string(page.size()) + "\r\n\r\n" + page;
+    EXPECT_EQ(testsupport::FastCgiRequest(instance.Address(), CgiEnv("GET", "/", {{"HTTP_X", std::string(1000, 'x')}}))
+                  .Stdout,
               expected);
     EXPECT_EQ(instance.Stop(), 0);
 }

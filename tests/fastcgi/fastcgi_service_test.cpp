@@ -60,9 +60,10 @@ std::string SayHelloBody() {
 }
 
 Env SayHelloEnv() {
-    return CgiEnv("POST", "/soap/IHello", {{"CONTENT_TYPE", "text/xml"},
-                                           {"CONTENT_LENGTH", std::to_string(SayHelloBody().size())},
-                                           {"HTTP_SOAPACTION", "\"urn:HelloIntf-IHello#SayHello\""}});
+    return CgiEnv("POST", "/soap/IHello",
+                  {{"CONTENT_TYPE", "text/xml"},
+                   {"CONTENT_LENGTH", std::to_string(SayHelloBody().size())},
+                   {"HTTP_SOAPACTION", "\"urn:HelloIntf-IHello#SayHello\""}});
 }
 
 std::vector<pid_t> Workers(pid_t supervisor) {
@@ -238,11 +239,10 @@ TEST(FastCgiService, AKilledWorkerIsReplaced) {
 // The program started with `arguments`, its standard error to a file.
 class Service {
 public:
-    Service(const std::vector<std::string>& arguments, const Env& env = {}, int socketOnFd3 = -1)
-        : m_dir(MakeDir()) {
-        std::vector<std::string> args = {"/bin/sh", "-c",
-                                         socketOnFd3 >= 0 ? "LISTEN_PID=$$ LISTEN_FDS=1 exec \"$0\" \"$@\"" : "exec \"$0\" \"$@\"",
-                                         HELLO_CGI_PATH};
+    Service(const std::vector<std::string>& arguments, const Env& env = {}, int socketOnFd3 = -1) : m_dir(MakeDir()) {
+        std::vector<std::string> args = {
+            "/bin/sh", "-c", socketOnFd3 >= 0 ? "LISTEN_PID=$$ LISTEN_FDS=1 exec \"$0\" \"$@\"" : "exec \"$0\" \"$@\"",
+            HELLO_CGI_PATH};
         args.insert(args.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
@@ -421,7 +421,8 @@ TEST(FastCgiService, TakesTheSocketFromSocketActivation) {
     ASSERT_EQ(listen(fd, 128), 0);
     {
         Service service({"--workers", "2"}, {}, fd);
-        EXPECT_EQ(FastCgiRequest(path, SayHelloEnv(), SayHelloBody()).Stdout, RunCgi(SayHelloEnv(), SayHelloBody()).Stdout);
+        EXPECT_EQ(FastCgiRequest(path, SayHelloEnv(), SayHelloBody()).Stdout,
+                  RunCgi(SayHelloEnv(), SayHelloBody()).Stdout);
         EXPECT_TRUE(WaitForWorkers(service.Pid(), 2));
         EXPECT_EQ(service.Stop(), 0);
         // The socket is systemd's: it stays, and still takes connections.

@@ -93,8 +93,11 @@ TEST(OutOfMemory, GivesTheServerErrorPageInTheSystemsOwnWords) {
         "<html><title>Erreur serveur interne 500</title>\r\n<h1>Erreur serveur interne 500</h1><hr>\r\n"
         "Exception : ENotEnoughMemory<br>\r\nMessage : Mémoire insuffisante<br></html>\r\n");
     EXPECT_EQ(r.ExitCode, 0);
-    EXPECT_EQ(r.Stdout, Cp1252("Status: 500 Mémoire insuffisante\r\nContent-Type: text/html; charset=windows-1252\r\nContent-Length: ") +
-                            std::to_string(body.size()) + "\r\n\r\n" + body);
+    EXPECT_EQ(
+        r.Stdout,
+        Cp1252(
+            "Status: 500 Mémoire insuffisante\r\nContent-Type: text/html; charset=windows-1252\r\nContent-Length: ") +
+            std::to_string(body.size()) + "\r\n\r\n" + body);
     EXPECT_EQ(r.Stderr, "");
 }
 #endif

@@ -14,8 +14,8 @@
 namespace {
 
 using testsupport::CgiEnv;
-using testsupport::Env;
 using testsupport::ConverterFault;
+using testsupport::Env;
 using testsupport::RunCgi;
 
 const std::string kRequestStart =
@@ -35,9 +35,10 @@ std::string Request(const std::string& operation, const std::string& parts, cons
 // values, which follow it in the Body: they start at the first "<NS2:SOAP".
 std::string Response(const std::string& operation, const std::string& parts) {
     const std::size_t refs = std::min(parts.find("<NS2:SOAP"), parts.size());
-    return testsupport::kEnvelopeOpen + R"(<SOAP-ENV:Body SOAP-ENV:encodingStyle="http://schemas.xmlsoap.org/soap/encoding/">)" +
-           "<NS1:" + operation + "Response xmlns:NS1=\"http://soapinterop.org/\">" + parts.substr(0, refs) + "</NS1:" +
-           operation + "Response>" + parts.substr(refs) + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    return testsupport::kEnvelopeOpen +
+           R"(<SOAP-ENV:Body SOAP-ENV:encodingStyle="http://schemas.xmlsoap.org/soap/encoding/">)" +
+           "<NS1:" + operation + "Response xmlns:NS1=\"http://soapinterop.org/\">" + parts.substr(0, refs) +
+           "</NS1:" + operation + "Response>" + parts.substr(refs) + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
 }
 
 // A fault answers with status 500, every other call with 200.
@@ -88,8 +89,8 @@ std::string Scalar(const std::string& type, const std::string& text) {
 std::string Struct(int id, const std::string& string, const std::string& integer, const std::string& real) {
     return "<NS2:SOAPStruct xmlns:NS2=\"http://soapinterop.org/xsd\" id=\"" + std::to_string(id) +
            "\" xsi:type=\"NS2:SOAPStruct\" SOAP-ENC:root=\"0\"><varString xsi:type=\"xsd:string\">" + string +
-           "</varString><varInt xsi:type=\"xsd:int\">" + integer + "</varInt><varFloat xsi:type=\"xsd:float\">" +
-           real + "</varFloat></NS2:SOAPStruct>";
+           "</varString><varInt xsi:type=\"xsd:int\">" + integer + "</varInt><varFloat xsi:type=\"xsd:float\">" + real +
+           "</varFloat></NS2:SOAPStruct>";
 }
 std::string SentStruct(const std::string& string, const std::string& integer, const std::string& real) {
     return "<varString>" + string + "</varString><varInt>" + integer + "</varInt><varFloat>" + real + "</varFloat>";
@@ -158,7 +159,8 @@ const Case kCases[] = {
     {"DateWithoutZone", "echoDate", "<inputDate>2004-02-29T12:00:00</inputDate>", "",
      Scalar("dateTime", "2004-02-29T12:00:00")},
     {"DateThatIsNot", "echoDate", "<inputDate>2001-02-29T00:00:00Z</inputDate>", "",
-     ConverterFault("Requête SOAP incorrecte : '2001-02-29T00:00:00Z' n'est pas une valeur xsd:dateTime correcte"), true},
+     ConverterFault("Requête SOAP incorrecte : '2001-02-29T00:00:00Z' n'est pas une valeur xsd:dateTime correcte"),
+     true},
     {"Base64EveryByte", "echoBase64", "<inputBase64>" + Base64(EveryByte()) + "</inputBase64>", "",
      Scalar("base64Binary", Base64(EveryByte()))},
     {"Base64Empty", "echoBase64", "<inputBase64/>", "", "<return xsi:type=\"xsd:base64Binary\"/>"},
@@ -201,23 +203,26 @@ const Case kCases[] = {
      "<input2DStringArray enc:arrayType=\"xsd:string[2,3]\"><i>r0c0</i><i>r0c1</i><i>r0c2</i><i>r1c0</i><i/>"
      "<i>r1c2</i></input2DStringArray>",
      "",
-     "<return xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:string[2,3]\">" + Items("string", {"r0c0", "r0c1",
-     "r0c2", "r1c0", "", "r1c2"}) + "</return>"},
+     "<return xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:string[2,3]\">" +
+         Items("string", {"r0c0", "r0c1", "r0c2", "r1c0", "", "r1c2"}) + "</return>"},
     {"TwoDimensionsWithoutSizes", "echo2DStringArray", "<input2DStringArray><i>a</i><i>b</i></input2DStringArray>", "",
-     ConverterFault("Requête SOAP incorrecte : un tableau à 2 dimensions sans arrayType qui en donne les tailles"), true},
+     ConverterFault("Requête SOAP incorrecte : un tableau à 2 dimensions sans arrayType qui en donne les tailles"),
+     true},
     {"TwoDimensionsEmpty", "echo2DStringArray", "<input2DStringArray enc:arrayType=\"xsd:string[0,0]\"/>", "",
      "<return xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:string[0,0]\"/>"},
 
     // Objects, inline and by reference: written once each, with an id.
-    {"StructInline", "echoStruct", "<inputStruct xsi:type=\"s:SOAPStruct\">" + SentStruct("x", "1", "1.5") + "</inputStruct>",
-     "", "<return href=\"#1\"/>" + Struct(1, "x", "1", "1.5")},
+    {"StructInline", "echoStruct",
+     "<inputStruct xsi:type=\"s:SOAPStruct\">" + SentStruct("x", "1", "1.5") + "</inputStruct>", "",
+     "<return href=\"#1\"/>" + Struct(1, "x", "1", "1.5")},
     {"StructByReference", "echoStruct", "<inputStruct href=\"#id1\"/>",
      "<s:SOAPStruct id=\"id1\" enc:root=\"0\">" + SentStruct("é", "-7", "-0") + "</s:SOAPStruct>",
      "<return href=\"#1\"/>" + Struct(1, "é", "-7", "-0")},
     {"StructWithNilMembers", "echoStruct",
      "<inputStruct><varString xsi:nil=\"true\"/><varInt xsi:nil=\"1\"/></inputStruct>", "",
      "<return href=\"#1\"/><NS2:SOAPStruct" + kNs2 +
-         " id=\"1\" xsi:type=\"NS2:SOAPStruct\" SOAP-ENC:root=\"0\"><varString xsi:nil=\"true\"/><varInt xsi:nil=\"true\"/>"
+         " id=\"1\" xsi:type=\"NS2:SOAPStruct\" SOAP-ENC:root=\"0\"><varString xsi:nil=\"true\"/><varInt "
+         "xsi:nil=\"true\"/>"
          "<varFloat xsi:nil=\"true\"/></NS2:SOAPStruct>"},
     {"StructWithABadMember", "echoStruct", "<inputStruct>" + SentStruct("x", "one", "1") + "</inputStruct>", "",
      ConverterFault("Requête SOAP incorrecte : 'one' n'est pas une valeur xsd:int correcte"), true},
@@ -239,9 +244,10 @@ const Case kCases[] = {
      ConverterFault("Requête SOAP incorrecte : référence #r circulaire"), true},
 
     // Group B.
-    {"StructAsSimpleTypes", "echoStructAsSimpleTypes",
-     "<inputStruct href=\"#a\"/>", "<s:SOAPStruct id=\"a\">" + SentStruct("&lt;x&gt;", "-1", "INF") + "</s:SOAPStruct>",
-     "<outputString xsi:type=\"xsd:string\">&lt;x&gt;</outputString><outputInteger xsi:type=\"xsd:int\">-1</outputInteger>"
+    {"StructAsSimpleTypes", "echoStructAsSimpleTypes", "<inputStruct href=\"#a\"/>",
+     "<s:SOAPStruct id=\"a\">" + SentStruct("&lt;x&gt;", "-1", "INF") + "</s:SOAPStruct>",
+     "<outputString xsi:type=\"xsd:string\">&lt;x&gt;</outputString><outputInteger "
+     "xsi:type=\"xsd:int\">-1</outputInteger>"
      "<outputFloat xsi:type=\"xsd:float\">INF</outputFloat>"},
     {"StructAsSimpleTypesNil", "echoStructAsSimpleTypes", "<inputStruct><varString>s</varString></inputStruct>", "",
      "<outputString xsi:type=\"xsd:string\">s</outputString><outputInteger xsi:nil=\"true\"/>"
@@ -254,7 +260,8 @@ const Case kCases[] = {
          "<varStruct href=\"#inner\"/></s:SOAPStructStruct><s:SOAPStruct id=\"inner\">" + SentStruct("i", "2", "2") +
          "</s:SOAPStruct>",
      "<return href=\"#1\"/><NS2:SOAPStructStruct" + kNs2 +
-         " id=\"1\" xsi:type=\"NS2:SOAPStructStruct\" SOAP-ENC:root=\"0\"><varString xsi:type=\"xsd:string\">o</varString>"
+         " id=\"1\" xsi:type=\"NS2:SOAPStructStruct\" SOAP-ENC:root=\"0\"><varString "
+         "xsi:type=\"xsd:string\">o</varString>"
          "<varInt xsi:type=\"xsd:int\">1</varInt><varFloat xsi:type=\"xsd:float\">1</varFloat><varStruct href=\"#2\"/>"
          "</NS2:SOAPStructStruct>" +
          Struct(2, "i", "2", "2")},
@@ -263,7 +270,8 @@ const Case kCases[] = {
          "<varArray enc:arrayType=\"xsd:string[2]\"><i>a</i><i>b</i></varArray></inputStruct>",
      "",
      "<return href=\"#1\"/><NS2:SOAPArrayStruct" + kNs2 +
-         " id=\"1\" xsi:type=\"NS2:SOAPArrayStruct\" SOAP-ENC:root=\"0\"><varString xsi:type=\"xsd:string\">o</varString>"
+         " id=\"1\" xsi:type=\"NS2:SOAPArrayStruct\" SOAP-ENC:root=\"0\"><varString "
+         "xsi:type=\"xsd:string\">o</varString>"
          "<varInt xsi:type=\"xsd:int\">1</varInt><varFloat xsi:type=\"xsd:float\">1</varFloat>"
          "<varArray xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:string[2]\"><item>a</item><item>b</item>"
          "</varArray></NS2:SOAPArrayStruct>"},
@@ -286,10 +294,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, InteropCall, ::testing::ValuesIn(kCases),
 
 TEST(InteropVoid, AnswersWithAnEmptyResponseElement) {
     const testsupport::CgiResult result = Call(Request("echoVoid", ""));
-    EXPECT_EQ(result.Stdout,
-              Answer(testsupport::kEnvelopeOpen +
-                   R"(<SOAP-ENV:Body SOAP-ENV:encodingStyle="http://schemas.xmlsoap.org/soap/encoding/">)"
-                   R"(<NS1:echoVoidResponse xmlns:NS1="http://soapinterop.org/"/></SOAP-ENV:Body></SOAP-ENV:Envelope>)"));
+    EXPECT_EQ(
+        result.Stdout,
+        Answer(testsupport::kEnvelopeOpen +
+               R"(<SOAP-ENV:Body SOAP-ENV:encodingStyle="http://schemas.xmlsoap.org/soap/encoding/">)"
+               R"(<NS1:echoVoidResponse xmlns:NS1="http://soapinterop.org/"/></SOAP-ENV:Body></SOAP-ENV:Envelope>)"));
 }
 
 TEST(InteropStructArray, AHundredStructsComeBackInOrder) {
@@ -303,12 +312,11 @@ TEST(InteropStructArray, AHundredStructsComeBackInOrder) {
     std::string refs;
     for (int i = 1; i <= 100; ++i) refs += "<item href=\"#" + std::to_string(i) + "\"/>";
     const testsupport::CgiResult result =
-        Call(Request("echoStructArray", "<inputStructArray enc:arrayType=\"s:SOAPStruct[100]\">" + items +
-                                            "</inputStructArray>",
-                     after));
+        Call(Request("echoStructArray",
+                     "<inputStructArray enc:arrayType=\"s:SOAPStruct[100]\">" + items + "</inputStructArray>", after));
     EXPECT_EQ(result.Stdout, Answer(Response("echoStructArray", "<return xsi:type=\"SOAP-ENC:Array\"" + kNs2 +
-                                                                  " SOAP-ENC:arrayType=\"NS2:SOAPStruct[100]\">" +
-                                                                  refs + "</return>" + expected)));
+                                                                    " SOAP-ENC:arrayType=\"NS2:SOAPStruct[100]\">" +
+                                                                    refs + "</return>" + expected)));
 }
 
 }  // namespace

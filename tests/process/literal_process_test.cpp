@@ -23,8 +23,9 @@ const std::string kHelloNs = "urn:HelloIntf-IHello";
 const std::string kEnvNs = "http://schemas.xmlsoap.org/soap/envelope/";
 
 std::string Http(const std::string& status, const std::string& body) {
-    return "Status: " + status + "\r\nContent-Type: text/xml; charset=\"utf-8\"\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\nContent:\r\n\r\n" + body;
+    return "Status: " + status +
+           "\r\nContent-Type: text/xml; charset=\"utf-8\"\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nContent:\r\n\r\n" + body;
 }
 const std::string kOk = "200 OK";
 const std::string kFailed = "500 Internal Server Error";
@@ -52,10 +53,12 @@ std::string Element(const std::string& indent, const std::string& name, const st
 // The whole literal document of an interface, as the program writes it.
 std::string LiteralDocument(const std::string& intf, const std::string& ns, const std::string& action,
                             const std::vector<Operation>& operations, bool actionPerOperation) {
-    std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                      "<definitions xmlns=\"http://schemas.xmlsoap.org/wsdl/\" xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" name=\"" +
-                      intf + "service\" targetNamespace=\"" + kTarget + "\" xmlns:tns=\"" + kTarget +
-                      "\" xmlns:soap=\"http://schemas.xmlsoap.org/wsdl/soap/\" xmlns:ns1=\"" + ns + "\">\n";
+    std::string out =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<definitions xmlns=\"http://schemas.xmlsoap.org/wsdl/\" xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+        "name=\"" +
+        intf + "service\" targetNamespace=\"" + kTarget + "\" xmlns:tns=\"" + kTarget +
+        "\" xmlns:soap=\"http://schemas.xmlsoap.org/wsdl/soap/\" xmlns:ns1=\"" + ns + "\">\n";
     out += "  <types>\n    <xs:schema targetNamespace=\"" + ns + "\">\n";
     for (const Operation& op : operations) {
         out += Element("      ", op.Name, op.In);
@@ -106,13 +109,14 @@ TEST(LiteralDescription, IHelloAsTheProgramSendsIt) {
 TEST(LiteralDescription, IWSDLPublishAsTheProgramSendsIt) {
     CgiResult r = RunCgi(CgiEnv("GET", "/wsdl/IWSDLPublish", {{"QUERY_STRING", "binding=literal"}}));
     ASSERT_EQ(r.ExitCode, 0) << r.Stderr;
-    EXPECT_EQ(r.Stdout, WsdlAnswer(LiteralDocument(
-                            "IWSDLPublish", kTypes, kTypes + "-IWSDLPublish",
-                            {{"GetPortTypeList", {}, {kStrings}},
-                             {"GetWSDLForPortType", {"<xs:element name=\"PortType\" type=\"xs:string\"/>"}, {kString}},
-                             {"GetTypeSystemsList", {}, {kStrings}},
-                             {"GetXSDForTypeSystem", {"<xs:element name=\"TypeSystem\" type=\"xs:string\"/>"}, {kString}}},
-                            false)));
+    EXPECT_EQ(r.Stdout,
+              WsdlAnswer(LiteralDocument(
+                  "IWSDLPublish", kTypes, kTypes + "-IWSDLPublish",
+                  {{"GetPortTypeList", {}, {kStrings}},
+                   {"GetWSDLForPortType", {"<xs:element name=\"PortType\" type=\"xs:string\"/>"}, {kString}},
+                   {"GetTypeSystemsList", {}, {kStrings}},
+                   {"GetXSDForTypeSystem", {"<xs:element name=\"TypeSystem\" type=\"xs:string\"/>"}, {kString}}},
+                  false)));
 }
 
 // Only "binding=literal" asks for it; everything else is the rpc document,
@@ -182,22 +186,39 @@ TEST(LiteralEndpoint, AnswersEveryOperation) {
     const std::string hello = Answer(kHelloNs, "SayHello", "<return>Hello World!</return>");
     RunCases({
         {"SayHello", "/soap/literal/IHello", kHelloAction, Request(Wrapper(kHelloNs, "SayHello")), {}, hello},
-        {"the path decides, not the action", "/soap/literal/IHello", "\"urn:other#Other\"",
-         Request(Wrapper(kHelloNs, "SayHello")), {}, hello},
+        {"the path decides, not the action",
+         "/soap/literal/IHello",
+         "\"urn:other#Other\"",
+         Request(Wrapper(kHelloNs, "SayHello")),
+         {},
+         hello},
         {"no action", "/soap/literal/ihello", "", Request(Wrapper(kHelloNs, "SayHello")), {}, hello},
         {"route in capitals", "/SOAP/Literal/IHello", kHelloAction, Request(Wrapper(kHelloNs, "SayHello")), {}, hello},
-        {"a default namespace, whitespace and a header that may be ignored", "/soap/literal/IHello", kHelloAction,
+        {"a default namespace, whitespace and a header that may be ignored",
+         "/soap/literal/IHello",
+         kHelloAction,
          Request("\n  <SayHello xmlns=\"" + kHelloNs + "\"/>\n",
                  "<soap:Header><h:Trace xmlns:h=\"urn:t\" soap:mustUnderstand=\"0\"/></soap:Header>"),
-         {}, hello},
-        {"GetPortTypeList: one element per name", "/soap/literal/IWSDLPublish", kPublishAction,
-         Request(Wrapper(kTypes, "GetPortTypeList")), {},
-         Answer(kTypes, "GetPortTypeList", "<return>InquireSoap</return><return>IWSDLPublish</return><return>IHello</return>")},
-        {"an unknown port type gives an empty string", "/soap/literal/IWSDLPublish", kPublishAction,
-         Request(Wrapper(kTypes, "GetWSDLForPortType", "<PortType>Nothing</PortType>")), {},
+         {},
+         hello},
+        {"GetPortTypeList: one element per name",
+         "/soap/literal/IWSDLPublish",
+         kPublishAction,
+         Request(Wrapper(kTypes, "GetPortTypeList")),
+         {},
+         Answer(kTypes, "GetPortTypeList",
+                "<return>InquireSoap</return><return>IWSDLPublish</return><return>IHello</return>")},
+        {"an unknown port type gives an empty string",
+         "/soap/literal/IWSDLPublish",
+         kPublishAction,
+         Request(Wrapper(kTypes, "GetWSDLForPortType", "<PortType>Nothing</PortType>")),
+         {},
          Answer(kTypes, "GetWSDLForPortType", "<return/>")},
-        {"qualified parameters are read too", "/soap/literal/IWSDLPublish", kPublishAction,
-         Request(Wrapper(kTypes, "GetXSDForTypeSystem", "<w:TypeSystem>urn:none</w:TypeSystem>")), {},
+        {"qualified parameters are read too",
+         "/soap/literal/IWSDLPublish",
+         kPublishAction,
+         Request(Wrapper(kTypes, "GetXSDForTypeSystem", "<w:TypeSystem>urn:none</w:TypeSystem>")),
+         {},
          Answer(kTypes, "GetXSDForTypeSystem", "<return/>")},
     });
 }
@@ -210,8 +231,8 @@ TEST(LiteralEndpoint, GetWSDLForPortTypeAnswersTheDocumentOfThePath) {
     document.resize(document.size() - 2);
     std::string escaped;
     for (char c : document) escaped += c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '&' ? "&amp;" : std::string(1, c);
-    CgiResult r = Post("/soap/literal/IWSDLPublish", Request(Wrapper(kTypes, "GetWSDLForPortType", "<PortType>IHello</PortType>")),
-                       kPublishAction);
+    CgiResult r = Post("/soap/literal/IWSDLPublish",
+                       Request(Wrapper(kTypes, "GetWSDLForPortType", "<PortType>IHello</PortType>")), kPublishAction);
     EXPECT_EQ(r.Stdout, Answer(kTypes, "GetWSDLForPortType", "<return>" + escaped + "</return>"));
 }
 
@@ -226,39 +247,91 @@ TEST(LiteralEndpoint, FaultsSayWhoseFaultItIs) {
     const std::string bad = "Requête SOAP incorrecte";
     const std::string sayHello = Request(Wrapper(kHelloNs, "SayHello"));
     RunCases({
-        {"an operation of another interface", "/soap/literal/IWSDLPublish", kPublishAction, sayHello, {},
+        {"an operation of another interface",
+         "/soap/literal/IWSDLPublish",
+         kPublishAction,
+         sayHello,
+         {},
          Fault("Client", method("SayHello", "IWSDLPublish"), true)},
-        {"the wrapper in another namespace", "/soap/literal/IHello", kHelloAction,
-         Request(Wrapper(kTypes, "SayHello")), {}, Fault("Client", method("SayHello", "IHello"), true)},
-        {"operation names keep their letter case", "/soap/literal/IHello", kHelloAction,
-         Request(Wrapper(kHelloNs, "sayHello")), {}, Fault("Client", method("sayHello", "IHello"), true)},
-        {"no interface of that name", "/soap/literal/Nothing", kHelloAction, sayHello, {},
+        {"the wrapper in another namespace",
+         "/soap/literal/IHello",
+         kHelloAction,
+         Request(Wrapper(kTypes, "SayHello")),
+         {},
+         Fault("Client", method("SayHello", "IHello"), true)},
+        {"operation names keep their letter case",
+         "/soap/literal/IHello",
+         kHelloAction,
+         Request(Wrapper(kHelloNs, "sayHello")),
+         {},
+         Fault("Client", method("sayHello", "IHello"), true)},
+        {"no interface of that name",
+         "/soap/literal/Nothing",
+         kHelloAction,
+         sayHello,
+         {},
          Fault("Client", "Aucune interface recensée pour l'URL '/soap/literal/Nothing'", false)},
-        {"an interface without a class", "/soap/literal/InquireSoap", "", sayHello, {},
+        {"an interface without a class",
+         "/soap/literal/InquireSoap",
+         "",
+         sayHello,
+         {},
          Fault("Server",
                "Aucune classe invoquable recensée pour implémenter l'interface inquire_v1.InquireSoap de "
                "(action/chemin soap) /soap/literal/InquireSoap",
                false)},
         {"an empty Body", "/soap/literal/IHello", kHelloAction, Request(""), {}, Fault("Client", bad, false)},
-        {"two elements in the Body", "/soap/literal/IHello", kHelloAction,
-         Request(Wrapper(kHelloNs, "SayHello") + Wrapper(kHelloNs, "SayHello")), {}, Fault("Client", bad, false)},
-        {"no Body", "/soap/literal/IHello", kHelloAction,
-         "<soap:Envelope xmlns:soap=\"" + kEnvNs + "\"><soap:Header/></soap:Envelope>", {}, Fault("Client", bad, false)},
-        {"a Body outside the envelope namespace", "/soap/literal/IHello", kHelloAction,
-         "<soap:Envelope xmlns:soap=\"" + kEnvNs + "\"><Body>" + Wrapper(kHelloNs, "SayHello") + "</Body></soap:Envelope>",
-         {}, Fault("Client", bad, false)},
-        {"a SOAP 1.2 envelope", "/soap/literal/IHello", kHelloAction,
+        {"two elements in the Body",
+         "/soap/literal/IHello",
+         kHelloAction,
+         Request(Wrapper(kHelloNs, "SayHello") + Wrapper(kHelloNs, "SayHello")),
+         {},
+         Fault("Client", bad, false)},
+        {"no Body",
+         "/soap/literal/IHello",
+         kHelloAction,
+         "<soap:Envelope xmlns:soap=\"" + kEnvNs + "\"><soap:Header/></soap:Envelope>",
+         {},
+         Fault("Client", bad, false)},
+        {"a Body outside the envelope namespace",
+         "/soap/literal/IHello",
+         kHelloAction,
+         "<soap:Envelope xmlns:soap=\"" + kEnvNs + "\"><Body>" + Wrapper(kHelloNs, "SayHello") +
+             "</Body></soap:Envelope>",
+         {},
+         Fault("Client", bad, false)},
+        {"a SOAP 1.2 envelope",
+         "/soap/literal/IHello",
+         kHelloAction,
          "<e:Envelope xmlns:e=\"http://www.w3.org/2003/05/soap-envelope\"><e:Body>" + Wrapper(kHelloNs, "SayHello") +
              "</e:Body></e:Envelope>",
-         {}, Fault("Client", bad, false)},
-        {"a mandatory header", "/soap/literal/IHello", kHelloAction,
-         Request(Wrapper(kHelloNs, "SayHello"), "<soap:Header><a:Auth xmlns:a=\"urn:a\" soap:mustUnderstand=\"1\"/></soap:Header>"),
-         {}, Fault("MustUnderstand", "L'en-tête soap Auth n'a pu être géré car l'attribut 'mustUnderstand' est à True", false)},
-        {"a body shorter than declared", "/soap/literal/IHello", kHelloAction, sayHello,
-         {{"CONTENT_LENGTH", std::to_string(sayHello.size() + 10)}}, Fault("Client", "Erreur de lecture du flux", false)},
-        {"no content length", "/soap/literal/IHello", kHelloAction, sayHello, {{"CONTENT_LENGTH", ""}},
+         {},
+         Fault("Client", bad, false)},
+        {"a mandatory header",
+         "/soap/literal/IHello",
+         kHelloAction,
+         Request(Wrapper(kHelloNs, "SayHello"),
+                 "<soap:Header><a:Auth xmlns:a=\"urn:a\" soap:mustUnderstand=\"1\"/></soap:Header>"),
+         {},
+         Fault("MustUnderstand", "L'en-tête soap Auth n'a pu être géré car l'attribut 'mustUnderstand' est à True",
+               false)},
+        {"a body shorter than declared",
+         "/soap/literal/IHello",
+         kHelloAction,
+         sayHello,
+         {{"CONTENT_LENGTH", std::to_string(sayHello.size() + 10)}},
+         Fault("Client", "Erreur de lecture du flux", false)},
+        {"no content length",
+         "/soap/literal/IHello",
+         kHelloAction,
+         sayHello,
+         {{"CONTENT_LENGTH", ""}},
          Fault("Client", "Erreur d'écriture dans le flux", false)},
-        {"the empty name after the prefix", "/soap/literal/", "", sayHello, {},
+        {"the empty name after the prefix",
+         "/soap/literal/",
+         "",
+         sayHello,
+         {},
          Fault("Client", "Aucune interface recensée pour l'URL '/soap/literal/'", false)},
     });
 }
@@ -267,7 +340,8 @@ TEST(LiteralEndpoint, ABodyThatIsNotXmlIsTheClientsFault) {
     CgiResult r = Post("/soap/literal/IHello", "<x", kHelloAction);
     const testsupport::CgiOutput answer = testsupport::SplitCgiOutput(r.Stdout);
     EXPECT_EQ(answer.Status, "500 Internal Server Error");
-    const std::string start = kEnvelopeStart + "<SOAP-ENV:Body><SOAP-ENV:Fault><faultcode>SOAP-ENV:Client</faultcode><faultstring>";
+    const std::string start =
+        kEnvelopeStart + "<SOAP-ENV:Body><SOAP-ENV:Fault><faultcode>SOAP-ENV:Client</faultcode><faultstring>";
     EXPECT_EQ(answer.Body.rfind(start, 0), 0u) << answer.Body;
     EXPECT_NE(answer.Body.find("Ligne: 1"), std::string::npos) << answer.Body;
     EXPECT_EQ(answer.Body.find("<detail"), std::string::npos) << answer.Body;
@@ -280,19 +354,21 @@ TEST(LiteralEndpoint, TheRpcEndpointIsUntouched) {
         R"(<?xml version="1.0"?><SOAP-ENV:Envelope xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/">)"
         R"(<SOAP-ENV:Body><NS1:SayHello xmlns:NS1="urn:HelloIntf-IHello"/></SOAP-ENV:Body></SOAP-ENV:Envelope>)";
     const std::string rpcAnswer = Http(
-        kOk, "<?xml version=\"1.0\"?>\n"
-             R"(<SOAP-ENV:Envelope xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/")"
-             R"( xmlns:xsd="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance")"
-             R"( xmlns:SOAP-ENC="http://schemas.xmlsoap.org/soap/encoding/">)"
-             R"(<SOAP-ENV:Body SOAP-ENV:encodingStyle="http://schemas.xmlsoap.org/soap/encoding/">)"
-             R"(<NS1:SayHelloResponse xmlns:NS1="urn:HelloIntf-IHello"><return xsi:type="xsd:string">Hello World!</return>)"
-             R"(</NS1:SayHelloResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>)");
+        kOk,
+        "<?xml version=\"1.0\"?>\n"
+        R"(<SOAP-ENV:Envelope xmlns:SOAP-ENV="http://schemas.xmlsoap.org/soap/envelope/")"
+        R"( xmlns:xsd="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance")"
+        R"( xmlns:SOAP-ENC="http://schemas.xmlsoap.org/soap/encoding/">)"
+        R"(<SOAP-ENV:Body SOAP-ENV:encodingStyle="http://schemas.xmlsoap.org/soap/encoding/">)"
+        R"(<NS1:SayHelloResponse xmlns:NS1="urn:HelloIntf-IHello"><return xsi:type="xsd:string">Hello World!</return>)"
+        R"(</NS1:SayHelloResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>)");
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         EXPECT_NE(Post("/soap/literal/IHello", "<x", kHelloAction).Stdout.find("SOAP-ENV:Client"), std::string::npos);
         EXPECT_EQ(Post("/soap/IHello", rpcCall, kHelloAction).Stdout, rpcAnswer);
-        EXPECT_NE(Post("/soap/literal/IHello", Request(Wrapper(kHelloNs, "SayHello")), kHelloAction).Stdout.find("<return>"),
-                  std::string::npos);
+        EXPECT_NE(
+            Post("/soap/literal/IHello", Request(Wrapper(kHelloNs, "SayHello")), kHelloAction).Stdout.find("<return>"),
+            std::string::npos);
         EXPECT_EQ(Post("/soap/IHello", rpcCall, "").Stdout, rpcAnswer);
     }
 }

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "publish/expected_stylesheet.h"
+#include "soap/InvokeRegistry.h"
 #include "support/CgiOutput.h"
 #include "support/CgiProcess.h"
-#include "soap/InvokeRegistry.h"
 #include "xml/XMLDoc.h"
 
 namespace {
@@ -42,8 +42,10 @@ using expected::kZeroMarginCss;
 // `b` is the script base URL as it appears in HTML: the discovery link is
 // absolute, since the page's own address has no trailing slash.
 std::string HeadA(const std::string& b) {
-    return "<html><head><META name=\"serviceInspection\" content=\"" + b + "/inspection.wsil\"><title>Hello</title></head>"
-           "<style type=\"text/css\"><!--\r\n" + kZeroMarginCss + "--></style>\r\n<body>";
+    return "<html><head><META name=\"serviceInspection\" content=\"" + b +
+           "/inspection.wsil\"><title>Hello</title></head>"
+           "<style type=\"text/css\"><!--\r\n" +
+           kZeroMarginCss + "--></style>\r\n<body>";
 }
 std::string HeadB() {
     return "<html><head><title>Hello</title></head><style type=\"text/css\"><!--\r\n" + kZeroMarginCss +
@@ -54,7 +56,8 @@ std::string HeadC() {
 }
 std::string Band(const std::string& title) {
     return "<table class=\"MainBkgnd\" border=0 cellpadding=0 cellspacing=0 width=\"100%\"><tr><td>&nbsp;</td></tr>"
-           "<tr><td class=\"h1Style\" align=\"center\">Hello - " + title + "</td></tr></table>";
+           "<tr><td class=\"h1Style\" align=\"center\">Hello - " +
+           title + "</td></tr></table>";
 }
 std::string SectionRow(const std::string& title) {
     return "<tr><td width=\"1%\" class=\"Info\">&nbsp;</td><td width=\"99%\" class=\"Info\">\r\n" + title +
@@ -66,7 +69,8 @@ std::string WsdlLink(const std::string& b, const std::string& name) {
 }
 const std::string kPublishDoc = Cp1252("Liste tous les types de port publiés par ce service");
 std::string Tip(const std::string& text) {
-    return "<table><tr><td width=\"2%\">&nbsp;</td><td>\r\n<span class=\"Tip\">" + text + "</span></td></tr></table>\r\n";
+    return "<table><tr><td width=\"2%\">&nbsp;</td><td>\r\n<span class=\"Tip\">" + text +
+           "</span></td></tr></table>\r\n";
 }
 std::string OverviewMethod(const std::string& name) {
     return "<ul><li><span class=\"MethName\">" + name + "</span></li></ul>";
@@ -74,12 +78,13 @@ std::string OverviewMethod(const std::string& name) {
 // `b` is the script base URL as it appears in HTML.
 std::string OverviewPage(const std::string& b) {
     return HeadA(b) + Band("Page Infos service") +
-           "<br><table width=\"100%\" border=0 cellpadding=1 cellspacing=0>\r\n" + SectionRow("Hello - Types de port :") +
+           "<br><table width=\"100%\" border=0 cellpadding=1 cellspacing=0>\r\n" +
+           SectionRow("Hello - Types de port :") +
            "<tr><td width=\"1%\">&nbsp;</td><td width=\"99%\"><ul><li>\r\n<a class=\"IntfName\" href=\"" + b +
            "?intf=IHello\">IHello</a>\r\n" + WsdlLink(b, "IHello") + OverviewMethod("SayHello") +
            "</li></ul></td></tr>"
-           "<tr><td width=\"1%\">&nbsp;</td><td width=\"99%\"><ul><li>\r\n<a class=\"IntfName\" href=\"" + b +
-           "?intf=IWSDLPublish\">IWSDLPublish</a>\r\n" + WsdlLink(b, "IWSDLPublish") + Tip(kPublishDoc) +
+           "<tr><td width=\"1%\">&nbsp;</td><td width=\"99%\"><ul><li>\r\n<a class=\"IntfName\" href=\"" +
+           b + "?intf=IWSDLPublish\">IWSDLPublish</a>\r\n" + WsdlLink(b, "IWSDLPublish") + Tip(kPublishDoc) +
            OverviewMethod("GetPortTypeList") + OverviewMethod("GetWSDLForPortType") +
            OverviewMethod("GetTypeSystemsList") + OverviewMethod("GetXSDForTypeSystem") + "</li></ul></td></tr>" +
            SectionRow("WSIL :&nbsp;&nbsp;<span class=\"Tip\">Lien vers document de services WS-Inspection <a href=\"" +
@@ -95,8 +100,8 @@ std::string StringParam(const std::string& name) {
     return "<span class=\"MethName\"></span><span class=\"ParmName\">string</span><span class=\"MethName\">&nbsp;" +
            name + "</span>";
 }
-std::string DetailPage(const std::string& b, const std::string& intf, const std::string& ns,
-                       const std::string& doc, const std::string& rows) {
+std::string DetailPage(const std::string& b, const std::string& intf, const std::string& ns, const std::string& doc,
+                       const std::string& rows) {
     return HeadA(b) + Band("Page Infos service") +
            "<br><table width=\"100%\" border=0 cellpadding=1 cellspacing=0>\r\n" +
            SectionRow("<a href=\"" + b + "\">Hello</a>&nbsp;&gt;&nbsp;<span class=\"Off\">" + intf + "</span>") +
@@ -113,11 +118,13 @@ std::string PortTypeListPage(const std::string& u, const std::string& platformNs
         return "<tr>\r\n" + Cell("TblRow", name) + Cell("TblRow", ns) + Cell("TblRow", doc) +
                Cell("TblRow", "<a href=\"" + u + "/" + name + "\">" + name + "</a>") + "</tr>\r\n";
     };
-    return HeadB() + Band("Liste de services Web") + "\r\n<center><br>\r\n"
-           "<table border=1 cellspacing=1 cellpadding=2 >\r\n<tr>\r\n" + Cell("TblHdr", "Type de port") +
-           Cell("TblHdr", "URI d'espace de nommage") + Cell("TblHdr", "Documentation") + Cell("TblHdr", "WSDL") +
-           "</tr>\r\n" + row("IHello", "urn:HelloIntf-IHello", "&nbsp;") +
-           row("IWSDLPublish", platformNs, kPublishDoc) + "</table>\r\n</center>\r\n</body></html>\r\n";
+    return HeadB() + Band("Liste de services Web") +
+           "\r\n<center><br>\r\n"
+           "<table border=1 cellspacing=1 cellpadding=2 >\r\n<tr>\r\n" +
+           Cell("TblHdr", "Type de port") + Cell("TblHdr", "URI d'espace de nommage") +
+           Cell("TblHdr", "Documentation") + Cell("TblHdr", "WSDL") + "</tr>\r\n" +
+           row("IHello", "urn:HelloIntf-IHello", "&nbsp;") + row("IWSDLPublish", platformNs, kPublishDoc) +
+           "</table>\r\n</center>\r\n</body></html>\r\n";
 }
 
 const std::string kForbidden =
@@ -145,9 +152,7 @@ CgiResult Get(const std::string& pathInfo, const Env& extra = {}, const std::str
     return result;
 }
 
-std::unique_ptr<xml::Document> ParseBody(const CgiResult& result) {
-    return xml::Document::Parse(Split(result).Body);
-}
+std::unique_ptr<xml::Document> ParseBody(const CgiResult& result) { return xml::Document::Parse(Split(result).Body); }
 
 std::vector<const xml::Node*> Children(const xml::Node& node, const std::string& localName) {
     std::vector<const xml::Node*> out;
@@ -234,8 +239,7 @@ TEST(ServiceInfoPage, ScriptBaseURLFollowsPortAndHost) {
         {"8080", "127.0.0.1:9", "/x/Hello.cgi", "http://127.0.0.1:9/x/Hello.cgi"},
     };
     for (const Case& c : cases) {
-        CgiResult result =
-            Get("/", {{"SERVER_PORT", c.Port}, {"HTTP_HOST", c.Host}, {"SCRIPT_NAME", c.Script}});
+        CgiResult result = Get("/", {{"SERVER_PORT", c.Port}, {"HTTP_HOST", c.Host}, {"SCRIPT_NAME", c.Script}});
         EXPECT_EQ(result.Stdout, Framed("200 OK", kHtml, OverviewPage(c.Base))) << c.Port << " " << c.Host;
     }
 }
@@ -246,8 +250,7 @@ TEST(ServiceInfoPage, TypesTableOnlyForTypesEqualToOne) {
         "<tr><td class=\"TblHdr\">Type</td><td class=\"TblHdr\">XML Name</td><td class=\"TblHdr\">Namespace</td>"
         "<td class=\"TblHdr\">Class</td><td class=\"TblHdr\">Address</td><td class=\"TblHdr\">ExtName</td></tr>";
     for (std::string query : {"types=0", "types=11", "types=yes", "types= 1", "xtypes=1"}) {
-        EXPECT_EQ(Get("/", {{"QUERY_STRING", query}}).Stdout, Framed("200 OK", kHtml, OverviewPage(kB)))
-            << query;
+        EXPECT_EQ(Get("/", {{"QUERY_STRING", query}}).Stdout, Framed("200 OK", kHtml, OverviewPage(kB))) << query;
     }
     CgiResult result = Get("/", {{"QUERY_STRING", "types=1"}});
     std::string overview = OverviewPage(kB);
@@ -422,25 +425,41 @@ TEST(PortListFile, SectionsGivePortsByTheReadingRules) {
         std::string Name, Ini, Path;
         std::vector<Port> Expected;
     } cases[] = {
-        {"two ports in file order", "[IHello]\r\nA=http://a/soap\r\nB=http://b/soap\r\n", "/wsdl/IHello",
+        {"two ports in file order",
+         "[IHello]\r\nA=http://a/soap\r\nB=http://b/soap\r\n",
+         "/wsdl/IHello",
          {{"A", "http://a/soap"}, {"B", "http://b/soap"}}},
         {"section name in other case", "[ihELLO]\nP=http://p/\n", "/wsdl/IHello", {{"P", "http://p/"}}},
         {"request in other case", "[IHello]\nP=http://p/\n", "/wsdl/iHeLLo", {{"P", "http://p/"}}},
         {"blanks trimmed", "  [ IHello ]  \n  P  =  http://p/  \n\n", "/wsdl/IHello", {{"P", "http://p/"}}},
-        {"comment lines only", "[IHello]\n;A=http://a/\n  ; B=x\n", "/wsdl/IHello",
+        {"comment lines only",
+         "[IHello]\n;A=http://a/\n  ; B=x\n",
+         "/wsdl/IHello",
          {{"IHelloPort", kB + "/soap/IHello"}}},
-        {"empty section, then another", "[IHello]\n[IWSDLPublish]\nX=http://x/\n", "/wsdl/IHello",
+        {"empty section, then another",
+         "[IHello]\n[IWSDLPublish]\nX=http://x/\n",
+         "/wsdl/IHello",
          {{"IHelloPort", kB + "/soap/IHello"}}},
-        {"other interface's section", "[IWSDLPublish]\nX=http://x/\n", "/wsdl/IHello",
+        {"other interface's section",
+         "[IWSDLPublish]\nX=http://x/\n",
+         "/wsdl/IHello",
          {{"IHelloPort", kB + "/soap/IHello"}}},
-        {"lines before the first section ignored", "A=http://a/\n[IHello]\nB=http://b/\n", "/wsdl/IHello",
+        {"lines before the first section ignored",
+         "A=http://a/\n[IHello]\nB=http://b/\n",
+         "/wsdl/IHello",
          {{"B", "http://b/"}}},
-        {"same name twice: first value", "[IHello]\nA=http://1/\na=http://2/\n", "/wsdl/IHello",
+        {"same name twice: first value",
+         "[IHello]\nA=http://1/\na=http://2/\n",
+         "/wsdl/IHello",
          {{"A", "http://1/"}, {"a", "http://1/"}}},
-        {"line without equals", "[IHello]\nhttp://bare/\n=http://unnamed/\n", "/wsdl/IHello",
+        {"line without equals",
+         "[IHello]\nhttp://bare/\n=http://unnamed/\n",
+         "/wsdl/IHello",
          {{"", "http://unnamed/"}, {"", "http://unnamed/"}}},
         {"empty file", "", "/wsdl/IHello", {{"IHelloPort", kB + "/soap/IHello"}}},
-        {"CR-only line ends", "[IHello]\rA=http://a/\rB=http://b/", "/wsdl/IHello",
+        {"CR-only line ends",
+         "[IHello]\rA=http://a/\rB=http://b/",
+         "/wsdl/IHello",
          {{"A", "http://a/"}, {"B", "http://b/"}}},
     };
     for (const Case& c : cases) {
@@ -453,7 +472,8 @@ TEST(PortListFile, SectionsGivePortsByTheReadingRules) {
 
 TEST(PortListFile, IsNeverCreated) {
     ProgramCopy copy;
-    for (std::string path : {"/wsdl/IHello", "/wsdl/IWSDLPublish", "/wsdl", "/wsdl/admin", "/"}) Get(path, {}, copy.Program());
+    for (std::string path : {"/wsdl/IHello", "/wsdl/IWSDLPublish", "/wsdl", "/wsdl/admin", "/"})
+        Get(path, {}, copy.Program());
     EXPECT_FALSE(std::filesystem::exists(copy.Dir() + "/Hello_WSDLADMIN.INI"));
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(copy.Dir())) files.push_back(entry.path().filename());
@@ -468,8 +488,8 @@ TEST(PortListFile, ADirectoryInItsPlaceGivesTheErrorPage) {
     // failed go to the server's error log.
     std::string message = "Impossible d'ouvrir le fichier &quot;Hello_WSDLADMIN.INI&quot;.";
     CgiResult result = Get("/wsdl/IHello", {}, copy.Program());
-    EXPECT_EQ(result.Stdout,
-              Framed("500 Internal Server Error", kHtml, HeadC() + "Erreur : " + message + "/EFOpenError</h1></body></html>"));
+    EXPECT_EQ(result.Stdout, Framed("500 Internal Server Error", kHtml,
+                                    HeadC() + "Erreur : " + message + "/EFOpenError</h1></body></html>"));
     EXPECT_EQ(result.Stderr, "Impossible d'ouvrir le fichier \"" + file + "\". Is a directory\n");
     // Pages that need no port list do not read it.
     EXPECT_EQ(Split(Get("/wsdl", {}, copy.Program())).Head.rfind("Status: 200 OK\r\nContent-Type: text/html", 0), 0u);
@@ -484,19 +504,28 @@ TEST(BadInput, ClientTextIsEscapedInPages) {
         Env Extra;
         std::string Expected;
     } cases[] = {
-        {"markup in the last segment", "/wsdl/<img src=x onerror=alert(1)>", {},
+        {"markup in the last segment",
+         "/wsdl/<img src=x onerror=alert(1)>",
+         {},
          Framed("404 Not Found", kHtml, NotFound("&lt;img src=x onerror=alert(1)&gt;"))},
         {"quotes in the last segment", "/wsdl/a\"b'c", {}, Framed("404 Not Found", kHtml, NotFound("a&quot;b'c"))},
-        {"ampersand and percent-escapes", "/wsdl/%3Cb%3E&amp;", {},
+        {"ampersand and percent-escapes",
+         "/wsdl/%3Cb%3E&amp;",
+         {},
          Framed("404 Not Found", kHtml, NotFound("%3Cb%3E&amp;amp;"))},
         {"dot segments", "/wsdl/..", {}, Framed("404 Not Found", kHtml, NotFound(".."))},
-        {"encoded traversal", "/wsdl/..%2F..%2Fetc%2Fpasswd", {},
+        {"encoded traversal",
+         "/wsdl/..%2F..%2Fetc%2Fpasswd",
+         {},
          Framed("404 Not Found", kHtml, NotFound("..%2F..%2Fetc%2Fpasswd"))},
         {"traversal fits no case", "/wsdl/../../etc/passwd", {}, Framed("200 OK", "", "")},
-        {"markup in the host", "/", {{"HTTP_HOST", "\"><script>alert(1)</script>"}},
-         Framed("200 OK", kHtml,
-                OverviewPage("http://&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;/Hello.cgi"))},
-        {"quotes in the script name", "/", {{"SCRIPT_NAME", "/a\"b<c>"}},
+        {"markup in the host",
+         "/",
+         {{"HTTP_HOST", "\"><script>alert(1)</script>"}},
+         Framed("200 OK", kHtml, OverviewPage("http://&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;/Hello.cgi"))},
+        {"quotes in the script name",
+         "/",
+         {{"SCRIPT_NAME", "/a\"b<c>"}},
          Framed("200 OK", kHtml, OverviewPage("http://localhost/a&quot;b&lt;c&gt;"))},
     };
     for (const Case& c : cases) EXPECT_EQ(Get(c.Path, c.Extra).Stdout, c.Expected) << c.Name;
@@ -533,7 +562,8 @@ TEST(PublishedAddresses, AMissingPortOrHostLeavesNoHole) {
     } cases[] = {
         {"no port", {{"SERVER_PORT", ""}}, "http://localhost/Hello.cgi"},
         {"a port that is no number", {{"SERVER_PORT", "http"}}, "http://localhost/Hello.cgi"},
-        {"no Host", {{"HTTP_HOST", ""}, {"SERVER_NAME", "server.example"}, {"SERVER_PORT", "8080"}},
+        {"no Host",
+         {{"HTTP_HOST", ""}, {"SERVER_NAME", "server.example"}, {"SERVER_PORT", "8080"}},
          "http://server.example:8080/Hello.cgi"},
     };
     for (const Case& c : cases) {
@@ -558,18 +588,18 @@ TEST(BadInput, HostilePortListFiles) {
         {"binary bytes", binary, {{"IHelloPort", kB + "/soap/IHello"}}},
         {"huge line", "[IHello]\nBig=http://a/" + huge + "\n", {{"Big", "http://a/" + huge}}},
         {"huge line outside the section", huge + "\n[IHello]\nA=http://a/\n", {{"A", "http://a/"}}},
-        {"markup in a port address", "[IHello]\nP\"<x>=http://a/\"><script>&amp;</script>\n",
+        {"markup in a port address",
+         "[IHello]\nP\"<x>=http://a/\"><script>&amp;</script>\n",
          {{"P\"<x>", "http://a/\"><script>&amp;</script>"}}},
-        {"8-bit text becomes UTF-8", "[IHello]\nPort\xE9=http://caf\xE9/\n",
-         {{"Port\xC3\xA9", "http://caf\xC3\xA9/"}}},
-        {"control bytes in an address", std::string("[IHello]\nP=http://a/\x01\x02z\n"),
-         {{"P", "http://a/??z"}}},
+        {"8-bit text becomes UTF-8", "[IHello]\nPort\xE9=http://caf\xE9/\n", {{"Port\xC3\xA9", "http://caf\xC3\xA9/"}}},
+        {"control bytes in an address", std::string("[IHello]\nP=http://a/\x01\x02z\n"), {{"P", "http://a/??z"}}},
     };
     for (const Case& c : cases) {
         ProgramCopy copy;
         copy.WriteFile("Hello_WSDLADMIN.INI", c.Ini);
         CgiResult result = Get("/wsdl/IHello", {}, copy.Program());
-        EXPECT_EQ(Split(result).Head.rfind("Status: 200 OK\r\nContent-Type: text/xml; charset=\"utf-8\"\r\n", 0), 0u) << c.Name;
+        EXPECT_EQ(Split(result).Head.rfind("Status: 200 OK\r\nContent-Type: text/xml; charset=\"utf-8\"\r\n", 0), 0u)
+            << c.Name;
         EXPECT_EQ(Ports(result), c.Expected) << c.Name;
     }
 }
@@ -592,15 +622,16 @@ TEST(BadInput, OnlyThePortListFileIsOpened) {
     std::string wrapper = copy.Dir() + "/traced.sh";
     {
         std::ofstream script(wrapper);
-        script << "#!/bin/sh\nexec /usr/bin/strace -qq -f -e trace=open,openat,creat,stat,newfstatat,statx -o "
-               << log << " " << copy.Program() << "\n";
+        script << "#!/bin/sh\nexec /usr/bin/strace -qq -f -e trace=open,openat,creat,stat,newfstatat,statx -o " << log
+               << " " << copy.Program() << "\n";
     }
     chmod(wrapper.c_str(), 0700);
     for (std::string path : {"/wsdl/IHello", "/wsdl/..%2FHello_WSDLADMIN.INI", "/wsdl/../../etc/passwd",
                              "/wsdl/%2Fetc%2Fpasswd", "/wsdl/IHello/..", "/wsdl/Hello_WSDLADMIN.INI"}) {
         std::filesystem::remove(log);
         CgiResult result = RunCgi(CgiEnv("GET", path), {}, wrapper);
-        if (result.ExitCode != 0 && result.Stdout.empty()) GTEST_SKIP() << "strace cannot trace here: " << result.Stderr;
+        if (result.ExitCode != 0 && result.Stdout.empty())
+            GTEST_SKIP() << "strace cannot trace here: " << result.Stderr;
         std::ifstream in(log);
         std::string line;
         while (std::getline(in, line)) {
@@ -622,8 +653,11 @@ TEST(BadInput, OnlyThePortListFileIsOpened) {
 std::string Envelope(const std::string& operation, const std::string& arguments) {
     return "<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\" "
            "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-           "xmlns:ns=\"" + PlatformNamespace() + "\"><soap:Body soap:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">"
-           "<ns:" + operation + ">" + arguments + "</ns:" + operation + "></soap:Body></soap:Envelope>";
+           "xmlns:ns=\"" +
+           PlatformNamespace() +
+           "\"><soap:Body soap:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">"
+           "<ns:" +
+           operation + ">" + arguments + "</ns:" + operation + "></soap:Body></soap:Envelope>";
 }
 
 // The "return" element of a SOAP response, or nullptr.
@@ -655,18 +689,20 @@ TEST(PublishingService, FourOperationsThroughTheSoapEndpoint) {
         {"GetTypeSystemsList", "", action, "/soap"},
         {"GetWSDLForPortType", "<PortType xsi:type=\"xsd:string\">ihello</PortType>", action, "/soap"},
         {"GetWSDLForPortType", "<PortType xsi:type=\"xsd:string\">IFoo</PortType>", action, "/soap"},
-        {"GetXSDForTypeSystem", "<TypeSystem xsi:type=\"xsd:string\">" + PlatformNamespace() + "</TypeSystem>",
-         action, "/soap"},
+        {"GetXSDForTypeSystem", "<TypeSystem xsi:type=\"xsd:string\">" + PlatformNamespace() + "</TypeSystem>", action,
+         "/soap"},
         {"GetXSDForTypeSystem", "<TypeSystem xsi:type=\"xsd:string\">urn:none</TypeSystem>", action, "/soap"},
     };
     for (const Case& c : cases) {
         std::string body = Envelope(c.Operation, c.Arguments);
-        CgiResult result = RunCgi(CgiEnv("POST", c.Path, {{"CONTENT_LENGTH", std::to_string(body.size())},
-                                                          {"HTTP_SOAPACTION", c.SoapAction}}),
-                                  body);
+        CgiResult result =
+            RunCgi(CgiEnv("POST", c.Path,
+                          {{"CONTENT_LENGTH", std::to_string(body.size())}, {"HTTP_SOAPACTION", c.SoapAction}}),
+                   body);
         std::string label = c.Operation + " " + c.Arguments;
         Answer answer = Split(result);
-        ASSERT_EQ(answer.Head.rfind("Status: 200 OK\r\nContent-Type: text/xml; charset=\"utf-8\"\r\n", 0), 0u) << label << result.Stdout;
+        ASSERT_EQ(answer.Head.rfind("Status: 200 OK\r\nContent-Type: text/xml; charset=\"utf-8\"\r\n", 0), 0u)
+            << label << result.Stdout;
         auto document = xml::Document::Parse(answer.Body);
         const xml::Node* ret = ReturnOf(*document, c.Operation);
         ASSERT_NE(ret, nullptr) << label << answer.Body;

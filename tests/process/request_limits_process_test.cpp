@@ -30,15 +30,27 @@ TEST(RequestBodyLimit, ALongerDeclaredBodyIsRefusedWith413) {
         Env Extra;
         std::string Expected;
     } cases[] = {
-        {"one byte over the default", "POST", "/soap/IHello", {{"CONTENT_LENGTH", "1048577"}},
+        {"one byte over the default",
+         "POST",
+         "/soap/IHello",
+         {{"CONTENT_LENGTH", "1048577"}},
          Refusal("1048577", "1048576")},
         {"any route", "GET", "/", {{"CONTENT_LENGTH", "5000000000"}}, Refusal("5000000000", "1048576")},
-        {"declared as HTTP_CONTENT_LENGTH", "POST", "/wsdl/IHello", {{"HTTP_CONTENT_LENGTH", "2000000"}},
+        {"declared as HTTP_CONTENT_LENGTH",
+         "POST",
+         "/wsdl/IHello",
+         {{"HTTP_CONTENT_LENGTH", "2000000"}},
          Refusal("2000000", "1048576")},
-        {"the administrator's lower limit", "POST", "/soap/IHello",
-         {{"CONTENT_LENGTH", "101"}, {"HELLO_MAX_REQUEST_BODY", "100"}}, Refusal("101", "100")},
-        {"a request header cannot raise it", "POST", "/soap/IHello",
-         {{"CONTENT_LENGTH", "1048577"}, {"HTTP_HELLO_MAX_REQUEST_BODY", "99999999"}}, Refusal("1048577", "1048576")},
+        {"the administrator's lower limit",
+         "POST",
+         "/soap/IHello",
+         {{"CONTENT_LENGTH", "101"}, {"HELLO_MAX_REQUEST_BODY", "100"}},
+         Refusal("101", "100")},
+        {"a request header cannot raise it",
+         "POST",
+         "/soap/IHello",
+         {{"CONTENT_LENGTH", "1048577"}, {"HTTP_HELLO_MAX_REQUEST_BODY", "99999999"}},
+         Refusal("1048577", "1048576")},
     };
     for (const Case& c : cases) {
         Env extra = c.Extra;

@@ -30,11 +30,11 @@ const std::string kRpcBody = "<SOAP-ENV:Body SOAP-ENV:encodingStyle=\"http://sch
 const std::string& kClose = testsupport::kEnvelopeClose;
 
 std::string Response(const std::string& ns, const std::string& operation, const std::string& ret) {
-    return kEnvelopeOpen + kRpcBody + "<NS1:" + operation + "Response xmlns:NS1=\"" + ns + "\">" + ret + "</NS1:" +
-           operation + "Response>" + kClose;
+    return kEnvelopeOpen + kRpcBody + "<NS1:" + operation + "Response xmlns:NS1=\"" + ns + "\">" + ret +
+           "</NS1:" + operation + "Response>" + kClose;
 }
-const std::string kHello =
-    Http("200 OK", Response("urn:HelloIntf-IHello", "SayHello", "<return xsi:type=\"xsd:string\">Hello World!</return>"));
+const std::string kHello = Http(
+    "200 OK", Response("urn:HelloIntf-IHello", "SayHello", "<return xsi:type=\"xsd:string\">Hello World!</return>"));
 
 // The converter's fault for an ordinary exception.
 std::string ServerFault(const std::string& message) { return testsupport::ConverterFault(message); }
@@ -93,9 +93,8 @@ std::string Utf16(const std::string& ascii, bool bigEndian) {
 // POST /soap/IHello as a web server runs it; `extra` overrides the defaults
 // (an empty value removes a variable).
 CgiResult Post(const std::string& body, const Env& extra = {}, double timeout = 20.0) {
-    Env vars = {{"HTTP_SOAPACTION", kAction},
-                {"CONTENT_TYPE", "text/xml"},
-                {"CONTENT_LENGTH", std::to_string(body.size())}};
+    Env vars = {
+        {"HTTP_SOAPACTION", kAction}, {"CONTENT_TYPE", "text/xml"}, {"CONTENT_LENGTH", std::to_string(body.size())}};
     for (const auto& e : extra) vars.push_back(e);
     return testsupport::RunCgi(testsupport::CgiEnv("POST", "/soap/IHello", vars), body, HELLO_CGI_PATH, timeout);
 }
@@ -110,7 +109,11 @@ void ExpectCleanExit(const CgiResult& r) {
 bool ValidUtf8(const std::string& s) {
     for (std::size_t i = 0; i < s.size();) {
         unsigned char c = static_cast<unsigned char>(s[i]);
-        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 && c >= 0xC2 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 && c <= 0xF4 ? 4 : 0;
+        std::size_t n = c < 0x80                      ? 1
+                        : (c >> 5) == 6 && c >= 0xC2  ? 2
+                        : (c >> 4) == 14              ? 3
+                        : (c >> 3) == 30 && c <= 0xF4 ? 4
+                                                      : 0;
         if (n == 0 || i + n > s.size()) return false;
         for (std::size_t k = 1; k < n; ++k)
             if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
@@ -125,7 +128,8 @@ bool EscapedText(const std::string& s) {
     if (s.find('<') != std::string::npos) return false;
     for (std::size_t at = s.find('&'); at != std::string::npos; at = s.find('&', at + 1)) {
         bool known = false;
-        for (const char* ref : {"&amp;", "&lt;", "&gt;", "&#13;"}) known = known || s.compare(at, std::strlen(ref), ref) == 0;
+        for (const char* ref : {"&amp;", "&lt;", "&gt;", "&#13;"})
+            known = known || s.compare(at, std::strlen(ref), ref) == 0;
         if (!known) return false;
     }
     return true;
@@ -134,10 +138,14 @@ bool EscapedText(const std::string& s) {
 std::string Escape(const std::string& text) {
     std::string out;
     for (char c : text) {
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else out += c;
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else
+            out += c;
     }
     return out;
 }
@@ -183,8 +191,9 @@ std::string Nested(std::size_t depth) {
 }
 
 std::string ManyHeaderEntries(std::size_t count, const std::string& last) {
-    return Envelope("<SOAP-ENV:Header>" + Repeat("<h:E xmlns:h=\"urn:h\" SOAP-ENV:mustUnderstand=\"0\">x</h:E>", count) +
-                    last + "</SOAP-ENV:Header>" + kCall);
+    return Envelope("<SOAP-ENV:Header>" +
+                    Repeat("<h:E xmlns:h=\"urn:h\" SOAP-ENV:mustUnderstand=\"0\">x</h:E>", count) + last +
+                    "</SOAP-ENV:Header>" + kCall);
 }
 
 const HostileCase kHostileCases[] = {
@@ -192,67 +201,99 @@ const HostileCase kHostileCases[] = {
     {"EmptyBody", "", {}, "", &kLine1Empty},
     {"SourceOutsideCodePage", "<a>\xCE\xA9\xE4\xB8\xAD<", {}, "", &kLine1OutsideCodePage},
     {"Truncated", kSayHello.substr(0, kSayHello.size() - 20), {}, "", &kLine1Envelope},
-    {"InvalidUtf8", "<?xml version=\"1.0\"?>" + Envelope(Body("<SayHello>\xC3\x28\xFF</SayHello>")), {}, "", &kLine1Envelope},
-    {"NulByte", std::string("<?xml version=\"1.0\"?>") + Envelope(Body(std::string("<SayHello>\0</SayHello>", 22))),
-     {}, "", &kLine1Envelope},
-    {"UndefinedEntityWithoutDtd", "<?xml version=\"1.0\"?>" + Envelope(Body("<SayHello>&xxe;</SayHello>")), {}, "",
+    {"InvalidUtf8",
+     "<?xml version=\"1.0\"?>" + Envelope(Body("<SayHello>\xC3\x28\xFF</SayHello>")),
+     {},
+     "",
+     &kLine1Envelope},
+    {"NulByte",
+     std::string("<?xml version=\"1.0\"?>") + Envelope(Body(std::string("<SayHello>\0</SayHello>", 22))),
+     {},
+     "",
+     &kLine1Envelope},
+    {"UndefinedEntityWithoutDtd",
+     "<?xml version=\"1.0\"?>" + Envelope(Body("<SayHello>&xxe;</SayHello>")),
+     {},
+     "",
      &kLine1Envelope},
     {"Utf16LittleEndianWithBom", Utf16(kSayHello, false), {}, kHello},
     {"Utf16BigEndianWithBom", Utf16(kSayHello, true), {}, kHello},
     {"Utf16Truncated", Utf16(kSayHello, false).substr(0, 2 * kSayHello.size() - 41), {}, "", &kLine1Envelope},
     {"EntityExpansionBomb", kLaughs, {}, Http(k500, ServerFault(kDoctype))},
     {"ExternalDtd",
-     "<?xml version=\"1.0\"?><!DOCTYPE e SYSTEM \"file:///etc/passwd\">" + Envelope(kCall), {},
+     "<?xml version=\"1.0\"?><!DOCTYPE e SYSTEM \"file:///etc/passwd\">" + Envelope(kCall),
+     {},
      Http(k500, ServerFault(kDoctype))},
     {"DoctypeWithoutEntities", "<!DOCTYPE SOAP-ENV:Envelope>" + Envelope(kCall), {}, Http(k500, ServerFault(kDoctype))},
     {"Nested100000", Nested(100000), {}, Http(k500, ServerFault(kTooDeep))},
     {"HeaderEntries5000", ManyHeaderEntries(5000, ""), {}, kHello},
-    {"HeaderEntries5000LastMandatory", ManyHeaderEntries(5000, "<h:Last xmlns:h=\"urn:h\" SOAP-ENV:mustUnderstand=\"1\"/>"),
-     {}, Http(k500, MustUnderstandFault("Last"))},
+    {"HeaderEntries5000LastMandatory",
+     ManyHeaderEntries(5000, "<h:Last xmlns:h=\"urn:h\" SOAP-ENV:mustUnderstand=\"1\"/>"),
+     {},
+     Http(k500, MustUnderstandFault("Last"))},
     {"HeaderEntries5000ByReference",
      Envelope("<SOAP-ENV:Header>" + Repeat("<Ref href=\"#r\"/>", 5000) + "</SOAP-ENV:Header>" + kCall +
               "<Real id=\"r\"/>"),
-     {}, kHello},
-    {"SoapActionWithMarkup", kSayHello, {{"HTTP_SOAPACTION", "urn:<a>&\"b\"'c"}},
+     {},
+     kHello},
+    {"SoapActionWithMarkup",
+     kSayHello,
+     {{"HTTP_SOAPACTION", "urn:<a>&\"b\"'c"}},
      Http(k500, FixedFault("Aucune interface recensée pour l'action soap 'urn:&lt;a&gt;&amp;\"b\"'c'"))},
-    {"PathWithMarkup", kSayHello, {{"HTTP_SOAPACTION", ""}, {"PATH_INFO", "/soap/<a>&\"b\"'c"}},
+    {"PathWithMarkup",
+     kSayHello,
+     {{"HTTP_SOAPACTION", ""}, {"PATH_INFO", "/soap/<a>&\"b\"'c"}},
      Http(k500, FixedFault("Aucune interface recensée pour l'URL '/soap/&lt;a&gt;&amp;\"b\"'c'"))},
-    {"SoapActionWithControlCharacters", kSayHello, {{"HTTP_SOAPACTION", "urn:\x01\x1B]]>"}},
+    {"SoapActionWithControlCharacters",
+     kSayHello,
+     {{"HTTP_SOAPACTION", "urn:\x01\x1B]]>"}},
      Http(k500, FixedFault("Aucune interface recensée pour l'action soap 'urn:??]]&gt;'"))},
     // A line break keeps its CR through a client's XML parser.
-    {"SoapActionWithLineBreak", kSayHello, {{"HTTP_SOAPACTION", "urn:a\r\nb"}},
+    {"SoapActionWithLineBreak",
+     kSayHello,
+     {{"HTTP_SOAPACTION", "urn:a\r\nb"}},
      Http(k500, FixedFault("Aucune interface recensée pour l'action soap 'urn:a&#13;\nb'"))},
-    {"DeclaredLengthFarLarger", kSayHello, {{"CONTENT_LENGTH", "1048576"}},
+    {"DeclaredLengthFarLarger",
+     kSayHello,
+     {{"CONTENT_LENGTH", "1048576"}},
      Http(k500, FixedFault("Erreur de lecture du flux"))},
     // Budgets: each at its bound is read, one more is refused.
-    {"ElementsAtTheBudget", Envelope(Body("<NS1:SayHello xmlns:NS1=\"urn:HelloIntf-IHello\">" + Repeat("<e/>", 9997) +
-                                          "</NS1:SayHello>")),
-     {}, kHello},
-    {"ElementsOverTheBudget", Envelope(Body("<NS1:SayHello xmlns:NS1=\"urn:HelloIntf-IHello\">" + Repeat("<e/>", 9998) +
-                                            "</NS1:SayHello>")),
-     {}, Http(k500, ServerFault("Requête SOAP incorrecte : plus de 10000 éléments"))},
+    {"ElementsAtTheBudget",
+     Envelope(Body("<NS1:SayHello xmlns:NS1=\"urn:HelloIntf-IHello\">" + Repeat("<e/>", 9997) + "</NS1:SayHello>")),
+     {},
+     kHello},
+    {"ElementsOverTheBudget",
+     Envelope(Body("<NS1:SayHello xmlns:NS1=\"urn:HelloIntf-IHello\">" + Repeat("<e/>", 9998) + "</NS1:SayHello>")),
+     {},
+     Http(k500, ServerFault("Requête SOAP incorrecte : plus de 10000 éléments"))},
     {"AttributesOnOneElementAtTheBudget",
-     Envelope(Body("<NS1:SayHello xmlns:NS1=\"urn:HelloIntf-IHello\"><e" + Attributes(100) + "/></NS1:SayHello>")), {},
+     Envelope(Body("<NS1:SayHello xmlns:NS1=\"urn:HelloIntf-IHello\"><e" + Attributes(100) + "/></NS1:SayHello>")),
+     {},
      kHello},
     {"AttributesOnOneElementOverTheBudget",
-     Envelope(Body("<NS1:SayHello xmlns:NS1=\"urn:HelloIntf-IHello\"><e" + Attributes(101) + "/></NS1:SayHello>")), {},
+     Envelope(Body("<NS1:SayHello xmlns:NS1=\"urn:HelloIntf-IHello\"><e" + Attributes(101) + "/></NS1:SayHello>")),
+     {},
      Http(k500, ServerFault("Requête SOAP incorrecte : plus de 100 attributs sur un même élément"))},
     {"AttributesOverTheBudget",
      Envelope(Body("<NS1:SayHello xmlns:NS1=\"urn:HelloIntf-IHello\">" + Repeat("<e" + Attributes(100) + "/>", 101) +
                    "</NS1:SayHello>")),
-     {}, Http(k500, ServerFault("Requête SOAP incorrecte : plus de 10000 attributs"))},
+     {},
+     Http(k500, ServerFault("Requête SOAP incorrecte : plus de 10000 attributs"))},
     {"NamespaceDeclarationsOverTheBudget",
-     Envelope(Body("<NS1:SayHello xmlns:NS1=\"urn:HelloIntf-IHello\">" + Repeat("<e xmlns:p=\"urn:p\" xmlns:q=\"urn:q\"/>", 5000) +
-                   "</NS1:SayHello>")),
-     {}, Http(k500, ServerFault("Requête SOAP incorrecte : plus de 10000 déclarations d'espace de noms"))},
+     Envelope(Body("<NS1:SayHello xmlns:NS1=\"urn:HelloIntf-IHello\">" +
+                   Repeat("<e xmlns:p=\"urn:p\" xmlns:q=\"urn:q\"/>", 5000) + "</NS1:SayHello>")),
+     {},
+     Http(k500, ServerFault("Requête SOAP incorrecte : plus de 10000 déclarations d'espace de noms"))},
     {"OneTagOverTheMarkupBound",
      Envelope(Body("<NS1:SayHello xmlns:NS1=\"urn:HelloIntf-IHello\"><e a=\"" + std::string(100000, 'x') +
                    "\"/></NS1:SayHello>")),
-     {}, Http(k500, ServerFault("Requête SOAP incorrecte : une balise de plus de 65536 octets"))},
+     {},
+     Http(k500, ServerFault("Requête SOAP incorrecte : une balise de plus de 65536 octets"))},
     {"LongTextIsNoMarkup",
      Envelope(Body("<NS1:SayHello xmlns:NS1=\"urn:HelloIntf-IHello\"><e>" + std::string(500000, 'x') +
                    "</e></NS1:SayHello>")),
-     {}, kHello},
+     {},
+     kHello},
 };
 
 class Hostile : public ::testing::TestWithParam<HostileCase> {};
@@ -349,8 +390,9 @@ const EdgeCase kEdgeCases[] = {
     {"SeveralBodyChildren", Envelope(Body("<SayHello/><Other/><SayHello/>")), kHello},
     {"NilOnMethod",
      Envelope(Body("<SayHello xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:nil=\"true\"/>")), kHello},
-    {"WhitespaceBetweenElements", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" +
-                                      Envelope("\r\n  <SOAP-ENV:Body>\r\n    <SayHello/>\r\n  </SOAP-ENV:Body>\r\n"),
+    {"WhitespaceBetweenElements",
+     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" +
+         Envelope("\r\n  <SOAP-ENV:Body>\r\n    <SayHello/>\r\n  </SOAP-ENV:Body>\r\n"),
      kHello},
     {"PerlStyle",
      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><soap:Envelope xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
@@ -405,7 +447,8 @@ const EdgeCase kEdgeCases[] = {
      Http(k500, ServerFault(kBad))},
     {"EncodingStyleTwoUris",
      Envelope(kCall, " SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/ urn:more\""),
-     Http(k500, ServerFault("EncodingStyle http://schemas.xmlsoap.org/soap/encoding/ urn:more SOAP non pris en charge"))},
+     Http(k500,
+          ServerFault("EncodingStyle http://schemas.xmlsoap.org/soap/encoding/ urn:more SOAP non pris en charge"))},
     {"EncodingStyleWithMarkup", Envelope(kCall, " SOAP-ENV:encodingStyle=\"urn:&lt;&amp;&quot;\""),
      Http(k500, ServerFault("EncodingStyle urn:&lt;&amp;\" SOAP non pris en charge"))},
 
@@ -446,19 +489,20 @@ const std::string kPublishNs = "http://hello-soap.example/soap/types";
 
 CgiResult PostPublish(const std::string& inner) {
     std::string body = Envelope(Body(inner));
-    return testsupport::RunCgi(testsupport::CgiEnv("POST", "/soap/IWSDLPublish",
-                                                    {{"CONTENT_TYPE", "text/xml"},
-                                                     {"CONTENT_LENGTH", std::to_string(body.size())}}),
-                               body);
+    return testsupport::RunCgi(
+        testsupport::CgiEnv("POST", "/soap/IWSDLPublish",
+                            {{"CONTENT_TYPE", "text/xml"}, {"CONTENT_LENGTH", std::to_string(body.size())}}),
+        body);
 }
 
 TEST(PublishingService, ArrayResultCarriesTypeCountAndItems) {
     CgiResult r = PostPublish("<m:GetPortTypeList xmlns:m=\"" + kPublishNs + "\"/>");
     ExpectCleanExit(r);
-    EXPECT_EQ(r.Stdout, Http("200 OK", Response(kPublishNs, "GetPortTypeList",
-                                                "<return xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:string[3]\">"
-                                                "<item>InquireSoap</item><item>IWSDLPublish</item><item>IHello</item>"
-                                                "</return>")));
+    EXPECT_EQ(r.Stdout,
+              Http("200 OK", Response(kPublishNs, "GetPortTypeList",
+                                      "<return xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:string[3]\">"
+                                      "<item>InquireSoap</item><item>IWSDLPublish</item><item>IHello</item>"
+                                      "</return>")));
 }
 
 TEST(PublishingService, StringParameterIsReadByNameInAnyCase) {
@@ -471,8 +515,8 @@ TEST(PublishingService, StringParameterIsReadByNameInAnyCase) {
 
     for (const char* name : {"TypeSystem", "typesystem"}) {
         SCOPED_TRACE(name);
-        CgiResult known = PostPublish("<GetXSDForTypeSystem><" + std::string(name) + ">" + kPublishNs + "</" +
-                                      name + "></GetXSDForTypeSystem>");
+        CgiResult known = PostPublish("<GetXSDForTypeSystem><" + std::string(name) + ">" + kPublishNs + "</" + name +
+                                      "></GetXSDForTypeSystem>");
         ExpectCleanExit(known);
         const std::string marked = Response(kPublishNs, "GetXSDForTypeSystem", "<return xsi:type=\"xsd:string\">@");
         const std::string start = marked.substr(0, marked.find('@'));

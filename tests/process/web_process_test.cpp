@@ -34,8 +34,8 @@ TEST(HelloCgi, GetRootIsFramedExactly) {
     EXPECT_EQ(r.Stderr, "");
     CgiOutput s = SplitCgiOutput(r.Stdout);
     ASSERT_FALSE(s.Body.empty()) << Describe(r);
-    EXPECT_EQ(s.Head, "Status: 200 OK\r\nContent-Type: text/html; charset=windows-1252\r\nContent-Length: " + std::to_string(s.Body.size()) +
-                            "\r\nContent:\r\n\r\n");
+    EXPECT_EQ(s.Head, "Status: 200 OK\r\nContent-Type: text/html; charset=windows-1252\r\nContent-Length: " +
+                          std::to_string(s.Body.size()) + "\r\nContent:\r\n\r\n");
 }
 
 TEST(HelloCgi, EmptyOrAbsentProtocolGetsTheBodyAlone) {
@@ -100,7 +100,11 @@ TEST(HelloCgi, OtherRoutesReachTheirComponents) {
     } cases[] = {
         {"POST", "/SOAP/IHello", {{"CONTENT_LENGTH", "0"}}, "Content-Type: text/xml; charset=\"utf-8\"", ""},
         {"POST", "/soapbox", {}, "Content-Type: text/xml; charset=\"utf-8\"", ""},
-        {"POST", "/soap", {{"HTTP_SOAPACTION", "\"urn:HelloIntf-IHello#SayHello\""}}, "Content-Type: text/xml; charset=\"utf-8\"", ""},
+        {"POST",
+         "/soap",
+         {{"HTTP_SOAPACTION", "\"urn:HelloIntf-IHello#SayHello\""}},
+         "Content-Type: text/xml; charset=\"utf-8\"",
+         ""},
         {"GET", "/Inspection.WSIL", {}, "Content-Type: text/xml; charset=\"utf-8\"", ""},
         {"GET", "/Wsdl/IHello", {}, nullptr, "Status: 200 OK\r\nContent:\r\n\r\n"},
         {"DELETE", "/wsdlx", {}, nullptr, "Status: 200 OK\r\nContent:\r\n\r\n"},
@@ -119,7 +123,8 @@ TEST(HelloCgi, OtherRoutesReachTheirComponents) {
         EXPECT_TRUE(s.Head.rfind("Status: ", 0) == 0) << what << "\n" << r.Stdout;
         EXPECT_NE(s.Head.find(std::string("\r\n") + c.contentTypeLine), std::string::npos) << what << "\n" << r.Stdout;
         EXPECT_NE(s.Head.find("\r\nContent-Length: " + std::to_string(s.Body.size()) + "\r\n"), std::string::npos)
-            << what << "\n" << r.Stdout;
+            << what << "\n"
+            << r.Stdout;
     }
 }
 

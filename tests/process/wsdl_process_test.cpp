@@ -29,7 +29,9 @@ const std::string kTypes = "http://hello-soap.example/soap/types";
 std::string Body(const CgiResult& result) { return testsupport::SplitCgiOutput(result.Stdout).Body; }
 
 std::string Root(const std::string& name, const std::string& target, const std::string& extra = {}) {
-    std::string out = R"(<definitions xmlns="http://schemas.xmlsoap.org/wsdl/" xmlns:xs="http://www.w3.org/2001/XMLSchema" name=")" + name + "\"";
+    std::string out =
+        R"(<definitions xmlns="http://schemas.xmlsoap.org/wsdl/" xmlns:xs="http://www.w3.org/2001/XMLSchema" name=")" +
+        name + "\"";
     if (!target.empty()) out += " targetNamespace=\"" + target + "\" xmlns:tns=\"" + target + "\"";
     return out +
            R"( xmlns:soap="http://schemas.xmlsoap.org/wsdl/soap/" xmlns:soapenc="http://schemas.xmlsoap.org/soap/encoding/" xmlns:mime="http://schemas.xmlsoap.org/wsdl/mime/")" +
@@ -45,19 +47,25 @@ std::string HelloDocument(const std::string& target, const std::string& tns, con
   <message name="SayHello0Response"><part name="return" type="xs:string"/></message>
   <portType name="IHello">
     <operation name="SayHello">
-      <input message=")" + tns + R"(SayHello0Request"/>
-      <output message=")" + tns + R"(SayHello0Response"/>
+      <input message=")" +
+           tns + R"(SayHello0Request"/>
+      <output message=")" +
+           tns + R"(SayHello0Response"/>
     </operation>
   </portType>
-  <binding name="IHellobinding" type=")" + tns + R"(IHello">
+  <binding name="IHellobinding" type=")" +
+           tns + R"(IHello">
     <soap:binding style="rpc" transport="http://schemas.xmlsoap.org/soap/http"/>
     <operation name="SayHello">
       <soap:operation soapAction="urn:HelloIntf-IHello#SayHello" style="rpc"/>
-      <input>)" + body + R"(</input>
-      <output>)" + body + R"(</output>
+      <input>)" +
+           body + R"(</input>
+      <output>)" +
+           body + R"(</output>
     </operation>
   </binding>
-  <service name="IHelloservice">)" + ports + R"(</service>
+  <service name="IHelloservice">)" +
+           ports + R"(</service>
 </definitions>)";
 }
 
@@ -76,15 +84,18 @@ TEST(WsdlDocument, IWSDLPublishAsTheProgramSendsIt) {
     CgiResult result = RunCgi(CgiEnv("GET", "/wsdl/IWSDLPublish"));
     ASSERT_EQ(result.ExitCode, 0) << result.Stderr;
     const std::string action = kTypes + "-IWSDLPublish";
-    const std::string body = R"(<soap:body use="encoded" encodingStyle="http://schemas.xmlsoap.org/soap/encoding/" namespace=")" +
-                             kTypes + R"("/>)";
+    const std::string body =
+        R"(<soap:body use="encoded" encodingStyle="http://schemas.xmlsoap.org/soap/encoding/" namespace=")" + kTypes +
+        R"("/>)";
     auto bindingOp = [&](const std::string& method) {
         return R"(<operation name=")" + method + R"("><soap:operation soapAction=")" + action + R"(" style="rpc"/>)" +
                "<input>" + body + "</input><output>" + body + "</output></operation>";
     };
-    std::string expected = "<?xml version=\"1.0\"?>" + Root("IWSDLPublishservice", kTarget, " xmlns:ns1=\"" + kTypes + "\"") + R"(
+    std::string expected =
+        "<?xml version=\"1.0\"?>" + Root("IWSDLPublishservice", kTarget, " xmlns:ns1=\"" + kTypes + "\"") + R"(
   <types>
-    <xs:schema targetNamespace=")" + kTypes + R"(" xmlns=")" + kTypes + R"(">
+    <xs:schema targetNamespace=")" +
+        kTypes + R"(" xmlns=")" + kTypes + R"(">
       <xs:import namespace="http://schemas.xmlsoap.org/soap/encoding/"/>
       <xs:complexType name="TWideStringDynArray">
         <xs:complexContent>
@@ -111,11 +122,12 @@ TEST(WsdlDocument, IWSDLPublishAsTheProgramSendsIt) {
   </portType>
   <binding name="IWSDLPublishbinding" type="tns:IWSDLPublish">
     <soap:binding style="rpc" transport="http://schemas.xmlsoap.org/soap/http"/>
-    )" + bindingOp("GetPortTypeList") + bindingOp("GetWSDLForPortType") + bindingOp("GetTypeSystemsList") +
-                           bindingOp("GetXSDForTypeSystem") + R"(
+    )" + bindingOp("GetPortTypeList") +
+        bindingOp("GetWSDLForPortType") + bindingOp("GetTypeSystemsList") + bindingOp("GetXSDForTypeSystem") + R"(
   </binding>
   <service name="IWSDLPublishservice">
-    <port name="IWSDLPublishPort" binding="tns:IWSDLPublishbinding"><soap:address location=")" + kB + R"(/soap/IWSDLPublish"/></port>
+    <port name="IWSDLPublishPort" binding="tns:IWSDLPublishbinding"><soap:address location=")" +
+        kB + R"(/soap/IWSDLPublish"/></port>
   </service>
 </definitions>)";
     ExpectSameTree(expected, Body(result));
@@ -170,8 +182,8 @@ std::string StringAnswer(const std::string& operation, const std::string& text) 
     return Http("200 OK", kEnvelopeStart +
                               R"(<SOAP-ENV:Body SOAP-ENV:encodingStyle="http://schemas.xmlsoap.org/soap/encoding/">)" +
                               "<NS1:" + operation + "Response xmlns:NS1=\"" + kTypes +
-                              "\"><return xsi:type=\"xsd:string\">" + EscapedText(text) + "</return></NS1:" +
-                              operation + "Response></SOAP-ENV:Body></SOAP-ENV:Envelope>");
+                              "\"><return xsi:type=\"xsd:string\">" + EscapedText(text) +
+                              "</return></NS1:" + operation + "Response></SOAP-ENV:Body></SOAP-ENV:Envelope>");
 }
 
 std::string ConverterFault(const std::string& message) {
@@ -242,8 +254,8 @@ TEST(WsdlThroughSoap, MultiReferenceParameters) {
          StringAnswer("GetWSDLForPortType", document)},
         {"target before the call, no root mark", byRef, R"(<v id="id1" )" + value, "",
          StringAnswer("GetWSDLForPortType", document)},
-        {"a reference to a reference", byRef, "",
-         R"(<r id="id1" href="#id2"/><v id="id2" )" + value, StringAnswer("GetWSDLForPortType", document)},
+        {"a reference to a reference", byRef, "", R"(<r id="id1" href="#id2"/><v id="id2" )" + value,
+         StringAnswer("GetWSDLForPortType", document)},
         {"unknown id", R"(<PortType href="#nope"/>)", "", R"(<v id="id1" )" + value,
          ConverterFault("Requête SOAP incorrecte : référence #nope introuvable")},
         {"an id outside the code page", "<PortType href=\"#\xCE\xA9\"/>", "", "",
@@ -256,8 +268,7 @@ TEST(WsdlThroughSoap, MultiReferenceParameters) {
          ConverterFault("Requête SOAP incorrecte : référence #id1 circulaire")},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Call(PublishCall("GetWSDLForPortType", c.Arguments, c.Before, c.After)).Stdout, c.Expected)
-            << c.Name;
+        EXPECT_EQ(Call(PublishCall("GetWSDLForPortType", c.Arguments, c.Before, c.After)).Stdout, c.Expected) << c.Name;
 }
 
 // The XML Schema's types are built in: its "schema" defines nothing and has
@@ -265,9 +276,9 @@ TEST(WsdlThroughSoap, MultiReferenceParameters) {
 TEST(WsdlThroughSoap, XmlSchemaTypeSystemNeedsNoDefinitions) {
     CgiResult result =
         Call(PublishCall("GetXSDForTypeSystem", "<TypeSystem>http://www.w3.org/2001/XMLSchema</TypeSystem>"));
-    EXPECT_EQ(result.Stdout,
-              StringAnswer("GetXSDForTypeSystem", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                                                  "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"/>\n"));
+    EXPECT_EQ(result.Stdout, StringAnswer("GetXSDForTypeSystem",
+                                          "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                          "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"/>\n"));
 }
 
 }  // namespace

@@ -17,11 +17,12 @@ TEST(PageHeads, StylesheetAndHeadsByteForByte) {
     EXPECT_EQ(publish::Stylesheet(true), kZeroMarginCss);
     EXPECT_EQ(publish::Stylesheet(false), kPlainCss);
     EXPECT_EQ(publish::ServiceInfoHead("T", "http://h/a\"b"),
-              "<html><head><META name=\"serviceInspection\" content=\"http://h/a&quot;b/inspection.wsil\"><title>T</title></head>"
-              "<style type=\"text/css\"><!--\r\n" + kZeroMarginCss + "--></style>\r\n<body>");
-    EXPECT_EQ(publish::PortTypeListHead("T"),
-              "<html><head><title>T</title></head><style type=\"text/css\"><!--\r\n" + kZeroMarginCss +
-                  "--></style>\r\n<body>");
+              "<html><head><META name=\"serviceInspection\" "
+              "content=\"http://h/a&quot;b/inspection.wsil\"><title>T</title></head>"
+              "<style type=\"text/css\"><!--\r\n" +
+                  kZeroMarginCss + "--></style>\r\n<body>");
+    EXPECT_EQ(publish::PortTypeListHead("T"), "<html><head><title>T</title></head><style type=\"text/css\"><!--\r\n" +
+                                                  kZeroMarginCss + "--></style>\r\n<body>");
     EXPECT_EQ(publish::ErrorPageHead(),
               "<html><head></head><style type=\"text/css\"><!--\r\n" + kPlainCss + "--></style>\r\n<body><h1>");
 }
@@ -31,7 +32,8 @@ TEST(FixedPages, ClientAndErrorTextIsEscaped) {
               "<html><head></head><body><h1>Erreur rencontr&eacute;e</h1><P>Interface "
               "&lt;a href=&quot;x&quot;&gt;&amp;&lt;/a&gt; non trouv&eacute;e</P></body></html>");
     EXPECT_EQ(publish::PublisherErrorPage("<script>\"x\"</script>", "EFOpenError"),
-              publish::ErrorPageHead() + "Erreur : &lt;script&gt;&quot;x&quot;&lt;/script&gt;/EFOpenError</h1></body></html>");
+              publish::ErrorPageHead() +
+                  "Erreur : &lt;script&gt;&quot;x&quot;&lt;/script&gt;/EFOpenError</h1></body></html>");
     EXPECT_EQ(publish::UnknownErrorPage(), publish::ErrorPageHead() + "Erreur inconnue</h1></body></html>");
 }
 

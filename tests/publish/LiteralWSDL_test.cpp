@@ -17,16 +17,20 @@ const soap::InterfaceDescription kShapesDescription{
     soap::Guid::FromText("{0B3C1F10-0000-4000-8000-000000000077}"),
     nullptr,
     {
-        {"Swap", 0, soap::CallingConvention::StdCall,
-         {{"A", soap::ParameterPassing::Var, &soap::kIntegerType}, {"B", soap::ParameterPassing::Out, &soap::kWideStringArrayType}}, nullptr,
+        {"Swap",
+         0,
+         soap::CallingConvention::StdCall,
+         {{"A", soap::ParameterPassing::Var, &soap::kIntegerType},
+          {"B", soap::ParameterPassing::Out, &soap::kWideStringArrayType}},
+         nullptr,
          nullptr},
     },
 };
 
 TEST(LiteralWSDL, VarAndOutParametersAndSeveralPorts) {
     soap::InvRegistry().AddInterfaceEntry(kShapesDescription);
-    const std::string document = publish::BuildLiteralWSDLDocument(kShapesDescription, "urn:t", {"http://a/soap/literal/IShapes", "http://b/x"},
-                                                                   {"One", "Two"});
+    const std::string document = publish::BuildLiteralWSDLDocument(
+        kShapesDescription, "urn:t", {"http://a/soap/literal/IShapes", "http://b/x"}, {"One", "Two"});
     testsupport::ExpectSameTree(R"(<?xml version="1.0"?>
 <definitions xmlns="http://schemas.xmlsoap.org/wsdl/" xmlns:xs="http://www.w3.org/2001/XMLSchema" name="IShapesservice"
     targetNamespace="urn:t" xmlns:tns="urn:t" xmlns:soap="http://schemas.xmlsoap.org/wsdl/soap/" xmlns:ns1="urn:ShapesIntf-IShapes">

@@ -142,14 +142,16 @@ TEST_F(Registered, OperationsThroughTheirThunks) {
 
     // The XML Schema namespaces are known type systems whose types are built
     // in: a schema that defines nothing and claims no target namespace.
-    EXPECT_EQ(std::get<std::string>(call(3, {std::string(soap::kXMLSchemaNamespace)})),
-              "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"/>\n");
+    EXPECT_EQ(
+        std::get<std::string>(call(3, {std::string(soap::kXMLSchemaNamespace)})),
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"/>\n");
 }
 
 TEST_F(Registered, MissingArgumentsReadAsEmpty) {
     publish::TWSDLPublish object;
     soap::TInvContext context;
-    EXPECT_TRUE(publish::IWSDLPublish::Description().Methods[1].Invoke(object, publish::TWSDLPublish::Record(), context));
+    EXPECT_TRUE(
+        publish::IWSDLPublish::Description().Methods[1].Invoke(object, publish::TWSDLPublish::Record(), context));
     EXPECT_EQ(std::get<std::string>(context.Result()), "");
 }
 

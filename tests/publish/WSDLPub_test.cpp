@@ -6,8 +6,8 @@
 
 #include "HelloImpl.h"
 #include "HelloIntf.h"
-#include "support/FakeWeb.h"
 #include "soap/inquire_v1.h"
+#include "support/FakeWeb.h"
 #include "xml/XMLDoc.h"
 
 namespace {
@@ -51,8 +51,10 @@ TEST(TWSDLHTMLPublish, AnEmptyTargetNamespaceSettingGivesTheBuiltInOne) {
     publish::TWSDLHTMLPublish publisher("WSDLHTMLPublish1");
     EXPECT_EQ(publisher.WebDispatch().PathInfo(), "wsdl*");
     EXPECT_EQ(publisher.WebDispatch().MethodType(), web::mtAny);
-    testsupport::FakeRequest request({{web::RequestField::PathInfo, "/wsdl/IHello"}, {web::RequestField::ServerPort, "80"},
-                                      {web::RequestField::Host, "h"}, {web::RequestField::ScriptName, "/s"}});
+    testsupport::FakeRequest request({{web::RequestField::PathInfo, "/wsdl/IHello"},
+                                      {web::RequestField::ServerPort, "80"},
+                                      {web::RequestField::Host, "h"},
+                                      {web::RequestField::ScriptName, "/s"}});
     testsupport::FakeResponse response(request);
     EXPECT_TRUE(publisher.DispatchRequest(nullptr, request, response));
     EXPECT_EQ(response.ContentType(), "text/xml; charset=\"utf-8\"");

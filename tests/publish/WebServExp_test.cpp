@@ -10,9 +10,9 @@
 #include "base/Exception.h"
 #include "base/Text.h"
 #include "publish/WSDLPub.h"
-#include "support/XmlTree.h"
 #include "soap/InvokeRegistry.h"
 #include "soap/inquire_v1.h"
+#include "support/XmlTree.h"
 
 namespace {
 
@@ -32,11 +32,19 @@ const InterfaceDescription kIPublishShapeDescription{
     nullptr,
     {
         {"GetPortTypeList", 0, soap::CallingConvention::StdCall, {}, &soap::kWideStringArrayType, nullptr},
-        {"GetWSDLForPortType", 1, soap::CallingConvention::StdCall, {{"PortType", soap::ParameterPassing::Const, &soap::kWideStringType}},
-         &soap::kWideStringType, nullptr},
+        {"GetWSDLForPortType",
+         1,
+         soap::CallingConvention::StdCall,
+         {{"PortType", soap::ParameterPassing::Const, &soap::kWideStringType}},
+         &soap::kWideStringType,
+         nullptr},
         {"GetTypeSystemsList", 2, soap::CallingConvention::StdCall, {}, &soap::kWideStringArrayType, nullptr},
-        {"GetXSDForTypeSystem", 3, soap::CallingConvention::StdCall, {{"TypeSystem", soap::ParameterPassing::Const, &soap::kWideStringType}},
-         &soap::kWideStringType, nullptr},
+        {"GetXSDForTypeSystem",
+         3,
+         soap::CallingConvention::StdCall,
+         {{"TypeSystem", soap::ParameterPassing::Const, &soap::kWideStringType}},
+         &soap::kWideStringType,
+         nullptr},
     },
 };
 
@@ -49,11 +57,14 @@ const InterfaceDescription kIEdgesDescription{
     nullptr,
     {
         {"Nothing", 0, soap::CallingConvention::StdCall, {}, nullptr, nullptr},
-        {"Mixed", 1, soap::CallingConvention::StdCall,
+        {"Mixed",
+         1,
+         soap::CallingConvention::StdCall,
          {{"InOut", soap::ParameterPassing::Var, &soap::kWideStringType},
           {"Plain", soap::ParameterPassing::Value, &soap::kStringType},
           {"Result2", soap::ParameterPassing::Out, &soap::kWideStringType}},
-         &soap::kStringType, nullptr},
+         &soap::kStringType,
+         nullptr},
         {"Third", 2, soap::CallingConvention::StdCall, {}, &soap::kStringType, nullptr},
     },
 };
@@ -70,7 +81,11 @@ const InterfaceDescription kIClassesDescription{
     soap::Guid::Parse("{0B3C1F10-0000-4000-8000-000000000004}"),
     nullptr,
     {
-        {"GetThings", 0, soap::CallingConvention::StdCall, {{"First", soap::ParameterPassing::Const, &kThingType}}, &kThingArrayType,
+        {"GetThings",
+         0,
+         soap::CallingConvention::StdCall,
+         {{"First", soap::ParameterPassing::Const, &kThingType}},
+         &kThingArrayType,
          nullptr},
     },
 };
@@ -108,8 +123,8 @@ std::string Body(const std::string& ns) {
 }
 
 TEST_F(WebServExpTest, HelloDocument) {
-    std::string actual = publish::BuildWSDLDocument(IHello::Description(), kTarget, {"http://h.example/cgi-bin/Hello.cgi/soap/IHello"},
-                                                    {"IHelloPort"});
+    std::string actual = publish::BuildWSDLDocument(IHello::Description(), kTarget,
+                                                    {"http://h.example/cgi-bin/Hello.cgi/soap/IHello"}, {"IHelloPort"});
     std::string expected = "<?xml version=\"1.0\"?>" + Root("IHelloservice") + R"(
   <message name="SayHello0Request"/>
   <message name="SayHello0Response"><part name="return" type="xs:string"/></message>
@@ -123,8 +138,10 @@ TEST_F(WebServExpTest, HelloDocument) {
     <soap:binding style="rpc" transport="http://schemas.xmlsoap.org/soap/http"/>
     <operation name="SayHello">
       <soap:operation soapAction="urn:HelloIntf-IHello#SayHello" style="rpc"/>
-      <input>)" + Body("urn:HelloIntf-IHello") + R"(</input>
-      <output>)" + Body("urn:HelloIntf-IHello") + R"(</output>
+      <input>)" + Body("urn:HelloIntf-IHello") +
+                           R"(</input>
+      <output>)" + Body("urn:HelloIntf-IHello") +
+                           R"(</output>
     </operation>
   </binding>
   <service name="IHelloservice">
@@ -137,7 +154,8 @@ TEST_F(WebServExpTest, HelloDocument) {
 }
 
 TEST_F(WebServExpTest, WrittenIndentedAsUtf8) {
-    std::string text = publish::BuildWSDLDocument(IHello::Description(), kTarget, {"http://h/soap/IHello"}, {"IHelloPort"});
+    std::string text =
+        publish::BuildWSDLDocument(IHello::Description(), kTarget, {"http://h/soap/IHello"}, {"IHelloPort"});
     EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>", 0), 0u) << text;
     EXPECT_NE(text.find("\n  <message name=\"SayHello0Request\"/>\n"), std::string::npos) << text;
 }
@@ -228,7 +246,8 @@ TEST_F(WebServExpTest, MessagesFollowParameterPassingAndPosition) {
   </portType>
   <binding name="IEdgesbinding" type="tns:IEdges">
     <soap:binding style="rpc" transport="http://schemas.xmlsoap.org/soap/http"/>
-    )" + bindingOp("Nothing") + bindingOp("Mixed") + bindingOp("Third") + R"(
+    )" + bindingOp("Nothing") +
+                           bindingOp("Mixed") + bindingOp("Third") + R"(
   </binding>
   <service name="IEdgesservice"/>
 </definitions>)";
@@ -244,14 +263,19 @@ struct PortsCase {
 
 TEST_F(WebServExpTest, PortsInListOrder) {
     const PortsCase cases[] = {
-        {"three ports", {"http://a/1", "http://b/2", "http://c/3"}, {"A", "B", "C"},
+        {"three ports",
+         {"http://a/1", "http://b/2", "http://c/3"},
+         {"A", "B", "C"},
          R"(<port name="A" binding="tns:IEmptybinding"><soap:address location="http://a/1"/></port>)"
          R"(<port name="B" binding="tns:IEmptybinding"><soap:address location="http://b/2"/></port>)"
          R"(<port name="C" binding="tns:IEmptybinding"><soap:address location="http://c/3"/></port>)"},
         {"markup in names and addresses is escaped",
-         {"http://h/<b>\"&amp;'"}, {"<P\"&>"},
+         {"http://h/<b>\"&amp;'"},
+         {"<P\"&>"},
          R"(<port name="&lt;P&quot;&amp;&gt;" binding="tns:IEmptybinding"><soap:address location="http://h/&lt;b&gt;&quot;&amp;amp;'"/></port>)"},
-        {"fewer names than addresses", {"http://a/1", "http://b/2"}, {"A"},
+        {"fewer names than addresses",
+         {"http://a/1", "http://b/2"},
+         {"A"},
          R"(<port name="A" binding="tns:IEmptybinding"><soap:address location="http://a/1"/></port>)"
          R"(<port name="" binding="tns:IEmptybinding"><soap:address location="http://b/2"/></port>)"},
     };
@@ -340,8 +364,8 @@ TEST_F(WebServExpTest, ClassesAndArraysOfClassesGetDefinitions) {
 }
 
 TEST_F(WebServExpTest, InquiryInterfaceGivesAWellFormedDocument) {
-    std::string actual =
-        publish::BuildWSDLDocument(soap::kInquireSoapDescription, kTarget, {"http://h/soap/InquireSoap"}, {"InquireSoapPort"});
+    std::string actual = publish::BuildWSDLDocument(soap::kInquireSoapDescription, kTarget,
+                                                    {"http://h/soap/InquireSoap"}, {"InquireSoapPort"});
     auto document = xml::Document::Parse(actual);
     const xml::Node& root = *document->DocumentElement();
     EXPECT_EQ(root.FindAttribute("", "name")->Value, "InquireSoapservice");

@@ -50,8 +50,9 @@ public:
 };
 
 const soap::ClassRecord kSelfReferencingRecord{
-    "TSelfReferencing", &soap::kInvokableClassRecord, {kIID},
-    [](const soap::CallContext&) { return soap::MakeInvokable<TSelfReferencing>(); }};
+    "TSelfReferencing", &soap::kInvokableClassRecord, {kIID}, [](const soap::CallContext&) {
+        return soap::MakeInvokable<TSelfReferencing>();
+    }};
 
 TEST(InvokableClass, CountsReferencesAndDiesAtZero) {
     g_alive = 0;

@@ -9,8 +9,8 @@
 
 namespace {
 
-using soap::InvRegistry;
 using soap::Guid;
+using soap::InvRegistry;
 
 // The process start-up, in its order; run once for the whole test program.
 class StartupEnvironment : public ::testing::Environment {
@@ -173,10 +173,8 @@ public:
 
 soap::InvokablePtr MakeFixture(const soap::CallContext&) { return soap::MakeInvokable<TFixture>(); }
 
-const soap::ClassRecord kClassA{"TA", &soap::kInvokableClassRecord, {kIIDA},
-                               &MakeFixture};
-const soap::ClassRecord kClassA2{"TA2", &soap::kInvokableClassRecord, {kIIDA, kIIDB},
-                                &MakeFixture};
+const soap::ClassRecord kClassA{"TA", &soap::kInvokableClassRecord, {kIIDA}, &MakeFixture};
+const soap::ClassRecord kClassA2{"TA2", &soap::kInvokableClassRecord, {kIIDA, kIIDB}, &MakeFixture};
 // No table of its own: its parent's applies.
 const soap::ClassRecord kClassChild{"TChild", &kClassA, {}, &MakeFixture};
 const soap::ClassRecord kNoInterfaces{"TNothing", nullptr, {}, nullptr};
@@ -224,7 +222,7 @@ TEST(RegistryBinding, RejectsAClassWithoutInterfaces) {
         } catch (const soap::ETypeRegistryException& e) {
             EXPECT_EQ(e.ClassName(), "ETypeRegistryException");
             EXPECT_EQ(e.Message(), base::Utf8ToCp1252("La classe invoquable " + std::string(c->ClassName) +
-                                             " n'implémente pas d'interface"));
+                                                      " n'implémente pas d'interface"));
         }
     }
 }

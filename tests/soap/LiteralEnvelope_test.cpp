@@ -23,12 +23,21 @@ const soap::InterfaceDescription kLitDescription{
     soap::Guid::FromText("{5A5A5A5A-1234-5678-0908-070605040302}"),
     nullptr,
     {
-        /*0*/ {"Join", 0, soap::CallingConvention::StdCall,
-               {{"Items", soap::ParameterPassing::Value, &soap::kWideStringArrayType}, {"Sep", soap::ParameterPassing::Const, &soap::kStringType}},
-               &soap::kWideStringType, nullptr},
-        /*1*/ {"Split", 1, soap::CallingConvention::StdCall,
-               {{"Text", soap::ParameterPassing::Var, &soap::kWideStringType}, {"Parts", soap::ParameterPassing::Out, &soap::kWideStringArrayType}},
-               nullptr, nullptr},
+        /*0*/ {"Join",
+               0,
+               soap::CallingConvention::StdCall,
+               {{"Items", soap::ParameterPassing::Value, &soap::kWideStringArrayType},
+                {"Sep", soap::ParameterPassing::Const, &soap::kStringType}},
+               &soap::kWideStringType,
+               nullptr},
+        /*1*/
+        {"Split",
+         1,
+         soap::CallingConvention::StdCall,
+         {{"Text", soap::ParameterPassing::Var, &soap::kWideStringType},
+          {"Parts", soap::ParameterPassing::Out, &soap::kWideStringArrayType}},
+         nullptr,
+         nullptr},
     },
 };
 
@@ -50,10 +59,10 @@ std::string Envelope(const std::string& body) {
 TEST(LiteralRequest, ReadsArraysNilsAndEightBitText) {
     soap::TInvContext context;
     soap::THeaderList headers;
-    const std::optional<std::size_t> index =
-        soap::ReadLiteralRequest(Envelope("<w:Join xmlns:w=\"urn:LitIntf-ILit\"><Items>a</Items><Other/><Items>b</Items>"
-                                          "<Items xsi:nil=\"true\"/><Items/><Sep>\xC3\xA9</Sep></w:Join>"),
-                                 MetaData(), context, headers);
+    const std::optional<std::size_t> index = soap::ReadLiteralRequest(
+        Envelope("<w:Join xmlns:w=\"urn:LitIntf-ILit\"><Items>a</Items><Other/><Items>b</Items>"
+                 "<Items xsi:nil=\"true\"/><Items/><Sep>\xC3\xA9</Sep></w:Join>"),
+        MetaData(), context, headers);
     EXPECT_EQ(index, 0u);
     EXPECT_EQ(std::get<Strings>(context.Arg(0)), (Strings{"a", "b", ""}));
     EXPECT_EQ(std::get<std::string>(context.Arg(1)), "\xE9");
@@ -77,16 +86,18 @@ TEST(LiteralRequest, FaultsByWhatIsWrong) {
         bool Detail;
     } cases[] = {
         {"not XML", "<e:Envelope", "Client", false},
-        {"a document type declaration", "<!DOCTYPE x []>" + Envelope("<w:Join xmlns:w=\"urn:LitIntf-ILit\"/>"), "Client", false},
+        {"a document type declaration", "<!DOCTYPE x []>" + Envelope("<w:Join xmlns:w=\"urn:LitIntf-ILit\"/>"),
+         "Client", false},
         {"Body outside the envelope namespace",
-         "<e:Envelope xmlns:e=\"" + kEnvNs + "\"><Body><w:Join xmlns:w=\"urn:LitIntf-ILit\"/></Body></e:Envelope>", "Client",
-         false},
+         "<e:Envelope xmlns:e=\"" + kEnvNs + "\"><Body><w:Join xmlns:w=\"urn:LitIntf-ILit\"/></Body></e:Envelope>",
+         "Client", false},
         {"two Bodies", "<e:Envelope xmlns:e=\"" + kEnvNs + "\"><e:Body/><e:Body/></e:Envelope>", "Client", false},
         {"text only in the Body", Envelope("text"), "Client", false},
         {"an unknown operation", Envelope("<w:Nothing xmlns:w=\"urn:LitIntf-ILit\"/>"), "Client", true},
         {"an unqualified wrapper", Envelope("<Join/>"), "Client", true},
         {"a mandatory header",
-         "<e:Envelope xmlns:e=\"" + kEnvNs + "\"><e:Header><h xmlns=\"urn:h\" e:mustUnderstand=\"true\"/></e:Header><e:Body/></e:Envelope>",
+         "<e:Envelope xmlns:e=\"" + kEnvNs +
+             "\"><e:Header><h xmlns=\"urn:h\" e:mustUnderstand=\"true\"/></e:Header><e:Body/></e:Envelope>",
          "MustUnderstand", false},
     };
     for (const Case& c : cases) {
@@ -109,10 +120,11 @@ TEST(LiteralResponse, WritesVarAndOutParametersBeforeTheResultAndArraysAsRepeate
     context.SetArgCount(2);
     context.Arg(0) = std::string("a<b");
     context.Arg(1) = Strings{"x", "", "\xC3\xA9"};
-    EXPECT_EQ(soap::LiteralResponse(MetaData(), 1, context),
-              "<?xml version=\"1.0\"?>\n<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"" + kEnvNs +
-                  "\"><SOAP-ENV:Body><NS1:SplitResponse xmlns:NS1=\"urn:LitIntf-ILit\"><Text>a&lt;b</Text>"
-                  "<Parts>x</Parts><Parts/><Parts>\xC3\xA9</Parts></NS1:SplitResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>");
+    EXPECT_EQ(
+        soap::LiteralResponse(MetaData(), 1, context),
+        "<?xml version=\"1.0\"?>\n<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"" + kEnvNs +
+            "\"><SOAP-ENV:Body><NS1:SplitResponse xmlns:NS1=\"urn:LitIntf-ILit\"><Text>a&lt;b</Text>"
+            "<Parts>x</Parts><Parts/><Parts>\xC3\xA9</Parts></NS1:SplitResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>");
     soap::TInvContext empty;
     empty.SetArgCount(2);
     empty.Result() = Strings{};

@@ -23,19 +23,45 @@ const soap::InterfaceDescription kITestDescription{
     nullptr,
     {
         /*0*/ {"SayHello", 0, soap::CallingConvention::StdCall, {}, &soap::kStringType, nullptr},
-        /*1*/ {"Echo", 1, soap::CallingConvention::StdCall, {{"Text", soap::ParameterPassing::Const, &soap::kWideStringType}},
-               &soap::kWideStringType, nullptr},
-        /*2*/ {"Echo", 2, soap::CallingConvention::StdCall,
-               {{"A", soap::ParameterPassing::Const, &soap::kWideStringType}, {"B", soap::ParameterPassing::Const, &soap::kWideStringType}},
-               &soap::kWideStringType, nullptr},
-        /*3*/ {"Ansi", 3, soap::CallingConvention::StdCall, {{"Text", soap::ParameterPassing::Value, &soap::kStringType}}, &soap::kStringType, nullptr},
+        /*1*/
+        {"Echo",
+         1,
+         soap::CallingConvention::StdCall,
+         {{"Text", soap::ParameterPassing::Const, &soap::kWideStringType}},
+         &soap::kWideStringType,
+         nullptr},
+        /*2*/
+        {"Echo",
+         2,
+         soap::CallingConvention::StdCall,
+         {{"A", soap::ParameterPassing::Const, &soap::kWideStringType},
+          {"B", soap::ParameterPassing::Const, &soap::kWideStringType}},
+         &soap::kWideStringType,
+         nullptr},
+        /*3*/
+        {"Ansi",
+         3,
+         soap::CallingConvention::StdCall,
+         {{"Text", soap::ParameterPassing::Value, &soap::kStringType}},
+         &soap::kStringType,
+         nullptr},
         /*4*/ {"Dup", 4, soap::CallingConvention::StdCall, {}, nullptr, nullptr},
         /*5*/ {"DUP", 5, soap::CallingConvention::StdCall, {}, nullptr, nullptr},
-        /*6*/ {"Split", 6, soap::CallingConvention::StdCall,
-               {{"In", soap::ParameterPassing::Value, &soap::kWideStringType}, {"Rest", soap::ParameterPassing::Out, &soap::kWideStringType}}, nullptr,
-               nullptr},
-        /*7*/ {"Join", 7, soap::CallingConvention::StdCall, {{"Items", soap::ParameterPassing::Value, &soap::kWideStringArrayType}},
-               &soap::kWideStringType, nullptr},
+        /*6*/
+        {"Split",
+         6,
+         soap::CallingConvention::StdCall,
+         {{"In", soap::ParameterPassing::Value, &soap::kWideStringType},
+          {"Rest", soap::ParameterPassing::Out, &soap::kWideStringType}},
+         nullptr,
+         nullptr},
+        /*7*/
+        {"Join",
+         7,
+         soap::CallingConvention::StdCall,
+         {{"Items", soap::ParameterPassing::Value, &soap::kWideStringArrayType}},
+         &soap::kWideStringType,
+         nullptr},
         /*8*/ {"GetPortTypeList", 8, soap::CallingConvention::StdCall, {}, &soap::kWideStringArrayType, nullptr},
     },
 };
@@ -57,7 +83,8 @@ std::string Env(const std::string& inner, const std::string& attrs = "") {
 }
 std::string Body(const std::string& inner) { return "<SOAP-ENV:Body>" + inner + "</SOAP-ENV:Body>"; }
 const std::string kCall = Body("<m:SayHello xmlns:m=\"urn:x\"/>");
-const std::string kMandatory = "<SOAP-ENV:Header><h:Auth xmlns:h=\"urn:h\" SOAP-ENV:mustUnderstand=\"1\"/></SOAP-ENV:Header>";
+const std::string kMandatory =
+    "<SOAP-ENV:Header><h:Auth xmlns:h=\"urn:h\" SOAP-ENV:mustUnderstand=\"1\"/></SOAP-ENV:Header>";
 
 struct ReadOutcome {
     int MethodIndex = -1;
@@ -67,8 +94,8 @@ struct ReadOutcome {
     TInvContext Context;
 };
 
-ReadOutcome Read(const std::string& body, soap::TSOAPConvertOptions options = soap::soSendMultiRefObj |
-                                                                           soap::soTryAllSchema) {
+ReadOutcome Read(const std::string& body,
+                 soap::TSOAPConvertOptions options = soap::soSendMultiRefObj | soap::soTryAllSchema) {
     soap::TOPToSoapDomConvert converter(options);
     soap::THeaderList headers;
     ReadOutcome outcome;
@@ -90,9 +117,9 @@ ReadOutcome Read(const std::string& body, soap::TSOAPConvertOptions options = so
 struct ReadCase {
     const char* Name;
     std::string Body;
-    int MethodIndex;           // -1: names no method (compared when nothing is raised)
-    const char* ClassName;     // "" : read without an exception
-    const char* Message;       // UTF-8 literal
+    int MethodIndex;        // -1: names no method (compared when nothing is raised)
+    const char* ClassName;  // "" : read without an exception
+    const char* Message;    // UTF-8 literal
 };
 
 const char* kBad = "Requête SOAP incorrecte";
@@ -107,8 +134,8 @@ const ReadCase kReadCases[] = {
     {"Capitals", Env(Body("<SAYHELLO xmlns=\"urn:other\"/>")), 0, "", ""},
     {"ChildrenIgnored", Env(Body("<SayHello><a>1</a><b/></SayHello>")), 0, "", ""},
     {"OnlyFirstBodyChildCounts", Env(Body("<SayHello/><Unknown/>")), 0, "", ""},
-    {"WhitespaceAndCommentsBetween",
-     Env("\n  <SOAP-ENV:Body>\n  <!-- c -->\n <SayHello/>\n </SOAP-ENV:Body>\n"), 0, "", ""},
+    {"WhitespaceAndCommentsBetween", Env("\n  <SOAP-ENV:Body>\n  <!-- c -->\n <SayHello/>\n </SOAP-ENV:Body>\n"), 0, "",
+     ""},
     {"UnknownMethod", Env(Body("<SayHi/>")), -1, "ESOAPDomConvertError", kNoSuchSayHi},
     {"UnknownMethodAfterOtherBodyChild", Env(Body("<SayHi/><SayHello/>")), -1, "ESOAPDomConvertError", kNoSuchSayHi},
     {"TwoCandidatesSameCount", Env(Body("<dup/>")), -1, "ESOAPDomConvertError",
@@ -127,23 +154,21 @@ const ReadCase kReadCases[] = {
     {"EnvelopeWithCommentOnly", Env("<!-- c -->"), -1, "", ""},
 
     // The Envelope.
-    {"OtherPrefix",
-     "<soap:Envelope xmlns:soap=\"" + kEnvNs + "\"><soap:Body><SayHello/></soap:Body></soap:Envelope>", 0, "", ""},
+    {"OtherPrefix", "<soap:Envelope xmlns:soap=\"" + kEnvNs + "\"><soap:Body><SayHello/></soap:Body></soap:Envelope>",
+     0, "", ""},
     {"DefaultNamespace", "<Envelope xmlns=\"" + kEnvNs + "\"><Body><SayHello xmlns=\"\"/></Body></Envelope>", 0, "",
      ""},
     {"Soap12Namespace",
      "<e:Envelope xmlns:e=\"http://www.w3.org/2003/05/soap-envelope\"><e:Body><SayHello/></e:Body></e:Envelope>", -1,
      "ESOAPDomConvertError", kBad},
     {"NoNamespace", "<Envelope><Body><SayHello/></Body></Envelope>", -1, "ESOAPDomConvertError", kBad},
-    {"EnvelopeInSmallLetters",
-     "<e:envelope xmlns:e=\"" + kEnvNs + "\"><e:Body><SayHello/></e:Body></e:envelope>", -1, "ESOAPDomConvertError",
-     kBad},
+    {"EnvelopeInSmallLetters", "<e:envelope xmlns:e=\"" + kEnvNs + "\"><e:Body><SayHello/></e:Body></e:envelope>", -1,
+     "ESOAPDomConvertError", kBad},
     {"OtherDocumentElement", "<e:Body xmlns:e=\"" + kEnvNs + "\"><SayHello/></e:Body>", -1, "ESOAPDomConvertError",
      kBad},
     {"EmptyEnvelope", Env(""), -1, "ESOAPDomConvertError", kBad},
     {"WhitespaceOnlyEnvelope", Env("  \n "), -1, "ESOAPDomConvertError", kBad},
-    {"HeaderAndBodyByLocalNameOnly",
-     Env("<x:Body xmlns:x=\"urn:any\"><SayHello/></x:Body>"), 0, "", ""},
+    {"HeaderAndBodyByLocalNameOnly", Env("<x:Body xmlns:x=\"urn:any\"><SayHello/></x:Body>"), 0, "", ""},
     {"OtherEnvelopeChildrenIgnored", Env("<Trailer/>" + kCall + "<Trailer/>"), 0, "", ""},
     {"TwoBodies", Env(kCall + kCall), 0, "ESOAPDomConvertError", kTwoBodies},
     {"SecondBodyEmpty", Env(kCall + Body("")), 0, "ESOAPDomConvertError", kTwoBodies},
@@ -155,8 +180,8 @@ const ReadCase kReadCases[] = {
     {"EncodingStyleTwoUris", Env(kCall, " SOAP-ENV:encodingStyle=\"" + kEncNs + " urn:other\""), -1,
      "ESOAPDomConvertError",
      "EncodingStyle http://schemas.xmlsoap.org/soap/encoding/ urn:other SOAP non pris en charge"},
-    {"EncodingStyleOnEnvelopeWithoutBody", Env("<SOAP-ENV:Header/>", " SOAP-ENV:encodingStyle=\"urn:other\""), -1,
-     "", ""},
+    {"EncodingStyleOnEnvelopeWithoutBody", Env("<SOAP-ENV:Header/>", " SOAP-ENV:encodingStyle=\"urn:other\""), -1, "",
+     ""},
     {"EncodingStyleOnEnvelopeEmptyBody", Env(Body(""), " SOAP-ENV:encodingStyle=\"urn:other\""), -1,
      "ESOAPDomConvertError", "EncodingStyle urn:other SOAP non pris en charge"},
     {"EncodingStyleOnBodyNeverTested",
@@ -164,9 +189,8 @@ const ReadCase kReadCases[] = {
     {"EncodingStyleWithoutNamespaceIgnored", Env(kCall, " encodingStyle=\"urn:other\""), 0, "", ""},
     {"EncodingStyleOnMethod", Env(Body("<SayHello SOAP-ENV:encodingStyle=\"urn:m\"/>")), -1, "ESOAPDomConvertError",
      "EncodingStyle urn:m SOAP non pris en charge"},
-    {"EncodingStyleOnParameter",
-     Env(Body("<Echo><Text SOAP-ENV:encodingStyle=\"urn:p\">x</Text></Echo>")), -1, "ESOAPDomConvertError",
-     "EncodingStyle urn:p SOAP non pris en charge"},
+    {"EncodingStyleOnParameter", Env(Body("<Echo><Text SOAP-ENV:encodingStyle=\"urn:p\">x</Text></Echo>")), -1,
+     "ESOAPDomConvertError", "EncodingStyle urn:p SOAP non pris en charge"},
 
     // Header entries.
     {"MustUnderstandOne", Env(kMandatory + kCall), -1, "ERemotableException", kHeaderAuth},
@@ -178,8 +202,8 @@ const ReadCase kReadCases[] = {
      "ERemotableException", kHeaderAuth},
     {"MustUnderstandZero",
      Env("<SOAP-ENV:Header><Auth SOAP-ENV:mustUnderstand=\"0\"/><Two/></SOAP-ENV:Header>" + kCall), 0, "", ""},
-    {"MustUnderstandWithoutNamespace",
-     Env("<SOAP-ENV:Header><Auth mustUnderstand=\"1\"/></SOAP-ENV:Header>" + kCall), 0, "", ""},
+    {"MustUnderstandWithoutNamespace", Env("<SOAP-ENV:Header><Auth mustUnderstand=\"1\"/></SOAP-ENV:Header>" + kCall),
+     0, "", ""},
     {"HeaderAfterBodyStillRead", Env(kCall + kMandatory), 0, "ERemotableException", kHeaderAuth},
     {"TwoHeadersAccepted", Env("<SOAP-ENV:Header><A/></SOAP-ENV:Header>" + kCall + "<SOAP-ENV:Header/>"), 0, "", ""},
     {"HrefReplacesEntry",
@@ -244,7 +268,8 @@ TEST(RequestReadingDepth, NestingIsBoundedBeforeTheTreeIsWalked) {
 
     ReadOutcome beyond = Read(nested(soap::kMaxRequestDepth + 1));
     EXPECT_EQ(beyond.ClassName, "ESOAPDomConvertError");
-    EXPECT_EQ(beyond.Message, base::Utf8ToCp1252("Requête SOAP incorrecte : plus de 1000 niveaux d'éléments imbriqués"));
+    EXPECT_EQ(beyond.Message,
+              base::Utf8ToCp1252("Requête SOAP incorrecte : plus de 1000 niveaux d'éléments imbriqués"));
 }
 
 TEST(RequestReadingParse, ParseErrorCarriesLineAndSource) {
@@ -284,8 +309,8 @@ const ParamCase kParamCases[] = {
      Env(Body("<Echo><Text xmlns:i=\"http://www.w3.org/1999/XMLSchema-instance\" i:nil=\"1\">x</Text></Echo>")), 1,
      std::string()},
     {"NilFalse",
-     Env(Body("<Echo><Text xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\" i:nil=\"false\">x</Text></Echo>")),
-     1, std::string("x")},
+     Env(Body("<Echo><Text xmlns:i=\"http://www.w3.org/2001/XMLSchema-instance\" i:nil=\"false\">x</Text></Echo>")), 1,
+     std::string("x")},
     {"MissingParameter", Env(Body("<Echo><Other>x</Other></Echo>")), 1, std::monostate{}},
     {"ArrayParameter", Env(Body("<Join><Items><item>a</item><item>b</item></Items></Join>")), 7,
      std::vector<std::string>{"a", "b"}},
@@ -320,8 +345,7 @@ const std::string kEnvelopeOpen =
     "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
     "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
     "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\">";
-const std::string kRpcBodyOpen =
-    "<SOAP-ENV:Body SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">";
+const std::string kRpcBodyOpen = "<SOAP-ENV:Body SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">";
 const std::string kClose = "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
 
 std::string Respond(std::size_t methodIndex, soap::CallValue result,
@@ -381,8 +405,8 @@ TEST(ResponseWritingStyle, DocumentStyleDropsTheEncoding) {
                        "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
                        "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
                        "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"><SOAP-ENV:Body>"
-                       "<NS1:SayHelloResponse" + kNS1 +
-                       "><return xsi:type=\"xsd:string\">x</return></NS1:SayHelloResponse>" + kClose);
+                       "<NS1:SayHelloResponse" +
+                       kNS1 + "><return xsi:type=\"xsd:string\">x</return></NS1:SayHelloResponse>" + kClose);
 }
 
 std::string Fault(const base::Exception& e) {
@@ -448,7 +472,11 @@ const FixedCase kFixedCases[] = {
     {"Accented", "Aucune interface recensée", "Aucune interface recensée", "Aucune interface recensée"},
     {"OutsideTheCodePage", "Say\xCE\xA9", "Say\xCE\xA9", "Say\xCE\xA9"},
     // A CR goes out as a reference, so that the client reads it back.
-    {"ControlCharacters", std::string("a\x01" "b\tc\r\nd\x1F", 9), "a?b\tc&#13;\nd?", "a?b\tc\r\nd?"},
+    {"ControlCharacters",
+     std::string("a\x01"
+                 "b\tc\r\nd\x1F",
+                 9),
+     "a?b\tc&#13;\nd?", "a?b\tc\r\nd?"},
 };
 
 class FixedTextFaultText : public ::testing::TestWithParam<FixedCase> {};
@@ -472,7 +500,6 @@ TEST_P(FixedTextFaultText, IsOneFixedRunAroundTheMessage) {
 INSTANTIATE_TEST_SUITE_P(Cases, FixedTextFaultText, ::testing::ValuesIn(kFixedCases),
                          [](const auto& testCase) { return std::string(testCase.param.Name); });
 
-
 // --- Typed values: objects, arrays of every rank, the XML Schema scalars --
 
 namespace typed {
@@ -493,12 +520,29 @@ const soap::InterfaceDescription kTypedDescription{
     soap::Guid::FromText("{22222222-3333-4444-0001-020304050607}"),
     nullptr,
     {
-        /*0*/ {"Path", 0, soap::CallingConvention::StdCall, {{"In", soap::ParameterPassing::Value, &kPathType}}, &kPathType, nullptr},
-        /*1*/ {"Grid", 1, soap::CallingConvention::StdCall, {{"In", soap::ParameterPassing::Value, &kGridType}}, &kGridType, nullptr},
-        /*2*/ {"Scalars", 2, soap::CallingConvention::StdCall,
-               {{"F", soap::ParameterPassing::Value, &soap::kSingleType}, {"D", soap::ParameterPassing::Value, &soap::kDateTimeType},
-                {"B", soap::ParameterPassing::Value, &soap::kBase64BinaryType}, {"Flag", soap::ParameterPassing::Out, &soap::kBooleanType}},
-               &soap::kDecimalType, nullptr},
+        /*0*/ {"Path",
+               0,
+               soap::CallingConvention::StdCall,
+               {{"In", soap::ParameterPassing::Value, &kPathType}},
+               &kPathType,
+               nullptr},
+        /*1*/
+        {"Grid",
+         1,
+         soap::CallingConvention::StdCall,
+         {{"In", soap::ParameterPassing::Value, &kGridType}},
+         &kGridType,
+         nullptr},
+        /*2*/
+        {"Scalars",
+         2,
+         soap::CallingConvention::StdCall,
+         {{"F", soap::ParameterPassing::Value, &soap::kSingleType},
+          {"D", soap::ParameterPassing::Value, &soap::kDateTimeType},
+          {"B", soap::ParameterPassing::Value, &soap::kBase64BinaryType},
+          {"Flag", soap::ParameterPassing::Out, &soap::kBooleanType}},
+         &soap::kDecimalType,
+         nullptr},
     },
 };
 
@@ -547,32 +591,45 @@ const TypedReadCase kTypedReadCases[] = {
     {"NilObject", "<Path" + kXsi + "><In xsi:nil=\"true\"/></Path>", soap::CallValue{}, ""},
     {"ArrayWithoutSize",
      "<Path" + kEnc + "><In><Points enc:arrayType=\"t:TPoint[]\"><p><X>1</X></p></Points></In></Path>",
-     soap::CompoundValue{{soap::CallValue{}, Array({soap::CompoundValue{{std::string("1"), soap::CallValue{}}, {}}}, {1})}, {}},
+     soap::CompoundValue{
+         {soap::CallValue{}, Array({soap::CompoundValue{{std::string("1"), soap::CallValue{}}, {}}}, {1})}, {}},
      ""},
     {"ArraySizeDisagrees",
-     "<Path" + kEnc + "><In><Points enc:arrayType=\"t:TPoint[2]\"><p><X>1</X></p></Points></In></Path>", {},
+     "<Path" + kEnc + "><In><Points enc:arrayType=\"t:TPoint[2]\"><p><X>1</X></p></Points></In></Path>",
+     {},
      "Requête SOAP incorrecte : le nombre d'éléments du tableau ne correspond pas à sa taille déclarée"},
-    {"BadArrayType", "<Path" + kEnc + "><In><Points enc:arrayType=\"t:TPoint[x]\"/></In></Path>", {},
+    {"BadArrayType",
+     "<Path" + kEnc + "><In><Points enc:arrayType=\"t:TPoint[x]\"/></In></Path>",
+     {},
      "Requête SOAP incorrecte : arrayType 't:TPoint[x]' incorrect"},
     {"TwoDimensionsInOne",
      "<Grid" + kEnc + "><In enc:arrayType=\"xsd:string[2,3]\"><i>a</i><i>b</i><i>c</i><i>d</i><i>e</i><i/></In></Grid>",
      Array({std::string("a"), std::string("b"), std::string("c"), std::string("d"), std::string("e"), std::string()},
            {2, 3}),
      ""},
-    {"TwoDimensionsAsRows",
-     "<Grid><In><r><i>a</i><i>b</i></r><r><i>c</i><i>d</i></r></In></Grid>",
+    {"TwoDimensionsAsRows", "<Grid><In><r><i>a</i><i>b</i></r><r><i>c</i><i>d</i></r></In></Grid>",
      Array({std::string("a"), std::string("b"), std::string("c"), std::string("d")}, {2, 2}), ""},
-    {"RaggedRows", "<Grid><In><r><i>a</i><i>b</i></r><r><i>c</i></r></In></Grid>", {},
+    {"RaggedRows",
+     "<Grid><In><r><i>a</i><i>b</i></r><r><i>c</i></r></In></Grid>",
+     {},
      "Requête SOAP incorrecte : le nombre d'éléments du tableau ne correspond pas à sa taille déclarée"},
-    {"HugeDeclaredSize", "<Grid" + kEnc + "><In enc:arrayType=\"xsd:string[4294967296,4294967296]\"><i/></In></Grid>",
-     {}, "Requête SOAP incorrecte : le nombre d'éléments du tableau ne correspond pas à sa taille déclarée"},
+    {"HugeDeclaredSize",
+     "<Grid" + kEnc + "><In enc:arrayType=\"xsd:string[4294967296,4294967296]\"><i/></In></Grid>",
+     {},
+     "Requête SOAP incorrecte : le nombre d'éléments du tableau ne correspond pas à sa taille déclarée"},
     {"EmptyTwoDimensions", "<Grid" + kEnc + "><In enc:arrayType=\"xsd:string[0,0]\"/></Grid>", Array({}, {0, 0}), ""},
-    {"IntOutOfRange", "<Path><In><Start><X>2147483648</X></Start></In></Path>", {},
+    {"IntOutOfRange",
+     "<Path><In><Start><X>2147483648</X></Start></In></Path>",
+     {},
      "Requête SOAP incorrecte : '2147483648' n'est pas une valeur xsd:int correcte"},
-    {"SelfContainingObject", "<Path><In href=\"#p\"/></Path><t:TPath id=\"p\" xmlns:t=\"urn:typed\"><Start/>"
-     "<Points><item href=\"#p\"/></Points></t:TPath>", {},
+    {"SelfContainingObject",
+     "<Path><In href=\"#p\"/></Path><t:TPath id=\"p\" xmlns:t=\"urn:typed\"><Start/>"
+     "<Points><item href=\"#p\"/></Points></t:TPath>",
+     {},
      "Requête SOAP incorrecte : valeur qui se contient elle-même"},
-    {"ReferenceToNothing", "<Path><In href=\"#nowhere\"/></Path>", {},
+    {"ReferenceToNothing",
+     "<Path><In href=\"#nowhere\"/></Path>",
+     {},
      "Requête SOAP incorrecte : référence #nowhere introuvable"},
 };
 
@@ -602,9 +659,10 @@ TEST(TypedReading, ScalarsAreReadThroughTheirCodecs) {
     soap::TOPToSoapDomConvert converter;
     soap::THeaderList headers;
     TInvContext context;
-    const std::optional<std::size_t> methodIndex = converter.MsgToInvContext(Env(Body("<Scalars><F>+1.50e0</F><D>2001-02-03T04:05:06.10+00:00</D><B>Zm9v\nYmFy</B>"
-                                       "</Scalars>")),
-                              TypedMetaData(), context, headers);
+    const std::optional<std::size_t> methodIndex =
+        converter.MsgToInvContext(Env(Body("<Scalars><F>+1.50e0</F><D>2001-02-03T04:05:06.10+00:00</D><B>Zm9v\nYmFy</B>"
+                                           "</Scalars>")),
+                                  TypedMetaData(), context, headers);
     EXPECT_EQ(methodIndex, std::optional<std::size_t>(2));
     EXPECT_EQ(std::get<std::string>(context.Arg(0)), "1.5");
     EXPECT_EQ(std::get<std::string>(context.Arg(1)), "2001-02-03T04:05:06.1Z");
@@ -665,21 +723,22 @@ TEST(TypedWriting, ObjectsGoOutOnceEachWithIdsAfterTheParts) {
                   "<Label xsi:type=\"xsd:string\"/></NS2:TPoint>"
                   "</NS1:PathResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>");
     // Without multi-reference values, objects are written in place.
-    EXPECT_EQ(TypedRespond(0, context, soap::soTryAllSchema),
-              kTypedOpen +
-                  "<NS1:PathResponse xmlns:NS1=\"urn:typed-service\"><return xmlns:NS2=\"urn:typed\" "
-                  "xsi:type=\"NS2:TPath\"><Start xsi:type=\"NS2:TPoint\"><X xsi:type=\"xsd:int\">1</X>"
-                  "<Label xsi:type=\"xsd:string\">a</Label></Start><Points xsi:type=\"SOAP-ENC:Array\" "
-                  "SOAP-ENC:arrayType=\"NS2:TPoint[2]\"><item xsi:type=\"NS2:TPoint\"><X xsi:type=\"xsd:int\">2</X><Label "
-                  "xsi:type=\"xsd:string\"/></item><item xsi:nil=\"true\"/></Points></return>"
-                  "</NS1:PathResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>");
+    EXPECT_EQ(
+        TypedRespond(0, context, soap::soTryAllSchema),
+        kTypedOpen +
+            "<NS1:PathResponse xmlns:NS1=\"urn:typed-service\"><return xmlns:NS2=\"urn:typed\" "
+            "xsi:type=\"NS2:TPath\"><Start xsi:type=\"NS2:TPoint\"><X xsi:type=\"xsd:int\">1</X>"
+            "<Label xsi:type=\"xsd:string\">a</Label></Start><Points xsi:type=\"SOAP-ENC:Array\" "
+            "SOAP-ENC:arrayType=\"NS2:TPoint[2]\"><item xsi:type=\"NS2:TPoint\"><X xsi:type=\"xsd:int\">2</X><Label "
+            "xsi:type=\"xsd:string\"/></item><item xsi:nil=\"true\"/></Points></return>"
+            "</NS1:PathResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>");
 }
 
 TEST(TypedWriting, TwoDimensionsOutParametersAndScalars) {
     TInvContext grid;
-    grid.Result() = Array({std::string("a"), std::string("b"), std::string("c"), std::string("d"), std::string("e"),
-                           std::string("f")},
-                          {3, 2});
+    grid.Result() = Array(
+        {std::string("a"), std::string("b"), std::string("c"), std::string("d"), std::string("e"), std::string("f")},
+        {3, 2});
     EXPECT_EQ(TypedRespond(1, grid, soap::soSendMultiRefObj),
               kTypedOpen +
                   "<NS1:GridResponse xmlns:NS1=\"urn:typed-service\"><return xsi:type=\"SOAP-ENC:Array\" "

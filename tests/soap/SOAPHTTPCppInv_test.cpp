@@ -70,8 +70,10 @@ const soap::ClassRecord& TProbe::Record() {
 
 // Lists the interface but does not implement it.
 class TLiar : public soap::TInvokableClass {};
-const soap::ClassRecord kLiarRecord{"TLiar", &soap::kInvokableClassRecord, {IProbe::kGuid},
-                                    [](const soap::CallContext&) { return soap::MakeInvokable<TLiar>(); }};
+const soap::ClassRecord kLiarRecord{
+    "TLiar", &soap::kInvokableClassRecord, {IProbe::kGuid}, [](const soap::CallContext&) {
+        return soap::MakeInvokable<TLiar>();
+    }};
 
 // No constructor: no object can be made.
 const soap::ClassRecord kAbstractRecord{"TAbstract", &soap::kInvokableClassRecord, {IProbe::kGuid}, nullptr};
@@ -242,7 +244,8 @@ TEST(Invoker, LiteralCallsLeaveTheConfiguredOptions) {
         SCOPED_TRACE(c.name);
         base::ByteBuffer request(c.body), response;
         soap::TWebServiceBindingType binding = soap::btSoap;
-        const soap::InvocationOutcome outcome = invoker.Dispatch({}, c.path, "urn:ProbeIntf-IProbe#Ok", request, response, binding);
+        const soap::InvocationOutcome outcome =
+            invoker.Dispatch({}, c.path, "urn:ProbeIntf-IProbe#Ok", request, response, binding);
         EXPECT_EQ(outcome == soap::InvocationOutcome::Fault, c.fault);
         EXPECT_NE(response.Bytes().find(c.expected), std::string::npos) << response.Bytes();
         EXPECT_EQ(invoker.ConverterOptions(), stored);

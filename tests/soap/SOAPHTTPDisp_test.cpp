@@ -19,9 +19,10 @@ public:
     TFakeRequest(const std::map<std::string, std::string>& vars, std::string held, std::string more = {},
                  std::size_t chunk = 3)
         : testsupport::FakeRequest({}, web::mtPost) {
-        const std::pair<const char*, web::RequestField> fields[] = {{"PATH_INFO", web::RequestField::PathInfo},
-                                                                    {"CONTENT_TYPE", web::RequestField::ContentType},
-                                                                    {"CONTENT_LENGTH", web::RequestField::ContentLength}};
+        const std::pair<const char*, web::RequestField> fields[] = {
+            {"PATH_INFO", web::RequestField::PathInfo},
+            {"CONTENT_TYPE", web::RequestField::ContentType},
+            {"CONTENT_LENGTH", web::RequestField::ContentLength}};
         for (const auto& [name, value] : vars) {
             SetNamed(name, value);
             for (const auto& [variable, field] : fields)
@@ -56,8 +57,8 @@ public:
     soap::CallContext Call;
 
     soap::InvocationOutcome Dispatch(const soap::CallContext& call, std::string_view pathInfo,
-                                     std::string_view soapAction, base::ByteBuffer& request,
-                                     base::ByteBuffer& response, soap::TWebServiceBindingType& bindingType) override {
+                                     std::string_view soapAction, base::ByteBuffer& request, base::ByteBuffer& response,
+                                     soap::TWebServiceBindingType& bindingType) override {
         Call = call;
         Path = pathInfo;
         Action = soapAction;
@@ -100,12 +101,18 @@ TEST(SoapDispatcher, StatusAndContentTypeFollowTheNotedOptions) {
     } cases[] = {
         {"success", plain, Succeeds, {200, "text/xml", "<answer/>"}},
         {"converter fault", plain, WritesFault, {500, "text/xml", "<fault/>"}},
-        {"converter fault, success asked for", plain | soap::soReturnSuccessForFault, WritesFault,
+        {"converter fault, success asked for",
+         plain | soap::soReturnSuccessForFault,
+         WritesFault,
          {200, "text/xml", "<fault/>"}},
-        {"charset in the header", plain | soap::soUTF8InHeader, Succeeds,
+        {"charset in the header",
+         plain | soap::soUTF8InHeader,
+         Succeeds,
          {200, "text/xml; charset=\"utf-8\"", "<answer/>"}},
         {"no envelope at all", plain, Throws, {500, "text/xml", fixed}},
-        {"no envelope at all, success asked for", plain | soap::soReturnSuccessForFault | soap::soUTF8InHeader, Throws,
+        {"no envelope at all, success asked for",
+         plain | soap::soReturnSuccessForFault | soap::soUTF8InHeader,
+         Throws,
          {200, "text/xml; charset=\"utf-8\"", fixed}},
     };
     for (const Case& c : cases) {
@@ -140,9 +147,13 @@ TEST(SoapDispatcher, HandsOverPathActionAndBodyAsWideText) {
         std::map<std::string, std::string> vars;
         std::string path, action;
     } cases[] = {
-        {"action from HTTP_SOAPACTION", {{"PATH_INFO", "/soap/caf\xE9"}, {"HTTP_SOAPACTION", "\"\xE9\""}},
-         "/soap/caf\xC3\xA9", "\"\xC3\xA9\""},
-        {"a variable named SOAPAction comes first", {{"SOAPAction", "first"}, {"HTTP_SOAPACTION", "second"}}, "",
+        {"action from HTTP_SOAPACTION",
+         {{"PATH_INFO", "/soap/caf\xE9"}, {"HTTP_SOAPACTION", "\"\xE9\""}},
+         "/soap/caf\xC3\xA9",
+         "\"\xC3\xA9\""},
+        {"a variable named SOAPAction comes first",
+         {{"SOAPAction", "first"}, {"HTTP_SOAPACTION", "second"}},
+         "",
          "first"},
         {"none", {{"PATH_INFO", "/soap"}}, "/soap", ""},
     };
@@ -218,9 +229,9 @@ TEST(SoapDispatcher, TakesTheRootPartOfAMultipartPackage) {
     }
 
     const char* broken[][2] = {
-        {"multipart/related", "--b\r\n\r\nA\r\n--b--"},               // no boundary parameter
-        {"multipart/related; boundary=b", "--b\r\n\r\nunclosed"},     // part never closed
-        {"multipart/related; boundary=b", "--b--\r\n"},               // no part at all
+        {"multipart/related", "--b\r\n\r\nA\r\n--b--"},            // no boundary parameter
+        {"multipart/related; boundary=b", "--b\r\n\r\nunclosed"},  // part never closed
+        {"multipart/related; boundary=b", "--b--\r\n"},            // no part at all
     };
     for (const auto& [contentType, body] : broken) {
         SCOPED_TRACE(body);

@@ -26,7 +26,8 @@ TEST(XSBase64Test, KnownTexts) {
     struct Case {
         const char* bytes;
         const char* text;
-    } cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"}, {"\xFF\xFE", "//4="}};
+    } cases[] = {{"", ""},        {"f", "Zg=="},          {"fo", "Zm8="},
+                 {"foo", "Zm9v"}, {"foobar", "Zm9vYmFy"}, {"\xFF\xFE", "//4="}};
     for (const Case& c : cases) {
         EXPECT_EQ(soap::FormatXSBase64(c.bytes), c.text);
         EXPECT_EQ(soap::ParseXSBase64(c.text), c.bytes);
@@ -36,8 +37,8 @@ TEST(XSBase64Test, KnownTexts) {
 }
 
 TEST(XSBase64Test, RefusesWhatIsNotBase64) {
-    for (const char* text : {"Z", "Zg", "Zg=", "Zm9", "Zg==Zg==", "Z===", "=Zg=", "Zh==", "Zm9=", "Zm-v", "Zm9v_",
-                             "Zg=a", "Z\xC3\xA9v"}) {
+    for (const char* text :
+         {"Z", "Zg", "Zg=", "Zm9", "Zg==Zg==", "Z===", "=Zg=", "Zh==", "Zm9=", "Zm-v", "Zm9v_", "Zg=a", "Z\xC3\xA9v"}) {
         try {
             soap::ParseXSBase64(text);
             ADD_FAILURE() << "read: " << text;

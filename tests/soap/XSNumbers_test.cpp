@@ -28,15 +28,22 @@ TEST(XSIntTest, ReadsEveryFormWithin32Bits) {
         const char* text;
         std::int32_t value;
     } cases[] = {
-        {"0", 0}, {"42", 42}, {"-42", -42}, {"+7", 7}, {"007", 7}, {" \t12\r\n", 12},
-        {"2147483647", 2147483647}, {"-2147483648", std::numeric_limits<std::int32_t>::min()}, {"-0", 0},
+        {"0", 0},
+        {"42", 42},
+        {"-42", -42},
+        {"+7", 7},
+        {"007", 7},
+        {" \t12\r\n", 12},
+        {"2147483647", 2147483647},
+        {"-2147483648", std::numeric_limits<std::int32_t>::min()},
+        {"-0", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(soap::ParseXSInt(c.text), c.value) << c.text;
 }
 
 TEST(XSIntTest, RefusesWhatIsNotA32BitInteger) {
-    for (const char* text : {"", " ", "2147483648", "-2147483649", "99999999999999999999", "1.0", "1e3", "0x10",
-                             "12a", "+", "-", "+-1", "1 2", "\xD9\xA1"})
+    for (const char* text : {"", " ", "2147483648", "-2147483649", "99999999999999999999", "1.0", "1e3", "0x10", "12a",
+                             "+", "-", "+-1", "1 2", "\xD9\xA1"})
         EXPECT_NE(FaultOf([&] { soap::ParseXSInt(text); }).find("Requête SOAP incorrecte : '"), std::string::npos)
             << text;
     EXPECT_EQ(FaultOf([] { soap::ParseXSInt("2147483648"); }),
@@ -53,10 +60,20 @@ TEST(XSFloatTest, ReadsSpecialAndOrdinaryValues) {
         const char* text;
         float value;
     } cases[] = {
-        {"1.5", 1.5f}, {"-1.5", -1.5f}, {"+1.5", 1.5f}, {".5", 0.5f}, {"5.", 5.0f}, {"1e3", 1000.0f},
-        {"1E-2", 0.01f}, {"3.4028235E38", std::numeric_limits<float>::max()},
-        {"1.4E-45", std::numeric_limits<float>::denorm_min()}, {"1e-60", 0.0f}, {"INF", INFINITY},
-        {"+INF", INFINITY}, {"-INF", -INFINITY}, {" 2.25 ", 2.25f},
+        {"1.5", 1.5f},
+        {"-1.5", -1.5f},
+        {"+1.5", 1.5f},
+        {".5", 0.5f},
+        {"5.", 5.0f},
+        {"1e3", 1000.0f},
+        {"1E-2", 0.01f},
+        {"3.4028235E38", std::numeric_limits<float>::max()},
+        {"1.4E-45", std::numeric_limits<float>::denorm_min()},
+        {"1e-60", 0.0f},
+        {"INF", INFINITY},
+        {"+INF", INFINITY},
+        {"-INF", -INFINITY},
+        {" 2.25 ", 2.25f},
     };
     for (const Case& c : cases) EXPECT_EQ(soap::ParseXSFloat(c.text), c.value) << c.text;
     for (const char* nan : {"NaN", "NAN", "nan"}) EXPECT_TRUE(std::isnan(soap::ParseXSFloat(nan))) << nan;
@@ -67,8 +84,8 @@ TEST(XSFloatTest, ReadsSpecialAndOrdinaryValues) {
 }
 
 TEST(XSFloatTest, RefusesTextsAndValuesBeyondRange) {
-    for (const char* text : {"", "infinit", "+NaN", "-NaN", "1e39", "-3.5e38", "1,5", "e5", "1e", "1.5f",
-                             "0x1p3", "--1", "1e+", "1.2.3"})
+    for (const char* text :
+         {"", "infinit", "+NaN", "-NaN", "1e39", "-3.5e38", "1,5", "e5", "1e", "1.5f", "0x1p3", "--1", "1e+", "1.2.3"})
         EXPECT_NE(FaultOf([&] { soap::ParseXSFloat(text); }).find("n'est pas une valeur xsd:float correcte"),
                   std::string::npos)
             << text;
@@ -76,8 +93,7 @@ TEST(XSFloatTest, RefusesTextsAndValuesBeyondRange) {
     EXPECT_NE(FaultOf([] { soap::ParseXSDouble("1e309"); }).find("xsd:double"), std::string::npos);
     // A long mantissa of an ordinary value is no overflow.
     EXPECT_EQ(soap::ParseXSDouble("0.000000000000000000000000000000000000000000000000000000000000000001e66"), 1.0);
-    EXPECT_NE(FaultOf([] { soap::ParseXSDouble("1000000000000000000000e300"); }).find("xsd:double"),
-              std::string::npos);
+    EXPECT_NE(FaultOf([] { soap::ParseXSDouble("1000000000000000000000e300"); }).find("xsd:double"), std::string::npos);
 }
 
 TEST(XSFloatTest, WritesTheShortestFormThatReadsBack) {
@@ -85,9 +101,16 @@ TEST(XSFloatTest, WritesTheShortestFormThatReadsBack) {
         float value;
         const char* text;
     } cases[] = {
-        {1.5f, "1.5"}, {0.1f, "0.1"}, {-0.0f, "-0"}, {0.0f, "0"}, {INFINITY, "INF"}, {-INFINITY, "-INF"},
-        {std::numeric_limits<float>::quiet_NaN(), "NaN"}, {std::numeric_limits<float>::max(), "3.4028235e+38"},
-        {std::numeric_limits<float>::denorm_min(), "1e-45"}, {16777216.0f, "16777216"},
+        {1.5f, "1.5"},
+        {0.1f, "0.1"},
+        {-0.0f, "-0"},
+        {0.0f, "0"},
+        {INFINITY, "INF"},
+        {-INFINITY, "-INF"},
+        {std::numeric_limits<float>::quiet_NaN(), "NaN"},
+        {std::numeric_limits<float>::max(), "3.4028235e+38"},
+        {std::numeric_limits<float>::denorm_min(), "1e-45"},
+        {16777216.0f, "16777216"},
     };
     for (const Case& c : cases) EXPECT_EQ(soap::FormatXSFloat(c.value), c.text) << c.text;
     EXPECT_EQ(soap::FormatXSDouble(0.1), "0.1");
@@ -114,10 +137,18 @@ TEST(XSDecimalTest, KeepsEveryDigitInPlainForm) {
         const char* text;
         const char* value;
     } cases[] = {
-        {"123.456", "123.456"}, {"+1.50", "1.50"}, {"-0.0", "0.0"}, {"-0", "0"}, {"007", "7"}, {".5", "0.5"},
-        {"-.5", "-0.5"}, {"5.", "5"}, {"000", "0"},
+        {"123.456", "123.456"},
+        {"+1.50", "1.50"},
+        {"-0.0", "0.0"},
+        {"-0", "0"},
+        {"007", "7"},
+        {".5", "0.5"},
+        {"-.5", "-0.5"},
+        {"5.", "5"},
+        {"000", "0"},
         {"12345678901234567890.123456789012345678901", "12345678901234567890.123456789012345678901"},
-        {" 1 ", "1"}, {"-12.00", "-12.00"},
+        {" 1 ", "1"},
+        {"-12.00", "-12.00"},
     };
     for (const Case& c : cases) EXPECT_EQ(soap::ParseXSDecimal(c.text), c.value) << c.text;
     for (const char* text : {"", ".", "1e5", "INF", "NaN", "1.2.3", "--1", "1,5", "+", "0x1"})
@@ -138,9 +169,9 @@ TEST(XSBooleanTest, ReadsFourSpellingsAndWritesTwo) {
 
 TEST(XSValueFaultTest, ShowsTheFirstFortyCharactersOfALongValue) {
     const std::string text = std::string(30, '9') + "\xC3\xA9" + std::string(30, 'x');
-    EXPECT_EQ(FaultOf([&] { soap::ParseXSInt(text); }),
-              "Requête SOAP incorrecte : '" + std::string(30, '9') + "\xC3\xA9" + std::string(9, 'x') +
-                  "...' n'est pas une valeur xsd:int correcte");
+    EXPECT_EQ(FaultOf([&] { soap::ParseXSInt(text); }), "Requête SOAP incorrecte : '" + std::string(30, '9') +
+                                                            "\xC3\xA9" + std::string(9, 'x') +
+                                                            "...' n'est pas une valeur xsd:int correcte");
 }
 
 }  // namespace

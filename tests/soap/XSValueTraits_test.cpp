@@ -44,7 +44,8 @@ class TPairs : public soap::TInvokableClass, public IPairs {
 public:
     Pairs Swap(const Pairs& In, std::optional<float>& Count, Grid& Shape) override {
         Pairs out;
-        for (const Pair& pair : In) out.push_back({pair.Left ? std::optional<std::int32_t>(-*pair.Left) : std::nullopt, pair.Right});
+        for (const Pair& pair : In)
+            out.push_back({pair.Left ? std::optional<std::int32_t>(-*pair.Left) : std::nullopt, pair.Right});
         Count = static_cast<float>(In.size());
         Shape.Rows = 1;
         Shape.Columns = 2;

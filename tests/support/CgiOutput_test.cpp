@@ -11,15 +11,17 @@ TEST(SplitCgiOutput, CutsAtTheEndOfTheHeaderBlock) {
         std::string status, headers, body;
         bool framed;
     } cases[] = {
-        {"answer through the response", "Status: 200 OK\r\nContent-Type: text/html\r\nContent-Length: 4\r\nContent:\r\n\r\nbody",
-         "200 OK", "Content-Type: text/html\r\nContent-Length: 4\r\nContent:\r\n", "body", true},
+        {"answer through the response",
+         "Status: 200 OK\r\nContent-Type: text/html\r\nContent-Length: 4\r\nContent:\r\n\r\nbody", "200 OK",
+         "Content-Type: text/html\r\nContent-Length: 4\r\nContent:\r\n", "body", true},
         // The server-error page has no "Content:" line; its body may hold an
         // empty line of its own.
         {"server-error page", "Status: 500 x\r\nContent-Length: 6\r\n\r\na\r\n\r\nb", "500 x", "Content-Length: 6\r\n",
          "a\r\n\r\nb", true},
         {"status line alone", "Status: 200 OK\r\n\r\n", "200 OK", "", "", true},
         {"no protocol version: body only", "<html>\r\n\r\n</html>", "", "", "<html>\r\n\r\n</html>", false},
-        {"header block never ends", "Status: 200 OK\r\nContent-Type: x", "", "", "Status: 200 OK\r\nContent-Type: x", false},
+        {"header block never ends", "Status: 200 OK\r\nContent-Type: x", "", "", "Status: 200 OK\r\nContent-Type: x",
+         false},
         {"nothing", "", "", "", "", false},
     };
     for (const Case& c : cases) {

@@ -35,7 +35,8 @@ CgiResult RunCgi(const Env& env, const std::string& body, const std::string& pro
         if (std::filesystem::path(program).filename() == "Hello.cgi") {
             FastCgiInstance instance(program);
             CgiResult result = FastCgiRequest(instance.Address(), env, body, timeoutSeconds);
-            if (instance.Stop() != 0) throw std::runtime_error("FastCGI instance of " + program + " did not exit cleanly");
+            if (instance.Stop() != 0)
+                throw std::runtime_error("FastCGI instance of " + program + " did not exit cleanly");
             return result;
         }
         throw std::runtime_error("cannot run " + program + " through FastCGI: the test needs a process of its own");
@@ -47,8 +48,7 @@ CgiResult RunCgi(const Env& env, const std::string& body, const std::string& pro
 CgiResult RunCgi(const Env& env, const std::string& body, const PipeBehaviour& pipes, const std::string& program,
                  double timeoutSeconds) {
     int in[2], out[2], err[2];
-    if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC))
-        throw std::runtime_error("pipe failed");
+    if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) throw std::runtime_error("pipe failed");
     if (pipes.OutputPipeSize > 0 && fcntl(out[1], F_SETPIPE_SZ, pipes.OutputPipeSize) < 0)
         throw std::runtime_error("F_SETPIPE_SZ failed");
     if (pipes.NonBlocking) {
@@ -125,7 +125,8 @@ CgiResult RunCgi(const Env& env, const std::string& body, const PipeBehaviour& p
         for (int i = 0; i < n; ++i) {
             if (!fds[i].revents) continue;
             if (fds[i].fd == inFd) {
-                std::size_t end = pipes.InputPauseAt > 0 && written < pipes.InputPauseAt ? pipes.InputPauseAt : body.size();
+                std::size_t end =
+                    pipes.InputPauseAt > 0 && written < pipes.InputPauseAt ? pipes.InputPauseAt : body.size();
                 ssize_t w = write(inFd, body.data() + written, end - written);
                 if (w > 0) written += static_cast<std::size_t>(w);
                 if (w < 0 || written == body.size()) {
@@ -165,15 +166,9 @@ CgiResult RunCgi(const Env& env, const std::string& body, const PipeBehaviour& p
 
 Env CgiEnv(const std::string& method, const std::string& pathInfo, const Env& extra) {
     Env env = {
-        {"GATEWAY_INTERFACE", "CGI/1.1"},
-        {"SERVER_PROTOCOL", "HTTP/1.1"},
-        {"SERVER_SOFTWARE", "test"},
-        {"REQUEST_METHOD", method},
-        {"PATH_INFO", pathInfo},
-        {"SCRIPT_NAME", "/Hello.cgi"},
-        {"SERVER_NAME", "localhost"},
-        {"SERVER_PORT", "80"},
-        {"HTTP_HOST", "localhost"},
+        {"GATEWAY_INTERFACE", "CGI/1.1"}, {"SERVER_PROTOCOL", "HTTP/1.1"}, {"SERVER_SOFTWARE", "test"},
+        {"REQUEST_METHOD", method},       {"PATH_INFO", pathInfo},         {"SCRIPT_NAME", "/Hello.cgi"},
+        {"SERVER_NAME", "localhost"},     {"SERVER_PORT", "80"},           {"HTTP_HOST", "localhost"},
         {"REMOTE_ADDR", "127.0.0.1"},
     };
     for (const auto& [name, value] : extra) {

@@ -13,7 +13,7 @@ namespace testsupport {
 struct CgiResult {
     std::string Stdout;
     std::string Stderr;
-    int ExitCode = -1;    // -1 when killed by a signal or timed out
+    int ExitCode = -1;  // -1 when killed by a signal or timed out
     int Signal = 0;
     bool TimedOut = false;
     // Bytes of the body that the program's standard input took.

@@ -39,8 +39,14 @@ constexpr unsigned char kResponderRole = 1;
 constexpr std::size_t kMaxRecordContent = 65535;
 
 void AppendRecord(std::string& out, RecordType type, std::string_view content) {
-    unsigned char header[8] = {1, type, 0, 1, static_cast<unsigned char>(content.size() >> 8),
-                               static_cast<unsigned char>(content.size() & 0xFF), 0, 0};
+    unsigned char header[8] = {1,
+                               type,
+                               0,
+                               1,
+                               static_cast<unsigned char>(content.size() >> 8),
+                               static_cast<unsigned char>(content.size() & 0xFF),
+                               0,
+                               0};
     out.append(reinterpret_cast<const char*>(header), sizeof header);
     out.append(content);
 }
@@ -146,7 +152,8 @@ CgiResult ReadAnswer(int fd, double timeoutSeconds) {
             if (h[1] == kStderr) result.Stderr.append(content);
             if (h[1] == kEndRequest && length >= 4) {
                 const auto* c = reinterpret_cast<const unsigned char*>(content.data());
-                result.ExitCode = static_cast<int>((static_cast<unsigned>(c[0]) << 24) | (c[1] << 16) | (c[2] << 8) | c[3]);
+                result.ExitCode =
+                    static_cast<int>((static_cast<unsigned>(c[0]) << 24) | (c[1] << 16) | (c[2] << 8) | c[3]);
                 return result;
             }
             pending.erase(0, total);
@@ -247,8 +254,14 @@ std::string FastCgiRecordBytes(int type, int requestId, std::string_view content
 }
 
 std::string FastCgiBeginBytes(int requestId, int role, bool keepConnection) {
-    const char body[8] = {static_cast<char>(role >> 8), static_cast<char>(role & 0xFF),
-                          static_cast<char>(keepConnection ? 1 : 0), 0, 0, 0, 0, 0};
+    const char body[8] = {static_cast<char>(role >> 8),
+                          static_cast<char>(role & 0xFF),
+                          static_cast<char>(keepConnection ? 1 : 0),
+                          0,
+                          0,
+                          0,
+                          0,
+                          0};
     return FastCgiRecordBytes(kBeginRequest, requestId, std::string_view(body, sizeof body));
 }
 
@@ -274,8 +287,8 @@ std::string FastCgiStreamBytes(int type, int requestId, std::string_view content
 }
 
 std::string FastCgiRequestBytes(int requestId, const Env& env, const std::string& body, bool keepConnection) {
-    return FastCgiBeginBytes(requestId, 1, keepConnection) + FastCgiStreamBytes(kParams, requestId, FastCgiPairBytes(env)) +
-           FastCgiStreamBytes(kStdin, requestId, body);
+    return FastCgiBeginBytes(requestId, 1, keepConnection) +
+           FastCgiStreamBytes(kParams, requestId, FastCgiPairBytes(env)) + FastCgiStreamBytes(kStdin, requestId, body);
 }
 
 FastCgiConnection::FastCgiConnection(const std::string& address) : m_fd(ConnectWithRetry(address, 10)) {}
@@ -379,7 +392,8 @@ FastCgiInstance::FastCgiInstance(const std::string& program, const Env& env, boo
         sockaddr_un un{};
         un.sun_family = AF_UNIX;
         std::memcpy(un.sun_path, m_address.c_str(), m_address.size() + 1);
-        if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&un), sizeof un) != 0 || listen(listener, 128) != 0)
+        if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&un), sizeof un) != 0 ||
+            listen(listener, 128) != 0)
             throw std::runtime_error("cannot listen on " + m_address);
         posix_spawn_file_actions_adddup2(&actions, listener, 0);
     } else {

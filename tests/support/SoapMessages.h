@@ -45,8 +45,9 @@ inline std::string FixedFault(const std::string& message) {
 
 // An XML answer of the SOAP endpoint as the program writes it.
 inline std::string Http(const std::string& status, const std::string& body) {
-    return "Status: " + status + "\r\nContent-Type: text/xml; charset=\"utf-8\"\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\nContent:\r\n\r\n" + body;
+    return "Status: " + status +
+           "\r\nContent-Type: text/xml; charset=\"utf-8\"\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nContent:\r\n\r\n" + body;
 }
 
 }  // namespace testsupport

@@ -59,27 +59,50 @@ TEST(TCGIRequest, NameRuleIgnoresCaseAndFallsBackBothWays) {
     } cases[] = {
         {"PATH_INFO", "/lower"},
         {"Path_Info", "/lower"},
-        {"HTTP_CONTENT_TYPE", "text/xml"},   // HTTP_ dropped
-        {"SOAPAction", "\"urn:x#y\""},       // HTTP_ added
+        {"HTTP_CONTENT_TYPE", "text/xml"},  // HTTP_ dropped
+        {"SOAPAction", "\"urn:x#y\""},      // HTTP_ added
         {"URL", "/from-header"},
-        {"HTTP_HOST", "fallback-host"},      // empty counts as absent
+        {"HTTP_HOST", "fallback-host"},  // empty counts as absent
         {"SCRIPT_NAME", "/s"},
-        {"HTTP_X", "first"},                 // first in environment order
-        {"VALUE", "a=b=c"},                  // the full text
+        {"HTTP_X", "first"},  // first in environment order
+        {"VALUE", "a=b=c"},   // the full text
         {"MISSING", ""},
-        {"http_content_type", ""},           // the prefix test is exact case
+        {"http_content_type", ""},  // the prefix test is exact case
     };
     for (const Case& c : cases) EXPECT_EQ(request.FieldByName(c.name), c.value) << c.name;
 }
 
 TEST(TCGIRequest, FieldsReadTheirVariables) {
     const char* names[kRequestFieldCount] = {
-        "REQUEST_METHOD", "SERVER_PROTOCOL", "URL", "QUERY_STRING", "PATH_INFO", "PATH_TRANSLATED",
-        "HTTP_CACHE_CONTROL", "HTTP_DATE", "HTTP_ACCEPT", "HTTP_FROM", "HTTP_HOST",
-        "HTTP_IF_MODIFIED_SINCE", "HTTP_REFERER", "HTTP_USER_AGENT", "HTTP_CONTENT_ENCODING",
-        "HTTP_CONTENT_TYPE", "HTTP_CONTENT_LENGTH", "HTTP_CONTENT_VERSION", "HTTP_DERIVED_FROM",
-        "HTTP_EXPIRES", "HTTP_TITLE", "REMOTE_ADDR", "REMOTE_HOST", "SCRIPT_NAME", "SERVER_PORT",
-        nullptr, "HTTP_CONNECTION", "HTTP_COOKIE", "HTTP_AUTHORIZATION",
+        "REQUEST_METHOD",
+        "SERVER_PROTOCOL",
+        "URL",
+        "QUERY_STRING",
+        "PATH_INFO",
+        "PATH_TRANSLATED",
+        "HTTP_CACHE_CONTROL",
+        "HTTP_DATE",
+        "HTTP_ACCEPT",
+        "HTTP_FROM",
+        "HTTP_HOST",
+        "HTTP_IF_MODIFIED_SINCE",
+        "HTTP_REFERER",
+        "HTTP_USER_AGENT",
+        "HTTP_CONTENT_ENCODING",
+        "HTTP_CONTENT_TYPE",
+        "HTTP_CONTENT_LENGTH",
+        "HTTP_CONTENT_VERSION",
+        "HTTP_DERIVED_FROM",
+        "HTTP_EXPIRES",
+        "HTTP_TITLE",
+        "REMOTE_ADDR",
+        "REMOTE_HOST",
+        "SCRIPT_NAME",
+        "SERVER_PORT",
+        nullptr,
+        "HTTP_CONNECTION",
+        "HTTP_COOKIE",
+        "HTTP_AUTHORIZATION",
     };
     const std::size_t contentLength = static_cast<std::size_t>(RequestField::ContentLength);
     TEnvironment env;
@@ -96,10 +119,9 @@ TEST(TCGIRequest, MethodType) {
     struct Case {
         const char* method;
         TMethodType type;
-    } cases[] = {{"GET", mtGet}, {"get", mtGet}, {"PUT", mtPut}, {"post", mtPost}, {"Post", mtPost},
-                 {"HEAD", mtHead}, {"DELETE", mtAny}, {"OPTIONS", mtAny}, {"", mtAny}, {"GETX", mtAny}};
-    for (const Case& c : cases)
-        EXPECT_EQ(MakeRequest({{"REQUEST_METHOD", c.method}}).MethodType(), c.type) << c.method;
+    } cases[] = {{"GET", mtGet},   {"get", mtGet},    {"PUT", mtPut},     {"post", mtPost}, {"Post", mtPost},
+                 {"HEAD", mtHead}, {"DELETE", mtAny}, {"OPTIONS", mtAny}, {"", mtAny},      {"GETX", mtAny}};
+    for (const Case& c : cases) EXPECT_EQ(MakeRequest({{"REQUEST_METHOD", c.method}}).MethodType(), c.type) << c.method;
     EXPECT_EQ(MakeRequest({}).MethodType(), mtAny);
 }
 
@@ -156,14 +178,17 @@ TEST(TCGIRequest, DeclaredLengthAboveTheLimitIsNeverRead) {
         {"the administrator's limit", {{"CONTENT_LENGTH", "11"}, {"HELLO_MAX_REQUEST_BODY", "10"}}, true, 10},
         {"at the administrator's limit", {{"CONTENT_LENGTH", "10"}, {"HELLO_MAX_REQUEST_BODY", "10"}}, false, 10},
         {"a raised limit", {{"CONTENT_LENGTH", "2000000"}, {"HELLO_MAX_REQUEST_BODY", "4194304"}}, false, 4194304},
-        {"a limit that is not a number", {{"CONTENT_LENGTH", "1048577"}, {"HELLO_MAX_REQUEST_BODY", "lots"}}, true,
+        {"a limit that is not a number",
+         {{"CONTENT_LENGTH", "1048577"}, {"HELLO_MAX_REQUEST_BODY", "lots"}},
+         true,
          1 << 20},
         {"a limit of zero", {{"CONTENT_LENGTH", "5"}, {"HELLO_MAX_REQUEST_BODY", "0"}}, false, 1 << 20},
         // A client's request header must not set the limit.
-        {"a client header", {{"CONTENT_LENGTH", "1048577"}, {"HTTP_HELLO_MAX_REQUEST_BODY", "99999999"}}, true,
+        {"a client header",
+         {{"CONTENT_LENGTH", "1048577"}, {"HTTP_HELLO_MAX_REQUEST_BODY", "99999999"}},
+         true,
          1 << 20},
-        {"another letter case", {{"CONTENT_LENGTH", "1048577"}, {"hello_max_request_body", "99999999"}}, true,
-         1 << 20},
+        {"another letter case", {{"CONTENT_LENGTH", "1048577"}, {"hello_max_request_body", "99999999"}}, true, 1 << 20},
     };
     for (const Case& c : cases) {
         Input input{"0123456789"};
@@ -212,7 +237,8 @@ TEST(TCGIResponse, TypicalResponseBytes) {
     response.SetContent("<p>hi</p>");
     response.SendResponse();
     EXPECT_EQ(out.bytes,
-              "Status: 200 OK\r\nContent-Type: text/html; charset=windows-1252\r\nContent-Length: 9\r\nContent:\r\n\r\n<p>hi</p>");
+              "Status: 200 OK\r\nContent-Type: text/html; charset=windows-1252\r\nContent-Length: "
+              "9\r\nContent:\r\n\r\n<p>hi</p>");
     EXPECT_TRUE(response.Sent());
     response.SendResponse();  // sent at most once
     EXPECT_EQ(out.writes.size(), 2u);
@@ -342,7 +368,9 @@ TEST(TCGIResponse, EmptyStreamStillGetsContentLength) {
     TCGIResponse response(request, out.Writer());
     response.SetContentStream(std::make_unique<base::ByteBuffer>());
     response.SendResponse();
-    EXPECT_EQ(out.bytes, "Status: 200 OK\r\nContent-Type: text/html; charset=windows-1252\r\nContent-Length: 0\r\nContent:\r\n\r\n");
+    EXPECT_EQ(
+        out.bytes,
+        "Status: 200 OK\r\nContent-Type: text/html; charset=windows-1252\r\nContent-Length: 0\r\nContent:\r\n\r\n");
 }
 
 // ------------------------------------------------------------ application
@@ -367,8 +395,8 @@ struct Harness {
         return std::make_unique<TCGIApplication>([this] {
             ++opens;
             auto read = std::make_shared<Input>(Input{input});
-            return TCGIApplication::RequestChannels{env, [read](char* b, std::size_t n) { return read->Reader()(b, n); },
-                                            out.Writer()};
+            return TCGIApplication::RequestChannels{
+                env, [read](char* b, std::size_t n) { return read->Reader()(b, n); }, out.Writer()};
         });
     }
 };
@@ -381,19 +409,19 @@ TEST(TCGIApplication, RunsOneCycleAndSendsTheHandledResponse) {
     app->Initialize();
     int created = 0;
     app->RegisterModuleClass({"TWebModule1", [&] {
-                         ++created;
-                         auto module = std::make_unique<TWebModule>("WebModule1");
-                         TWebActionItem& item = module->Actions().Add();
-                         item.SetPathInfo("/");
-                         item.SetOnAction([](base::Object*, TWebRequest& Request, TWebResponse& Response, bool&) {
-                             Response.SetContent("got " + Request.Content());
-                         });
-                         return module;
-                     }});
+                                  ++created;
+                                  auto module = std::make_unique<TWebModule>("WebModule1");
+                                  TWebActionItem& item = module->Actions().Add();
+                                  item.SetPathInfo("/");
+                                  item.SetOnAction([](base::Object*, TWebRequest& Request, TWebResponse& Response,
+                                                      bool&) { Response.SetContent("got " + Request.Content()); });
+                                  return module;
+                              }});
     EXPECT_EQ(created, 0);  // registering creates nothing
     app->Run();
     EXPECT_EQ(h.out.bytes,
-              "Status: 200 OK\r\nContent-Type: text/html; charset=windows-1252\r\nContent-Length: 8\r\nContent:\r\n\r\ngot ping");
+              "Status: 200 OK\r\nContent-Type: text/html; charset=windows-1252\r\nContent-Length: "
+              "8\r\nContent:\r\n\r\ngot ping");
     app->Run();  // a second cycle reuses the cached module
     EXPECT_EQ(created, 1);
     EXPECT_EQ(h.opens, 2);
@@ -404,10 +432,10 @@ TEST(TCGIApplication, UnhandledRequestWritesNothing) {
     h.env = {{"SERVER_PROTOCOL", "HTTP/1.1"}, {"PATH_INFO", "/other"}};
     auto app = h.App();
     app->RegisterModuleClass({"TWebModule1", [] {
-                         auto module = ActionModule([](TWebResponse& r) { r.SetContent("x"); });
-                         module->Actions()[0].SetDefault(false);
-                         return module;
-                     }});
+                                  auto module = ActionModule([](TWebResponse& r) { r.SetContent("x"); });
+                                  module->Actions()[0].SetDefault(false);
+                                  return module;
+                              }});
     app->Run();
     EXPECT_EQ(h.out.bytes, "");
 }
@@ -417,17 +445,20 @@ TEST(TCGIApplication, HandlerFailureGivesTheApplicationErrorPage) {
     h.env.emplace_back("PATH_INFO", "ignored: first wins");
     auto app = h.App();
     app->RegisterModuleClass({"TWebModule1", [] {
-                         return ActionModule([](TWebResponse& r) {
-                             r.SetContentType("text/plain");
-                             throw EWebException(base::Utf8ToCp1252("échec <ici>"));
-                         });
-                     }});
+                                  return ActionModule([](TWebResponse& r) {
+                                      r.SetContentType("text/plain");
+                                      throw EWebException(base::Utf8ToCp1252("échec <ici>"));
+                                  });
+                              }});
     app->Run();
-    std::string body = "<html><body><h1>Erreur d'application interne</h1>\r\n<p>\xE9" "chec &lt;ici&gt;\r\n"
-                       "<p><hr width=\"100%\"><i>/</i></body></html>";
+    std::string body =
+        "<html><body><h1>Erreur d'application interne</h1>\r\n<p>\xE9"
+        "chec &lt;ici&gt;\r\n"
+        "<p><hr width=\"100%\"><i>/</i></body></html>";
     // The page is HTML in the 8-bit code page, whatever the handler named.
-    EXPECT_EQ(h.out.bytes, "Status: 500 Internal Server Error\r\nContent-Type: text/html; charset=windows-1252\r\nContent-Length: " +
-                               std::to_string(body.size()) + "\r\nContent:\r\n\r\n" + body);
+    EXPECT_EQ(h.out.bytes,
+              "Status: 500 Internal Server Error\r\nContent-Type: text/html; charset=windows-1252\r\nContent-Length: " +
+                  std::to_string(body.size()) + "\r\nContent:\r\n\r\n" + body);
 }
 
 TEST(TCGIApplication, CycleFailuresGiveTheServerErrorPage) {
@@ -443,15 +474,18 @@ TEST(TCGIApplication, CycleFailuresGiveTheServerErrorPage) {
                              throw base::EResNotFound(
                                  base::Format(base::Utf8ToCp1252("Ressource %s non trouvée"), {"TWebModule1"}));
                          }},
-         "EResNotFound", "Ressource TWebModule1 non trouv\xE9" "e"},
-        {"no module class", std::nullopt, "EWebException", "Aucun module de donn\xE9" "es n'est recens\xE9"},
-        {"no instance", TWebModuleClass{"TWebModule1", [] { return std::unique_ptr<TWebModule>(); }},
-         "EWebException", "Pas de module de donn\xE9" "es activ\xE9 automatiquement"},
+         "EResNotFound",
+         "Ressource TWebModule1 non trouv\xE9"
+         "e"},
+        {"no module class", std::nullopt, "EWebException",
+         "Aucun module de donn\xE9"
+         "es n'est recens\xE9"},
+        {"no instance", TWebModuleClass{"TWebModule1", [] { return std::unique_ptr<TWebModule>(); }}, "EWebException",
+         "Pas de module de donn\xE9"
+         "es activ\xE9 automatiquement"},
         {"markup and line breaks in the message",
          TWebModuleClass{"TWebModule1",
-                         []() -> std::unique_ptr<TWebModule> {
-                             throw base::Exception("a<b>\r\nX-Injected: 1\n&\"");
-                         }},
+                         []() -> std::unique_ptr<TWebModule> { throw base::Exception("a<b>\r\nX-Injected: 1\n&\""); }},
          "Exception", "a<b>\r\nX-Injected: 1\n&\""},
     };
     for (const Case& c : cases) {
@@ -464,10 +498,15 @@ TEST(TCGIApplication, CycleFailuresGiveTheServerErrorPage) {
 }
 
 TEST(ServerErrorPage, ExactBytesEscapedAndOnOneStatusLine) {
-    std::string body = "<html><title>Erreur serveur interne 500</title>\r\n<h1>Erreur serveur interne 500</h1><hr>\r\n"
-                       "Exception : EResNotFound<br>\r\nMessage : Ressource TWebModule1 non trouv\xE9" "e<br></html>\r\n";
-    EXPECT_EQ(ServerErrorPage("EResNotFound", "Ressource TWebModule1 non trouv\xE9" "e"),
-              "Status: 500 Ressource TWebModule1 non trouv\xE9" "e\r\nContent-Type: text/html; charset=windows-1252\r\nContent-Length: " +
+    std::string body =
+        "<html><title>Erreur serveur interne 500</title>\r\n<h1>Erreur serveur interne 500</h1><hr>\r\n"
+        "Exception : EResNotFound<br>\r\nMessage : Ressource TWebModule1 non trouv\xE9"
+        "e<br></html>\r\n";
+    EXPECT_EQ(ServerErrorPage("EResNotFound",
+                              "Ressource TWebModule1 non trouv\xE9"
+                              "e"),
+              "Status: 500 Ressource TWebModule1 non trouv\xE9"
+              "e\r\nContent-Type: text/html; charset=windows-1252\r\nContent-Length: " +
                   std::to_string(body.size()) + "\r\n\r\n" + body);
 
     std::string page = ServerErrorPage("E<x>", "a<b>\r\nX-Injected: 1\n&\"");
@@ -486,7 +525,9 @@ TEST(TCGIApplication, OnlyOneModuleClass) {
         ADD_FAILURE() << "a second class was accepted";
     } catch (const base::Exception& e) {
         EXPECT_EQ(e.ClassName(), "Exception");
-        EXPECT_EQ(e.Message(), "Un seul module de donn\xE9" "es par application");
+        EXPECT_EQ(e.Message(),
+                  "Un seul module de donn\xE9"
+                  "es par application");
     }
 }
 
@@ -498,7 +539,8 @@ TEST(TCGIApplication, FailuresOutsideTheCycleEscape) {
 
     // Writing the server-error page fails: that escapes too.
     TCGIApplication broken([] {
-        return TCGIApplication::RequestChannels{{}, nullptr, [](std::string_view) { throw base::Exception("write failed"); }};
+        return TCGIApplication::RequestChannels{
+            {}, nullptr, [](std::string_view) { throw base::Exception("write failed"); }};
     });
     EXPECT_THROW(broken.Run(), base::Exception);
 }

@@ -44,8 +44,7 @@ TEST(TMask, MatchesWholeTextWithStarAndAsciiCase) {
         {"/[a-c]x", "/dx", false},
         {"/[!a-c]x", "/dx", true},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(TMask(c.pattern).Matches(c.text), c.matches) << c.pattern << " vs " << c.text;
+    for (const Case& c : cases) EXPECT_EQ(TMask(c.pattern).Matches(c.text), c.matches) << c.pattern << " vs " << c.text;
 }
 
 TEST(TMask, InvalidPatternRaisesWithPosition) {

@@ -24,7 +24,9 @@ using Trace = std::vector<std::string>;
 class RecordingComponent : public base::TComponent, public IWebDispatch {
 public:
     RecordingComponent(std::string name, Trace& trace, TMethodType methodType, std::string pathInfo, bool answer)
-        : base::TComponent(std::move(name)), m_trace(trace), m_dispatch(*this, methodType, std::move(pathInfo)),
+        : base::TComponent(std::move(name)),
+          m_trace(trace),
+          m_dispatch(*this, methodType, std::move(pathInfo)),
           m_answer(answer) {}
     ~RecordingComponent() override { m_trace.push_back("~" + Name()); }
 
@@ -73,8 +75,8 @@ struct TestModule {
             if (defaultThrows) throw base::Exception("bad <b>\"x\"</b> & co");
             Handled = defaultClaims;
         });
-        soap = &module.InsertComponent(
-            std::make_unique<RecordingComponent>("Soap1", trace, mtPost, "soap*", soapClaims));
+        soap =
+            &module.InsertComponent(std::make_unique<RecordingComponent>("Soap1", trace, mtPost, "soap*", soapClaims));
         module.InsertComponent(std::make_unique<PlainComponent>("Invoker1", trace));
         wsdl = &module.InsertComponent(std::make_unique<RecordingComponent>("Wsdl1", trace, mtAny, "wsdl*", true));
     }
@@ -108,24 +110,15 @@ TEST(TWebModule, RouteTable) {
         const char* pathInfo;
         Trace trace;
     } cases[] = {
-        {mtGet, "/", {"DefaultHandler"}},
-        {mtPost, "/", {"DefaultHandler"}},
-        {mtAny, "/", {"DefaultHandler"}},
-        {mtPost, "/SOAP/IHello", {"Soap1"}},
-        {mtPost, "/soapbox", {"Soap1"}},
-        {mtPost, "/soap", {"Soap1"}},
-        {mtGet, "/soap", {"DefaultHandler"}},
-        {mtHead, "/soap", {"DefaultHandler"}},
-        {mtPut, "/soap", {"DefaultHandler"}},
-        {mtAny, "/soap", {"DefaultHandler"}},  // DELETE and other methods
-        {mtAny, "/wsdl", {"Wsdl1"}},
-        {mtGet, "/Wsdl/IHello", {"Wsdl1"}},
-        {mtPost, "/wsdl/IHello", {"Wsdl1"}},
-        {mtGet, "/Inspection.WSIL", {"DefaultHandler"}},
-        {mtGet, "", {"DefaultHandler"}},
-        {mtGet, "//", {"DefaultHandler"}},
-        {mtGet, "/x", {"DefaultHandler"}},
-        {mtPost, "/x/soap", {"DefaultHandler"}},
+        {mtGet, "/", {"DefaultHandler"}},     {mtPost, "/", {"DefaultHandler"}},
+        {mtAny, "/", {"DefaultHandler"}},     {mtPost, "/SOAP/IHello", {"Soap1"}},
+        {mtPost, "/soapbox", {"Soap1"}},      {mtPost, "/soap", {"Soap1"}},
+        {mtGet, "/soap", {"DefaultHandler"}}, {mtHead, "/soap", {"DefaultHandler"}},
+        {mtPut, "/soap", {"DefaultHandler"}}, {mtAny, "/soap", {"DefaultHandler"}},  // DELETE and other methods
+        {mtAny, "/wsdl", {"Wsdl1"}},          {mtGet, "/Wsdl/IHello", {"Wsdl1"}},
+        {mtPost, "/wsdl/IHello", {"Wsdl1"}},  {mtGet, "/Inspection.WSIL", {"DefaultHandler"}},
+        {mtGet, "", {"DefaultHandler"}},      {mtGet, "//", {"DefaultHandler"}},
+        {mtGet, "/x", {"DefaultHandler"}},    {mtPost, "/x/soap", {"DefaultHandler"}},
     };
     TestModule m;
     for (const Case& c : cases) {
@@ -202,7 +195,10 @@ TEST(TWebModule, FirstPassChecksEnabledMethodAndPath) {
         const char* pathInfo;
         Trace trace;
     } cases[] = {
-        {mtGet, "/a", {"any"}}, {mtPut, "/a", {"put"}}, {mtGet, "/B", {"b"}}, {mtGet, "/c", {}},
+        {mtGet, "/a", {"any"}},
+        {mtPut, "/a", {"put"}},
+        {mtGet, "/B", {"b"}},
+        {mtGet, "/c", {}},
     };
     for (const Case& c : cases) {
         trace.clear();
@@ -222,9 +218,10 @@ TEST(TWebModule, HandlerExceptionGivesTheEscapedApplicationErrorPage) {
     EXPECT_FALSE(handled);
     EXPECT_EQ(m.lastStatus, 500);
     EXPECT_EQ(m.lastSends, 1);
-    EXPECT_EQ(m.lastContent,
-              "<html><body><h1>Erreur d'application interne</h1>\r\n<p>bad &lt;b&gt;&quot;x&quot;&lt;/b&gt; &amp; co\r\n"
-              "<p><hr width=\"100%\"><i>/</i></body></html>");
+    EXPECT_EQ(
+        m.lastContent,
+        "<html><body><h1>Erreur d'application interne</h1>\r\n<p>bad &lt;b&gt;&quot;x&quot;&lt;/b&gt; &amp; co\r\n"
+        "<p><hr width=\"100%\"><i>/</i></body></html>");
 
     // The path info is the client's: it is escaped as well.
     m.Dispatch(mtGet, "/<script>&\"", &handled);

@@ -50,14 +50,26 @@ TEST(QueryFields, FaultyEscapeRaisesOnceAndKeepsEarlierEntries) {
         std::string message;
         std::vector<std::string> kept;
     } cases[] = {
-        {"intf=IHello&types=%G1", true, base::Utf8ToCp1252("Caractère incorrect codé dans l'URL (%G1) à la position 7"),
+        {"intf=IHello&types=%G1",
+         true,
+         base::Utf8ToCp1252("Caractère incorrect codé dans l'URL (%G1) à la position 7"),
          {"intf=IHello"}},
-        {"types=%G1&intf=IHello", true, base::Utf8ToCp1252("Caractère incorrect codé dans l'URL (%G1) à la position 7"), {}},
-        {"intf=IHello&x=%4", false,
-         base::Utf8ToCp1252("Erreur lors du décodage du style d'URL (%XX) chaîne encodée en position 3"), {"intf=IHello"}},
-        {"%", false, base::Utf8ToCp1252("Erreur lors du décodage du style d'URL (%XX) chaîne encodée en position 1"), {}},
-        {"a=1&b=%4&c=3", false,
-         base::Utf8ToCp1252("Erreur lors du décodage du style d'URL (%XX) chaîne encodée en position 3"), {"a=1"}},
+        {"types=%G1&intf=IHello",
+         true,
+         base::Utf8ToCp1252("Caractère incorrect codé dans l'URL (%G1) à la position 7"),
+         {}},
+        {"intf=IHello&x=%4",
+         false,
+         base::Utf8ToCp1252("Erreur lors du décodage du style d'URL (%XX) chaîne encodée en position 3"),
+         {"intf=IHello"}},
+        {"%",
+         false,
+         base::Utf8ToCp1252("Erreur lors du décodage du style d'URL (%XX) chaîne encodée en position 1"),
+         {}},
+        {"a=1&b=%4&c=3",
+         false,
+         base::Utf8ToCp1252("Erreur lors du décodage du style d'URL (%XX) chaîne encodée en position 3"),
+         {"a=1"}},
         {"a=%4Z", true, base::Utf8ToCp1252("Caractère incorrect codé dans l'URL (%4Z) à la position 3"), {}},
     };
     for (const Case& c : cases) {
@@ -90,8 +102,8 @@ TEST(TWebRequest, IntegerFieldIsMinusOneWhenEmptyOrNotANumber) {
     struct Case {
         const char* text;
         long long value;
-    } cases[] = {{"", -1}, {"abc", -1}, {"12x", -1}, {" 12", -1}, {"0", 0}, {"8080", 8080}, {"-5", -5},
-                 {"1000000000000", 1000000000000LL}};
+    } cases[] = {{"", -1}, {"abc", -1},    {"12x", -1}, {" 12", -1},
+                 {"0", 0}, {"8080", 8080}, {"-5", -5},  {"1000000000000", 1000000000000LL}};
     for (const Case& c : cases) {
         FakeRequest request({{web::RequestField::ServerPort, c.text}});
         EXPECT_EQ(request.ServerPort(), c.value) << c.text;

@@ -19,7 +19,8 @@ TEST(TWebResponse, InitialState) {
     EXPECT_EQ(response.ReasonString(), "OK");
     EXPECT_EQ(response.ContentType(), "text/html; charset=windows-1252");
     EXPECT_EQ(response.Field(web::ResponseField::Version), "");
-    for (web::ResponseDate date : {web::ResponseDate::Date, web::ResponseDate::Expires, web::ResponseDate::LastModified})
+    for (web::ResponseDate date :
+         {web::ResponseDate::Date, web::ResponseDate::Expires, web::ResponseDate::LastModified})
         EXPECT_EQ(response.DateField(date), -1);
     EXPECT_EQ(response.ContentLength(), 0);
     EXPECT_FALSE(response.Sent());
@@ -33,9 +34,18 @@ TEST(TWebResponse, StatusCodeSetsReasonFromTable) {
         int code;
         const char* reason;
     } cases[] = {
-        {100, "Continue"}, {204, "No Content"}, {302, "Moved Temporarily"}, {403, "Forbidden"},
-        {406, "None Acceptable"}, {412, "Unless True"}, {500, "Internal Server Error"},
-        {504, "Gateway Timeout"}, {299, ""}, {418, ""}, {0, ""}, {-1, ""},
+        {100, "Continue"},
+        {204, "No Content"},
+        {302, "Moved Temporarily"},
+        {403, "Forbidden"},
+        {406, "None Acceptable"},
+        {412, "Unless True"},
+        {500, "Internal Server Error"},
+        {504, "Gateway Timeout"},
+        {299, ""},
+        {418, ""},
+        {0, ""},
+        {-1, ""},
     };
     FakeRequest request;
     for (const Case& c : cases) {

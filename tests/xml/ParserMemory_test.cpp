@@ -34,7 +34,8 @@ TEST(ParserMemory, BlocksStayApartAlignedAndKeepTheirBytes) {
     std::vector<Block> blocks;
     const std::size_t sizes[] = {1, 7, 16, 24, 100, 1000, 2048, 2049, 5000, 64 << 10};
     for (int round = 0; round < 40; ++round)
-        for (std::size_t size : sizes) blocks.push_back(Make(memory, size, static_cast<char>('a' + blocks.size() % 26)));
+        for (std::size_t size : sizes)
+            blocks.push_back(Make(memory, size, static_cast<char>('a' + blocks.size() % 26)));
     for (std::size_t i = 0; i < blocks.size(); i += 3) {
         Block& b = blocks[i];
         const std::size_t grown = b.size * 2 + 1;

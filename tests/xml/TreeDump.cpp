@@ -13,10 +13,10 @@ using xml::ParseOptions;
 // attributes; `declarationsFirst` compares a built tree on those terms.
 std::string Dump(const Node& node, bool declarationsFirst) {
     switch (node.Kind()) {
-    case NodeKind::Text: return "T\"" + node.Value() + "\"";
-    case NodeKind::Comment: return "C\"" + node.Value() + "\"";
-    case NodeKind::ProcessingInstruction: return "P(" + node.LocalName() + ")\"" + node.Value() + "\"";
-    case NodeKind::Element: break;
+        case NodeKind::Text: return "T\"" + node.Value() + "\"";
+        case NodeKind::Comment: return "C\"" + node.Value() + "\"";
+        case NodeKind::ProcessingInstruction: return "P(" + node.LocalName() + ")\"" + node.Value() + "\"";
+        case NodeKind::Element: break;
     }
     std::string out = "E(" + node.QualifiedName() + "|" + node.NamespaceURI() + ")";
     if (!node.Attributes().empty()) {

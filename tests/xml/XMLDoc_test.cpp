@@ -67,9 +67,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "<root xmlns=\"urn:d\" xmlns:p=\"urn:p\"><a/></root>"},
         BuildCase{"BoundPrefixReused", [](Node& r) { r.AppendElement("urn:p", "a").AppendElement("urn:p", "b", "p"); },
                   "<root xmlns=\"urn:d\" xmlns:p=\"urn:p\"><p:a><p:b/></p:a></root>"},
-        BuildCase{"ExplicitPrefixRedeclaredWhenBoundElsewhere",
-                  [](Node& r) { r.AppendElement("urn:x", "a", "p").AppendElement("urn:p", "b"); },
-                  "<root xmlns=\"urn:d\" xmlns:p=\"urn:p\"><p:a xmlns:p=\"urn:x\"><ns1:b xmlns:ns1=\"urn:p\"/></p:a></root>"},
+        BuildCase{
+            "ExplicitPrefixRedeclaredWhenBoundElsewhere",
+            [](Node& r) { r.AppendElement("urn:x", "a", "p").AppendElement("urn:p", "b"); },
+            "<root xmlns=\"urn:d\" xmlns:p=\"urn:p\"><p:a xmlns:p=\"urn:x\"><ns1:b xmlns:ns1=\"urn:p\"/></p:a></root>"},
         BuildCase{"GeneratedPrefixesLowestFreeInScope",
                   [](Node& r) {
                       r.AppendElement("urn:1", "a").AppendElement("urn:2", "b");
@@ -77,12 +78,13 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "<root xmlns=\"urn:d\" xmlns:p=\"urn:p\"><ns1:a xmlns:ns1=\"urn:1\"><ns2:b xmlns:ns2=\"urn:2\"/>"
                   "</ns1:a><ns1:c xmlns:ns1=\"urn:3\"/></root>"},
-        BuildCase{"GeneratedPrefixSkipsOneBoundByHand",
-                  [](Node& r) {
-                      r.DeclareNamespace("ns1", "urn:taken");
-                      r.AppendElement("urn:new", "a");
-                  },
-                  "<root xmlns=\"urn:d\" xmlns:p=\"urn:p\" xmlns:ns1=\"urn:taken\"><ns2:a xmlns:ns2=\"urn:new\"/></root>"},
+        BuildCase{
+            "GeneratedPrefixSkipsOneBoundByHand",
+            [](Node& r) {
+                r.DeclareNamespace("ns1", "urn:taken");
+                r.AppendElement("urn:new", "a");
+            },
+            "<root xmlns=\"urn:d\" xmlns:p=\"urn:p\" xmlns:ns1=\"urn:taken\"><ns2:a xmlns:ns2=\"urn:new\"/></root>"},
         BuildCase{"NoNamespaceUnderDefaultUndeclares",
                   [](Node& r) { r.AppendElement("", "plain").AppendElement("", "inner"); },
                   "<root xmlns=\"urn:d\" xmlns:p=\"urn:p\"><plain xmlns=\"\"><inner/></plain></root>"},
@@ -112,8 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
         BuildCase{"PrefixForDeclaresWhereAsked",
                   [](Node& r) {
                       Node& a = r.AppendElement("urn:d", "a");
-                      a.AppendText(a.PrefixFor("urn:p") + "|" + a.PrefixFor("urn:d") + "|" + a.PrefixFor("urn:q") + "|" +
-                                   a.PrefixFor("urn:q"));
+                      a.AppendText(a.PrefixFor("urn:p") + "|" + a.PrefixFor("urn:d") + "|" + a.PrefixFor("urn:q") +
+                                   "|" + a.PrefixFor("urn:q"));
                   },
                   "<root xmlns=\"urn:d\" xmlns:p=\"urn:p\"><a xmlns:ns1=\"urn:q\">p||ns1|ns1</a></root>"},
         BuildCase{"TextPiecesMerge",

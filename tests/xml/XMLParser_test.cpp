@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
-#include "xml/XMLDoc.h"
 #include "TreeDump.h"
+#include "xml/XMLDoc.h"
 
 namespace {
 
@@ -29,26 +29,24 @@ void PrintTo(const TreeCase& c, std::ostream* os) { *os << c.name; }
 
 class ParseTree : public testing::TestWithParam<TreeCase> {};
 
-TEST_P(ParseTree, BuildsTheTree) {
-    EXPECT_EQ(DumpParsed(GetParam().input), GetParam().expected);
-}
+TEST_P(ParseTree, BuildsTheTree) { EXPECT_EQ(DumpParsed(GetParam().input), GetParam().expected); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParseTree,
     testing::Values(
-        TreeCase{"PrefixedNamespaces",
-                 "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
-                 "<SOAP-ENV:Body><NS1:SayHello xmlns:NS1=\"urn:HelloIntf-IHello\"/></SOAP-ENV:Body>"
-                 "</SOAP-ENV:Envelope>",
-                 "E(SOAP-ENV:Envelope|http://schemas.xmlsoap.org/soap/envelope/)"
-                 "[xmlns:SOAP-ENV|http://www.w3.org/2000/xmlns/=http://schemas.xmlsoap.org/soap/envelope/]"
-                 "{E(SOAP-ENV:Body|http://schemas.xmlsoap.org/soap/envelope/)"
-                 "{E(NS1:SayHello|urn:HelloIntf-IHello)[xmlns:NS1|http://www.w3.org/2000/xmlns/=urn:HelloIntf-IHello]}}"},
+        TreeCase{
+            "PrefixedNamespaces",
+            "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+            "<SOAP-ENV:Body><NS1:SayHello xmlns:NS1=\"urn:HelloIntf-IHello\"/></SOAP-ENV:Body>"
+            "</SOAP-ENV:Envelope>",
+            "E(SOAP-ENV:Envelope|http://schemas.xmlsoap.org/soap/envelope/)"
+            "[xmlns:SOAP-ENV|http://www.w3.org/2000/xmlns/=http://schemas.xmlsoap.org/soap/envelope/]"
+            "{E(SOAP-ENV:Body|http://schemas.xmlsoap.org/soap/envelope/)"
+            "{E(NS1:SayHello|urn:HelloIntf-IHello)[xmlns:NS1|http://www.w3.org/2000/xmlns/=urn:HelloIntf-IHello]}}"},
         TreeCase{"DefaultNamespaceAndUndeclaration", "<a xmlns=\"urn:d\"><b/><c xmlns=\"\"><d/></c></a>",
                  "E(a|urn:d)[xmlns|http://www.w3.org/2000/xmlns/=urn:d]"
                  "{E(b|urn:d) E(c|)[xmlns|http://www.w3.org/2000/xmlns/=]{E(d|)}}"},
-        TreeCase{"AttributesTakeNoDefaultNamespace",
-                 "<a xmlns='urn:d' xmlns:p='urn:p' x='1' p:y='2' xml:lang='fr'/>",
+        TreeCase{"AttributesTakeNoDefaultNamespace", "<a xmlns='urn:d' xmlns:p='urn:p' x='1' p:y='2' xml:lang='fr'/>",
                  "E(a|urn:d)[xmlns|http://www.w3.org/2000/xmlns/=urn:d xmlns:p|http://www.w3.org/2000/xmlns/=urn:p "
                  "x|=1 p:y|urn:p=2 xml:lang|http://www.w3.org/XML/1998/namespace=fr]"},
         TreeCase{"SamePrefixRebound", "<p:a xmlns:p='urn:1'><p:b xmlns:p='urn:2'/></p:a>",
@@ -109,17 +107,18 @@ TEST_P(ParseEncoding, DecodesToUtf8) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParseEncoding,
     testing::Values(
-        EncodingCase{"Utf8Default", "<a>\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80</a>", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+        EncodingCase{"Utf8Default", "<a>\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80</a>",
+                     "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
         EncodingCase{"Utf8Bom", "\xEF\xBB\xBF<a>\xC3\xA9</a>", "\xC3\xA9"},
         EncodingCase{"Utf16LeBom", Utf16(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><a>\u00E9\u20AC</a>", false),
                      "\xC3\xA9\xE2\x82\xAC"},
-        EncodingCase{"Utf16BeBom", Utf16(u"<a>\u00E9\u20AC\U0001F600</a>", true), "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
+        EncodingCase{"Utf16BeBom", Utf16(u"<a>\u00E9\u20AC\U0001F600</a>", true),
+                     "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
         EncodingCase{"Iso88591Declared", "<?xml version='1.0' encoding='ISO-8859-1'?><a>\xE9\x80</a>",
                      "\xC3\xA9\xC2\x80"},
         EncodingCase{"Windows1252Declared", "<?xml version='1.0' encoding='windows-1252'?><a>\xE9\x80\x9F\x81</a>",
                      "\xC3\xA9\xE2\x82\xAC\xC5\xB8\xC2\x81"},
-        EncodingCase{"Windows1252AnyCase", "<?xml version='1.0' encoding='Windows-1252'?><a>\x80</a>",
-                     "\xE2\x82\xAC"},
+        EncodingCase{"Windows1252AnyCase", "<?xml version='1.0' encoding='Windows-1252'?><a>\x80</a>", "\xE2\x82\xAC"},
         EncodingCase{"UsAscii", "<?xml version='1.0' encoding='US-ASCII'?><a>plain</a>", "plain"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
@@ -137,40 +136,37 @@ void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
 
 class ParseError : public testing::TestWithParam<ErrorCase> {};
 
-TEST_P(ParseError, ReportsReasonLineAndSource) {
-    EXPECT_EQ(ParseFailure(GetParam().input), GetParam().expected);
-}
+TEST_P(ParseError, ReportsReasonLineAndSource) { EXPECT_EQ(ParseFailure(GetParam().input), GetParam().expected); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParseError,
-    testing::Values(
-        ErrorCase{"Empty", "", "EDOMParseError: no element found\r\nLigne: 1\r\n"},
-        ErrorCase{"WhitespaceOnly", "  \n ", "EDOMParseError: no element found\r\nLigne: 2\r\n "},
-        ErrorCase{"NotXml", "Hello", "EDOMParseError: syntax error\r\nLigne: 1\r\nHello"},
-        ErrorCase{"Truncated", "<?xml version=\"1.0\"?>\n<E><B>",
-                  "EDOMParseError: no element found\r\nLigne: 2\r\n<E><B>"},
-        ErrorCase{"MismatchedTagLaterLine", "<a>\r\n  <b>x</c>\r\n</a>",
-                  "EDOMParseError: mismatched tag\r\nLigne: 2\r\n  <b>x</c>"},
-        ErrorCase{"BadUtf8", "<a>\n<b>\xFF\xFE</b></a>",
-                  "EDOMParseError: not well-formed (invalid token)\r\nLigne: 2\r\n<b>?\?</b></a>"},
-        ErrorCase{"NonAsciiSourceIs8Bit", "<a>\xC3\xA9\xE2\x82\xAC</b>",
-                  "EDOMParseError: mismatched tag\r\nLigne: 1\r\n<a>\xE9\x80</b>"},
-        ErrorCase{"SourceCutAt40Characters",
-                  "<a>\xC3\xA9" + std::string(60, 'x') + "</b>",
-                  "EDOMParseError: mismatched tag\r\nLigne: 1\r\n<a>\xE9" + std::string(36, 'x')},
-        ErrorCase{"UnboundPrefix", "<p:a/>", "EDOMParseError: unbound prefix\r\nLigne: 1\r\n<p:a/>"},
-        ErrorCase{"UndefinedEntity", "<a>&nbsp;</a>", "EDOMParseError: undefined entity\r\nLigne: 1\r\n<a>&nbsp;</a>"},
-        ErrorCase{"ForbiddenCharacterReference", "<a>&#1;</a>",
-                  "EDOMParseError: reference to invalid character number\r\nLigne: 1\r\n<a>&#1;</a>"},
-        ErrorCase{"Utf16BeFirstLineAfterBom", Utf16(u"<a>\u00E9\U0001F600</b>", true),
-                  "EDOMParseError: mismatched tag\r\nLigne: 1\r\n<a>\xE9?</b>"},
-        ErrorCase{"Utf16LeSecondLine", Utf16(u"<a>\n<b>\u00E9</a>", false),
-                  "EDOMParseError: mismatched tag\r\nLigne: 2\r\n<b>\xE9</a>"},
-        ErrorCase{"Windows1252SourceKept", "<?xml version='1.0' encoding='windows-1252'?>\n<a>\x80</b>",
-                  "EDOMParseError: mismatched tag\r\nLigne: 2\r\n<a>\x80</b>"},
-        ErrorCase{"UnknownEncoding", "<?xml version='1.0' encoding='x-made-up'?><a/>",
-                  "EDOMParseError: unknown encoding\r\nLigne: 1\r\n"
-                  "<?xml version='1.0' encoding='x-made-up'"}),
+    testing::Values(ErrorCase{"Empty", "", "EDOMParseError: no element found\r\nLigne: 1\r\n"},
+                    ErrorCase{"WhitespaceOnly", "  \n ", "EDOMParseError: no element found\r\nLigne: 2\r\n "},
+                    ErrorCase{"NotXml", "Hello", "EDOMParseError: syntax error\r\nLigne: 1\r\nHello"},
+                    ErrorCase{"Truncated", "<?xml version=\"1.0\"?>\n<E><B>",
+                              "EDOMParseError: no element found\r\nLigne: 2\r\n<E><B>"},
+                    ErrorCase{"MismatchedTagLaterLine", "<a>\r\n  <b>x</c>\r\n</a>",
+                              "EDOMParseError: mismatched tag\r\nLigne: 2\r\n  <b>x</c>"},
+                    ErrorCase{"BadUtf8", "<a>\n<b>\xFF\xFE</b></a>",
+                              "EDOMParseError: not well-formed (invalid token)\r\nLigne: 2\r\n<b>?\?</b></a>"},
+                    ErrorCase{"NonAsciiSourceIs8Bit", "<a>\xC3\xA9\xE2\x82\xAC</b>",
+                              "EDOMParseError: mismatched tag\r\nLigne: 1\r\n<a>\xE9\x80</b>"},
+                    ErrorCase{"SourceCutAt40Characters", "<a>\xC3\xA9" + std::string(60, 'x') + "</b>",
+                              "EDOMParseError: mismatched tag\r\nLigne: 1\r\n<a>\xE9" + std::string(36, 'x')},
+                    ErrorCase{"UnboundPrefix", "<p:a/>", "EDOMParseError: unbound prefix\r\nLigne: 1\r\n<p:a/>"},
+                    ErrorCase{"UndefinedEntity", "<a>&nbsp;</a>",
+                              "EDOMParseError: undefined entity\r\nLigne: 1\r\n<a>&nbsp;</a>"},
+                    ErrorCase{"ForbiddenCharacterReference", "<a>&#1;</a>",
+                              "EDOMParseError: reference to invalid character number\r\nLigne: 1\r\n<a>&#1;</a>"},
+                    ErrorCase{"Utf16BeFirstLineAfterBom", Utf16(u"<a>\u00E9\U0001F600</b>", true),
+                              "EDOMParseError: mismatched tag\r\nLigne: 1\r\n<a>\xE9?</b>"},
+                    ErrorCase{"Utf16LeSecondLine", Utf16(u"<a>\n<b>\u00E9</a>", false),
+                              "EDOMParseError: mismatched tag\r\nLigne: 2\r\n<b>\xE9</a>"},
+                    ErrorCase{"Windows1252SourceKept", "<?xml version='1.0' encoding='windows-1252'?>\n<a>\x80</b>",
+                              "EDOMParseError: mismatched tag\r\nLigne: 2\r\n<a>\x80</b>"},
+                    ErrorCase{"UnknownEncoding", "<?xml version='1.0' encoding='x-made-up'?><a/>",
+                              "EDOMParseError: unknown encoding\r\nLigne: 1\r\n"
+                              "<?xml version='1.0' encoding='x-made-up'"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(ParseError, CarriesItsParts) {
@@ -188,7 +184,9 @@ TEST(ParseError, CarriesItsParts) {
 // Parsing: document type declarations, depth, hostile input
 
 const std::string kForbidden =
-    "EDOMDoctypeForbidden: Les d\xE9" "clarations de type de document (DOCTYPE) ne sont pas autoris\xE9" "es";
+    "EDOMDoctypeForbidden: Les d\xE9"
+    "clarations de type de document (DOCTYPE) ne sont pas autoris\xE9"
+    "es";
 
 std::string EntityBomb() {
     std::string bomb = "<?xml version=\"1.0\"?>\n<!DOCTYPE lolz [\n<!ENTITY lol0 \"lollollollollollollollollollol\">\n";
@@ -216,7 +214,8 @@ TEST(ParseDoctype, AllowedInternalEntitiesExpand) {
 TEST(ParseDoctype, EntityBombHitsTheAmplificationLimit) {
     std::string failure = ParseFailure(EntityBomb());
     EXPECT_EQ(failure.rfind("EDOMParseError: limit on input amplification factor (from DTD and entities) breached\r\n"
-                            "Ligne: ", 0),
+                            "Ligne: ",
+                            0),
               0u)
         << failure;
 }
@@ -260,10 +259,8 @@ struct DepthCase {
 
 TEST(ParseDepth, LimitIsInclusive) {
     const DepthCase cases[] = {
-        {3, 3, ""},
-        {4, 3, "EDOMDepthExceeded: Profondeur d'imbrication des \xE9l\xE9ments sup\xE9rieure \xE0 3"},
-        {1, 1, ""},
-        {2, 1, "EDOMDepthExceeded: Profondeur d'imbrication des \xE9l\xE9ments sup\xE9rieure \xE0 1"},
+        {3, 3, ""},    {4, 3, "EDOMDepthExceeded: Profondeur d'imbrication des \xE9l\xE9ments sup\xE9rieure \xE0 3"},
+        {1, 1, ""},    {2, 1, "EDOMDepthExceeded: Profondeur d'imbrication des \xE9l\xE9ments sup\xE9rieure \xE0 1"},
         {5000, 0, ""},
     };
     for (const DepthCase& c : cases) {
@@ -310,8 +307,7 @@ TEST(ParseHostile, ManySiblingsAndAttributes) {
     for (int i = 0; i < 10000; ++i) attributes += " x" + std::to_string(i) + "='v'";
     attributes += "/>";
     EXPECT_EQ(Document::Parse(attributes)->DocumentElement()->Attributes().size(), 10000u);
-    EXPECT_EQ(ParseFailure("<a x='1' x='2'/>"),
-              "EDOMParseError: duplicate attribute\r\nLigne: 1\r\n<a x='1' x='2'/>");
+    EXPECT_EQ(ParseFailure("<a x='1' x='2'/>"), "EDOMParseError: duplicate attribute\r\nLigne: 1\r\n<a x='1' x='2'/>");
 }
 
 TEST(ParseBudget, EachBudgetIsInclusive) {
@@ -339,17 +335,19 @@ TEST(ParseBudget, EachBudgetIsInclusive) {
         {"declarations at", "<a xmlns='u'><b xmlns:p='v'/></a>", with(&ParseOptions::MaxNamespaceDeclarations, 2), ""},
         {"declarations over", "<a xmlns='u'><b xmlns:p='v'/><c xmlns:q='w'/></a>",
          with(&ParseOptions::MaxNamespaceDeclarations, 2),
-         "EDOMNamespaceLimitExceeded: Plus de 2 d\xE9" "clarations d'espace de noms"},
+         "EDOMNamespaceLimitExceeded: Plus de 2 d\xE9"
+         "clarations d'espace de noms"},
         {"a long start tag", "<a x='" + std::string(100000, 'v') + "'/>", with(&ParseOptions::MaxMarkupBytes, 50000),
          "EDOMMarkupLimitExceeded: Balise de plus de 50000 octets"},
         {"a long start tag at the end", "<a><b x='" + std::string(100000, 'v') + "'/></a>",
          with(&ParseOptions::MaxMarkupBytes, 50000), "EDOMMarkupLimitExceeded: Balise de plus de 50000 octets"},
         {"a long comment", "<a><!--" + std::string(100000, 'c') + "--></a>", with(&ParseOptions::MaxMarkupBytes, 50000),
          "EDOMMarkupLimitExceeded: Balise de plus de 50000 octets"},
-        {"long text is not markup", "<a>" + std::string(200000, 't') + "</a>", with(&ParseOptions::MaxMarkupBytes, 50000),
-         ""},
+        {"long text is not markup", "<a>" + std::string(200000, 't') + "</a>",
+         with(&ParseOptions::MaxMarkupBytes, 50000), ""},
         {"an unfinished document is still an error", "<a>" + std::string(20000, 't'),
-         with(&ParseOptions::MaxMarkupBytes, 50000), "EDOMParseError: no element found\r\nLigne: 1\r\n<a>ttttttttttttttttttttttttttttttttttttt"},
+         with(&ParseOptions::MaxMarkupBytes, 50000),
+         "EDOMParseError: no element found\r\nLigne: 1\r\n<a>ttttttttttttttttttttttttttttttttttttt"},
     };
     for (const Case& c : cases) EXPECT_EQ(ParseFailure(c.input, c.options), c.expected) << c.name;
 }

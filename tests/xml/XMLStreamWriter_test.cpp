@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "xml/XMLDoc.h"
 #include "TreeDump.h"
+#include "xml/XMLDoc.h"
 
 namespace {
 
@@ -216,6 +216,7 @@ TEST(StreamWriterPrefixes, ACountedPrefixNeverMeansTwoNamespaces) {
     lowest.StartElement("urn:a", "a");
     lowest.EndElement();
     lowest.StartElement("urn:b", "b");
-    EXPECT_EQ(lowest.Finish(), "<?xml version=\"1.0\"?>\n<r:root xmlns:r=\"urn:root\"><NS1:a xmlns:NS1=\"urn:a\"/>"
-                               "<NS1:b xmlns:NS1=\"urn:b\"/></r:root>");
+    EXPECT_EQ(lowest.Finish(),
+              "<?xml version=\"1.0\"?>\n<r:root xmlns:r=\"urn:root\"><NS1:a xmlns:NS1=\"urn:a\"/>"
+              "<NS1:b xmlns:NS1=\"urn:b\"/></r:root>");
 }

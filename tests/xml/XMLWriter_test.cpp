@@ -6,8 +6,8 @@
 #include <ostream>
 #include <string>
 
-#include "xml/XMLDoc.h"
 #include "TreeDump.h"
+#include "xml/XMLDoc.h"
 
 namespace {
 
@@ -146,8 +146,11 @@ TEST(Write, RefusesNamesThatAreNotXmlNames) {
         std::string element, attribute;
         bool valid;
     } cases[] = {
-        {"ok", "x", true}, {"\xC3\xA9t\xC3\xA9", "\xC3\xA0-b.c_1", true}, {"1a", "x", false}, {"a b", "x", false},
-        {"a", "x y", false}, {"a", "", false}, {"a\xC2\xAA", "x", false}, {"a", "-x", false}, {"a<b", "x", false},
+        {"ok", "x", true},         {"\xC3\xA9t\xC3\xA9", "\xC3\xA0-b.c_1", true},
+        {"1a", "x", false},        {"a b", "x", false},
+        {"a", "x y", false},       {"a", "", false},
+        {"a\xC2\xAA", "x", false}, {"a", "-x", false},
+        {"a<b", "x", false},
     };
     for (const Case& c : cases) {
         Document document;

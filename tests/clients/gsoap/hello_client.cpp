@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "soapIHellobindingProxy.h"
 #include "IHellobinding.nsmap"
+#include "soapIHellobindingProxy.h"
 
 namespace {
 
@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
     if (proxy.GetPortTypeList(publisher.c_str(), nullptr, &list, names) == SOAP_OK) {
         std::string got;
         for (const std::string& name : names.return_) got += name + ",";
-        Check(names.return_ == std::vector<std::string>{"InquireSoap", "IWSDLPublish", "IHello"}, "GetPortTypeList: " + got);
+        Check(names.return_ == std::vector<std::string>{"InquireSoap", "IWSDLPublish", "IHello"},
+              "GetPortTypeList: " + got);
     } else {
         Check(false, "GetPortTypeList: " + Error(proxy));
     }
@@ -71,10 +72,14 @@ int main(int argc, char** argv) {
     } else {
         // gSOAP files a fault whose code is Client apart from the others.
         Check(proxy.soap->error == SOAP_CLI_FAULT, "the misdirected call: error " + std::to_string(proxy.soap->error));
-        Check(Error(proxy) == "Aucune m\xC3\xA9thode nomm\xC3\xA9" "e 'SayHello' n'est support\xC3\xA9" "e par l'interface 'IWSDLPublish'",
+        Check(Error(proxy) ==
+                  "Aucune m\xC3\xA9thode nomm\xC3\xA9"
+                  "e 'SayHello' n'est support\xC3\xA9"
+                  "e par l'interface 'IWSDLPublish'",
               "fault string: " + Error(proxy));
         const char** code = soap_faultcode(proxy.soap);
-        Check(code && *code && std::string(*code) == "SOAP-ENV:Client", std::string("fault code: ") + (code && *code ? *code : ""));
+        Check(code && *code && std::string(*code) == "SOAP-ENV:Client",
+              std::string("fault code: ") + (code && *code ? *code : ""));
     }
     proxy.destroy();
     if (failures > 0) return 1;

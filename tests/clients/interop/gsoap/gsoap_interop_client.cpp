@@ -56,9 +56,11 @@ int main(int argc, char** argv) {
     if (argc > 1) proxy.soap_endpoint = argv[1];
     soap* ctx = proxy.soap;
 
-    for (const std::string text : {std::string("Hello"), std::string("\xC3\xA9 <&> \xF0\x9F\x98\x80"), std::string(5000, 'a')}) {
+    for (const std::string text :
+         {std::string("Hello"), std::string("\xC3\xA9 <&> \xF0\x9F\x98\x80"), std::string(5000, 'a')}) {
         std::string got;
-        if (Ok(proxy, proxy.echoString(text, got), "echoString")) Check(got == text, "echoString " + text.substr(0, 20));
+        if (Ok(proxy, proxy.echoString(text, got), "echoString"))
+            Check(got == text, "echoString " + text.substr(0, 20));
     }
     for (int n : {0, -1, 2147483647, -2147483647 - 1}) {
         int got = 1;
@@ -98,7 +100,8 @@ int main(int argc, char** argv) {
         hexIn.__size = 256;
         xsd__hexBinary hexGot;
         if (Ok(proxy, proxy.echoHexBinary(hexIn, hexGot), "echoHexBinary"))
-            Check(hexGot.__size == 256 && std::memcmp(hexGot.__ptr, every, 256) == 0, "echoHexBinary of every byte value");
+            Check(hexGot.__size == 256 && std::memcmp(hexGot.__ptr, every, 256) == 0,
+                  "echoHexBinary of every byte value");
     }
     {
         i__echoVoidResponse got;
@@ -111,8 +114,8 @@ int main(int argc, char** argv) {
         in.__size = 3;
         i__echoStringArrayResponse got;
         if (Ok(proxy, proxy.echoStringArray(&in, got), "echoStringArray"))
-            Check(got.return_ && got.return_->__size == 3 && got.return_->__ptr[0] == "a" && got.return_->__ptr[1].empty() &&
-                      got.return_->__ptr[2] == "\xC3\xA9",
+            Check(got.return_ && got.return_->__size == 3 && got.return_->__ptr[0] == "a" &&
+                      got.return_->__ptr[1].empty() && got.return_->__ptr[2] == "\xC3\xA9",
                   "echoStringArray");
         ArrayOfstring empty;
         empty.__ptr = nullptr;
@@ -149,7 +152,8 @@ int main(int argc, char** argv) {
     }
     {
         std::vector<s__SOAPStruct*> items;
-        for (int i = 0; i < 5; ++i) items.push_back(Struct(ctx, "s" + std::to_string(i), i, static_cast<float>(i) + 0.5f));
+        for (int i = 0; i < 5; ++i)
+            items.push_back(Struct(ctx, "s" + std::to_string(i), i, static_cast<float>(i) + 0.5f));
         ArrayOfSOAPStruct in;
         in.__ptr = items.data();
         in.__size = 5;
@@ -209,9 +213,9 @@ int main(int argc, char** argv) {
         in->varArray = &array;
         i__echoNestedArrayResponse got;
         if (Ok(proxy, proxy.echoNestedArray(in, got), "echoNestedArray"))
-            Check(got.return_ && got.return_->varString == "outer" && got.return_->varInt == 1 && got.return_->varArray &&
-                      got.return_->varArray->__size == 2 && got.return_->varArray->__ptr[0] == "a" &&
-                      got.return_->varArray->__ptr[1] == "b",
+            Check(got.return_ && got.return_->varString == "outer" && got.return_->varInt == 1 &&
+                      got.return_->varArray && got.return_->varArray->__size == 2 &&
+                      got.return_->varArray->__ptr[0] == "a" && got.return_->varArray->__ptr[1] == "b",
                   "echoNestedArray");
     }
     std::printf("gSOAP: %d checks, %d failed\n", checks, failures);
