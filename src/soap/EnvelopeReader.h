@@ -13,12 +13,6 @@
 
 namespace soap {
 
-// Parses a request body as it came, within the request budgets of the
-// converter's header: xml::EDOMParseError for a body that is not
-// well-formed, ESOAPDomConvertError for a document type declaration or a
-// budget exceeded.
-std::unique_ptr<xml::Document> ParseRequestEnvelope(std::string_view request);
-
 // Parses `request` and answers the index into metaData.Methods of the
 // operation it names (nullopt when it names none), filling `context` as
 // TOPToSoapDomConvert::MsgToInvContext describes and raising the same faults.

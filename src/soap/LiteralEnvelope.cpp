@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "base/Text.h"
-#include "soap/EnvelopeReader.h"
 #include "soap/InvokeRegistry.h"
 #include "soap/Namespaces.h"
+#include "soap/RequestEnvelope.h"
 #include "xml/XMLStreamWriter.h"
 
 namespace soap {

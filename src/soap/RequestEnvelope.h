@@ -1,0 +1,18 @@
+// Parsing a request body into a document within the request budgets, the
+// first step of both the rpc and the document/literal readers.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "xml/XMLDoc.h"
+
+namespace soap {
+
+// Parses a request body as it came, within the request budgets of the
+// converter's header: xml::EDOMParseError for a body that is not
+// well-formed, ESOAPDomConvertError for a document type declaration or a
+// budget exceeded.
+std::unique_ptr<xml::Document> ParseRequestEnvelope(std::string_view request);
+
+}  // namespace soap
