@@ -13,8 +13,6 @@ namespace soap {
 
 namespace {
 
-constexpr std::string_view kEnvelopePrefix = "SOAP-ENV";
-
 [[noreturn]] void ThrowBadEnvelope() { throw ESOAPDomConvertError(base::Utf8ToCp1252("Requête SOAP incorrecte")); }
 
 bool IsEnvelopeElement(const xml::Node& node, std::string_view localName) {
@@ -150,8 +148,8 @@ std::optional<std::size_t> ReadLiteralRequest(std::string_view request, const TI
 std::string LiteralResponse(const TIntfMetaData& metaData, std::size_t methodIndex, const TInvContext& context) {
     const TIntfMethEntry& method = metaData.Methods[methodIndex];
     xml::StreamWriter writer;
-    writer.StartElement(kSoapEnvelopeNamespace, "Envelope", kEnvelopePrefix);
-    writer.StartElement(kSoapEnvelopeNamespace, "Body", kEnvelopePrefix);
+    writer.StartElement(kSoapEnvelopeNamespace, "Envelope", kSoapEnvelopePrefix);
+    writer.StartElement(kSoapEnvelopeNamespace, "Body", kSoapEnvelopePrefix);
     const std::string ns = InvRegistry().NamespaceOfGuid(metaData.GUID);
     writer.StartElement(ns, OperationName(metaData, method) + "Response");
     for (std::size_t i = 0; i < method.Params.size(); ++i) {

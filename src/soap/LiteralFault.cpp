@@ -9,18 +9,6 @@
 
 namespace soap {
 
-namespace {
-
-constexpr std::string_view kEnvelopePrefix = "SOAP-ENV";
-
-void WriteTextElement(xml::StreamWriter& writer, std::string_view name, const std::string& text) {
-    writer.StartElement({}, name);
-    if (!text.empty()) writer.AppendText(text);
-    writer.EndElement();
-}
-
-}  // namespace
-
 TLiteralFault LiteralFaultFor(const base::Exception& e) {
     if (const auto* remotable = dynamic_cast<const ERemotableException*>(&e)) {
         const bool header = remotable->FaultCode() == "MustUnderstand";
@@ -35,13 +23,13 @@ TLiteralFault LiteralFaultFor(const base::Exception& e) {
 
 std::string LiteralFaultEnvelope(const TLiteralFault& fault) {
     xml::StreamWriter writer;
-    writer.StartElement(kSoapEnvelopeNamespace, "Envelope", kEnvelopePrefix);
-    writer.StartElement(kSoapEnvelopeNamespace, "Body", kEnvelopePrefix);
-    writer.StartElement(kSoapEnvelopeNamespace, "Fault", kEnvelopePrefix);
-    WriteTextElement(writer, "faultcode", std::string(kEnvelopePrefix) + ":" + base::Cp1252ToUtf8(fault.Code));
-    WriteTextElement(writer, "faultstring", fault.Message);
-    if (!fault.Actor.empty()) WriteTextElement(writer, "faultactor", base::Cp1252ToUtf8(fault.Actor));
-    if (fault.Detail) WriteTextElement(writer, "detail", {});
+    writer.StartElement(kSoapEnvelopeNamespace, "Envelope", kSoapEnvelopePrefix);
+    writer.StartElement(kSoapEnvelopeNamespace, "Body", kSoapEnvelopePrefix);
+    writer.StartElement(kSoapEnvelopeNamespace, "Fault", kSoapEnvelopePrefix);
+    writer.TextElement("faultcode", std::string(kSoapEnvelopePrefix) + ":" + base::Cp1252ToUtf8(fault.Code));
+    writer.TextElement("faultstring", fault.Message);
+    if (!fault.Actor.empty()) writer.TextElement("faultactor", base::Cp1252ToUtf8(fault.Actor));
+    if (fault.Detail) writer.TextElement("detail", {});
     return writer.Finish();
 }
 

@@ -11,25 +11,16 @@ namespace soap {
 
 namespace {
 
-constexpr std::string_view kEnvelopePrefix = "SOAP-ENV";
-
 // Answers are written straight to text: an envelope is known in order, and
 // a tree for it would only be built to be written once.
 
-// An element holding `text`; an empty text leaves it an empty element.
-void WriteTextElement(xml::StreamWriter& writer, std::string_view name, const std::string& text) {
-    writer.StartElement({}, name);
-    if (!text.empty()) writer.AppendText(text);
-    writer.EndElement();
-}
-
 // The Envelope every written message starts with, and its Body, left open.
 void StartEnvelope(xml::StreamWriter& writer, TSOAPConvertOptions options) {
-    writer.StartElement(kSoapEnvelopeNamespace, "Envelope", kEnvelopePrefix);
+    writer.StartElement(kSoapEnvelopeNamespace, "Envelope", kSoapEnvelopePrefix);
     writer.DeclareNamespace("xsd", kXMLSchemaNamespace);
     writer.DeclareNamespace("xsi", kXMLSchemaInstanceNamespace);
     if (!(options & soDocument)) writer.DeclareNamespace("SOAP-ENC", kSoapEncodingNamespace);
-    writer.StartElement(kSoapEnvelopeNamespace, "Body", kEnvelopePrefix);
+    writer.StartElement(kSoapEnvelopeNamespace, "Body", kSoapEnvelopePrefix);
 }
 
 // "prefix:name" for an XML name in `uri`, with the prefix bound where the
@@ -335,14 +326,14 @@ void TOPToSoapDomConvert::MakeFault(const base::Exception& e, base::ByteBuffer& 
     }
     xml::StreamWriter writer;
     StartEnvelope(writer, m_options);
-    writer.StartElement(kSoapEnvelopeNamespace, "Fault", kEnvelopePrefix);
+    writer.StartElement(kSoapEnvelopeNamespace, "Fault", kSoapEnvelopePrefix);
     const auto* remotable = dynamic_cast<const ERemotableException*>(&e);
 
-    WriteTextElement(writer, "faultactor", remotable ? base::Cp1252ToUtf8(remotable->FaultActor()) : std::string());
-    WriteTextElement(writer, "faultcode",
-                     std::string(kEnvelopePrefix) + ":" +
-                         (remotable ? base::Cp1252ToUtf8(remotable->FaultCode()) : std::string("Server")));
-    WriteTextElement(writer, "faultstring", e.MessageUtf8());
+    writer.TextElement("faultactor", remotable ? base::Cp1252ToUtf8(remotable->FaultActor()) : std::string());
+    writer.TextElement("faultcode",
+                       std::string(kSoapEnvelopePrefix) + ":" +
+                           (remotable ? base::Cp1252ToUtf8(remotable->FaultCode()) : std::string("Server")));
+    writer.TextElement("faultstring", e.MessageUtf8());
     if (remotable) {
         const XmlName detail = FaultDetailName(*remotable);
         writer.StartElement({}, "detail");

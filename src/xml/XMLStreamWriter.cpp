@@ -208,6 +208,12 @@ void StreamWriter::AppendText(std::string_view text) {
     AppendEscaped(m_out, text, EscapeFor::Text);
 }
 
+void StreamWriter::TextElement(std::string_view localName, std::string_view text) {
+    StartElement({}, localName);
+    if (!text.empty()) AppendText(text);
+    EndElement();
+}
+
 void StreamWriter::EndElement() {
     if (m_open.empty()) throw std::logic_error("xml::StreamWriter: no element to end");
     const Element& element = m_open.back();

@@ -38,6 +38,9 @@ public:
     // Character data, escaped.
     void AppendText(std::string_view text);
     void EndElement();
+    // An element without namespace holding `text`, escaped; an empty text
+    // leaves it an empty element.
+    void TextElement(std::string_view localName, std::string_view text);
     // Ends the open elements and answers the text. A name that is not an XML
     // name has already raised EDOMInvalidName where it was given.
     std::string Finish();
