@@ -31,8 +31,6 @@ void TestEncodingStyle(const xml::Node& element) {
         base::Utf8Text{base::Format("EncodingStyle %s SOAP non pris en charge", {style->Value})});
 }
 
-bool IsTrueFlag(std::string_view value) noexcept { return value == "1" || base::EqualsIgnoreCase(value, "true"); }
-
 // One envelope read into one call. No header class or handler is
 // registered in this program, so no header entry becomes a header object.
 class EnvelopeReader {
@@ -69,13 +67,7 @@ private:
             const xml::Node* entry = child.get();
             if (const xml::Attribute* href = entry->FindAttribute({}, "href"))
                 if (const xml::Node* target = FindById(href->Value)) entry = target;
-            const xml::Attribute* mustUnderstand = entry->FindAttribute(kSoapEnvelopeNamespace, "mustUnderstand");
-            if (mustUnderstand && IsTrueFlag(mustUnderstand->Value))
-                throw ERemotableException(
-                    base::Utf8Text{
-                        base::Format("L'en-tête soap %s n'a pu être géré car l'attribut 'mustUnderstand' est à True",
-                                     {entry->LocalName()})},
-                    "MustUnderstand");
+            CheckHeaderEntry(*entry);
         }
     }
 

@@ -19,30 +19,14 @@ bool IsEnvelopeElement(const xml::Node& node, std::string_view localName) {
     return node.IsElement() && node.LocalName() == localName && node.NamespaceURI() == kSoapEnvelopeNamespace;
 }
 
-bool IsTrueFlag(std::string_view value) noexcept { return value == "1" || base::EqualsIgnoreCase(value, "true"); }
-
-// No header class or handler is registered, so every entry is unhandled:
-// a mandatory one stops the call, the others are ignored.
-void CheckHeaderEntries(const xml::Node& header) {
-    for (const auto& entry : header.ChildNodes()) {
-        if (!entry->IsElement()) continue;
-        const xml::Attribute* mustUnderstand = entry->FindAttribute(kSoapEnvelopeNamespace, "mustUnderstand");
-        if (mustUnderstand && IsTrueFlag(mustUnderstand->Value))
-            throw ERemotableException(
-                base::Utf8Text{
-                    base::Format("L'en-tête soap %s n'a pu être géré car l'attribut 'mustUnderstand' est à True",
-                                 {entry->LocalName()})},
-                "MustUnderstand");
-    }
-}
-
 // The Body's one element; an envelope without a Body, with two, or whose
 // Body holds anything but one element cannot be read.
 const xml::Node& WrapperElement(const xml::Node& envelope) {
     const xml::Node* body = nullptr;
     for (const auto& child : envelope.ChildNodes()) {
         if (IsEnvelopeElement(*child, "Header")) {
-            CheckHeaderEntries(*child);
+            for (const auto& entry : child->ChildNodes())
+                if (entry->IsElement()) CheckHeaderEntry(*entry);
         } else if (IsEnvelopeElement(*child, "Body")) {
             if (body)
                 throw ESOAPDomConvertError(

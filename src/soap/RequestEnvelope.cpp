@@ -3,6 +3,8 @@
 #include <string>
 
 #include "base/Text.h"
+#include "soap/InvokeRegistry.h"
+#include "soap/Namespaces.h"
 #include "soap/OPToSOAPDomConv.h"
 
 namespace soap {
@@ -47,6 +49,17 @@ std::unique_ptr<xml::Document> ParseRequestEnvelope(std::string_view request) {
             base::Format(base::Utf8ToCp1252("Requête SOAP incorrecte : une balise de plus de %d octets"),
                          {std::to_string(static_cast<long long>(kMaxRequestMarkupBytes))}));
     }
+}
+
+bool IsTrueFlag(std::string_view value) noexcept { return value == "1" || base::EqualsIgnoreCase(value, "true"); }
+
+void CheckHeaderEntry(const xml::Node& entry) {
+    const xml::Attribute* mustUnderstand = entry.FindAttribute(kSoapEnvelopeNamespace, "mustUnderstand");
+    if (mustUnderstand && IsTrueFlag(mustUnderstand->Value))
+        throw ERemotableException(
+            base::Utf8Text{base::Format("L'en-tête soap %s n'a pu être géré car l'attribut 'mustUnderstand' est à True",
+                                        {entry.LocalName()})},
+            "MustUnderstand");
 }
 
 }  // namespace soap

@@ -15,4 +15,12 @@ namespace soap {
 // budget exceeded.
 std::unique_ptr<xml::Document> ParseRequestEnvelope(std::string_view request);
 
+// A SOAP boolean attribute (mustUnderstand, xsi:nil): "1" or "true".
+bool IsTrueFlag(std::string_view value) noexcept;
+
+// No header class or handler is registered in this program, so no header
+// entry is ever handled: one that must be understood raises the
+// MustUnderstand fault (ERemotableException); the others are ignored.
+void CheckHeaderEntry(const xml::Node& entry);
+
 }  // namespace soap
