@@ -19,6 +19,7 @@
 #include "soap/OPToSOAPDomConv.h"
 #include "soap/inquire_v1.h"
 #include "support/SoapMessages.h"
+#include "support/StringBody.h"
 #include "web/CGIApp.h"
 
 namespace {
@@ -67,13 +68,7 @@ const std::string kShortage = "Mémoire insuffisante";
 // failing, as the request cycle runs it; the output and what it is.
 std::pair<Answer, std::string> Serve(const web::TEnvironment& environment, const std::string& body, long failAt,
                                      const std::string& normal) {
-    std::size_t offset = 0;
-    web::TCGIRequest request(environment, [&body, &offset](char* buffer, std::size_t count) -> long {
-        const std::size_t n = std::min(count, body.size() - offset);
-        body.copy(buffer, n, offset);
-        offset += n;
-        return static_cast<long>(n);
-    });
+    web::TCGIRequest request(environment, testsupport::ReadFromString(body));
     std::string output;
     web::TCGIResponse response(request, [&output](std::string_view bytes) { output += bytes; });
     TWebModule1 module;

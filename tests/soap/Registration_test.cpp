@@ -12,6 +12,7 @@
 #include "publish/PublishingService.h"
 #include "soap/InvokeRegistry.h"
 #include "soap/inquire_v1.h"
+#include "support/StringBody.h"
 #include "web/CGIApp.h"
 
 // A second contract, declared as the README shows, with a parameter and a
@@ -109,13 +110,7 @@ std::string Post(const std::string& call) {
         {"CONTENT_LENGTH", std::to_string(body.size())},
         {"HTTP_SOAPACTION", "\"urn:KindsIntf-IKinds\""},
     };
-    std::size_t offset = 0;
-    web::TCGIRequest request(environment, [&body, &offset](char* buffer, std::size_t count) -> long {
-        const std::size_t n = std::min(count, body.size() - offset);
-        body.copy(buffer, n, offset);
-        offset += n;
-        return static_cast<long>(n);
-    });
+    web::TCGIRequest request(environment, testsupport::ReadFromString(body));
     std::string output;
     web::TCGIResponse response(request, [&output](std::string_view bytes) { output += bytes; });
     TWebModule1 module;
