@@ -2,12 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/sysinfo.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
-#include <thread>
 
 #include "FastCgiWorker.h"
 #include "WorkerSupervisor.h"
@@ -45,8 +45,10 @@ unsigned ParseWorkers(const std::string& text) {
 }
 
 unsigned Cores() {
-    unsigned n = std::thread::hardware_concurrency();
-    return n > 0 ? n : 1;
+    // The C library's count, which std::thread would give too, without
+    // linking the thread machinery into a program that starts no thread.
+    int n = get_nprocs();
+    return n > 0 ? static_cast<unsigned>(n) : 1;
 }
 
 std::string ProgramPath(const char* argv0) {

@@ -2,11 +2,10 @@
 
 #include "web/ContentTypes.h"
 
-#include <cstdio>
-#include <ctime>
 
 #include "base/CaughtFailure.h"
 #include "base/Text.h"
+#include "web/HttpDate.h"
 #include "web/RequestBody.h"
 #include "web/RequestBodyLimit.h"
 #include "web/WebException.h"
@@ -116,19 +115,6 @@ std::size_t TCGIRequest::ReadFromClient(char* buffer, std::size_t count) {
 // --------------------------------------------------------------- response
 
 namespace {
-
-std::string HttpDate(double seconds) {
-    static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm tm{};
-    if (!gmtime_r(&t, &tm)) return {};
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[tm.tm_wday], tm.tm_mday,
-                  kMonths[tm.tm_mon], tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
-    return buffer;
-}
 
 void AddLine(std::string& out, std::string_view name, std::string_view value) {
     if (value.empty()) return;
