@@ -12,10 +12,15 @@ map=$1
 [[ -r $map ]] || { echo "linked-libraries.sh: no link map $map" >&2; exit 1; }
 
 # Archive members ("/path/libx.a(member.o)") and objects loaded whole
-# ("LOAD /path/crt1.o"); the project's own archives are relative paths.
-files=$(sed -nE 's#^(/[^ (]+\.a)\(.*#\1#p; s#^LOAD (/[^ ]+\.(o|a))$#\1#p' "$map" | sort -u)
+# ("LOAD /path/crt1.o"), as GNU ld lists them; lld lists every input
+# section that went in, "/path/libx.a(member.o):(.text)" or
+# "/path/crt1.o:(.text)", so its map names only what was linked. The
+# project's own archives are relative paths.
+files=$(sed -nE 's#^(/[^ (]+\.a)\(.*#\1#p; s#^LOAD (/[^ ]+\.(o|a))$#\1#p;
+                 s#^ +[0-9a-f]+ +[0-9a-f]+ +[0-9a-f]+ +[0-9]+ +(/[^ (:]+\.(a\([^)]*\)|o)):\(.*#\1#p' "$map" |
+        sed -E 's#\(.*##' | sort -u)
 for file in $files; do
-    [[ $file == *.a && -z $(sed -n "\\#^$file(#{p;q}" "$map") ]] && continue
+    [[ $file == *.a && -z $(grep -m1 -F "$file(" "$map") ]] && continue
     real=$(realpath "$file")
     owner=$(dpkg -S "$real" 2>/dev/null | head -n1 | cut -d: -f1) ||
         true
