@@ -10,6 +10,8 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=scripts/cgi-request.sh
+source "$root/scripts/cgi-request.sh"
 build=$(realpath "${1:-$root/build}")
 cgi=$build/Hello.cgi
 minimal=$build/bench-minimal
@@ -50,16 +52,11 @@ peak_kib() {
 
 # bench_case NAME METHOD PATH_INFO [BODY_FILE [SOAPACTION]]
 bench_case() {
-    local name=$1 method=$2 path=$3 body=${4:-} action=${5-}
-    local input=/dev/null
-    local vars=(SERVER_PROTOCOL=HTTP/1.1 GATEWAY_INTERFACE=CGI/1.1 REQUEST_METHOD="$method"
-                PATH_INFO="$path" SCRIPT_NAME=/Hello.cgi SERVER_NAME=localhost SERVER_PORT=80
-                HTTP_HOST=localhost REMOTE_ADDR=127.0.0.1)
-    if [[ -n $body ]]; then
-        input=$root/$body
-        vars+=(CONTENT_TYPE=text/xml CONTENT_LENGTH="$(stat -c %s "$input")")
-        [[ -n ${5+set} ]] && vars+=("HTTP_SOAPACTION=$action")
-    fi
+    local name=$1
+    shift
+    cgi_request "$root" "$@"
+    local input=$request_input
+    local vars=("${request_vars[@]}")
     # hyperfine itself runs in the CGI environment, so the programs inherit
     # it without an extra exec of env in every run.
     local hyperfine

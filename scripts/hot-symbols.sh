@@ -13,6 +13,8 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# shellcheck source=scripts/cgi-request.sh
+source "$root/scripts/cgi-request.sh"
 build=$(realpath "${1:-$root/build}")
 cgi=$build/Hello.cgi
 out=$root/src/hot-symbols.txt
@@ -30,15 +32,9 @@ cc -O2 -o "$work/step-trace" "$root/bench/step-trace.c"
 # valgrind's lackey).
 n=0
 trace() {
-    local method=$1 path=$2 body=${3:-} action=${4-} input=/dev/null
-    local vars=(SERVER_PROTOCOL=HTTP/1.1 GATEWAY_INTERFACE=CGI/1.1 REQUEST_METHOD="$method"
-                PATH_INFO="$path" SCRIPT_NAME=/Hello.cgi SERVER_NAME=localhost SERVER_PORT=80
-                HTTP_HOST=localhost REMOTE_ADDR=127.0.0.1)
-    if [[ -n $body ]]; then
-        input=$root/$body
-        vars+=(CONTENT_TYPE=text/xml CONTENT_LENGTH="$(stat -c %s "$input")")
-        [[ -n ${4+set} ]] && vars+=("HTTP_SOAPACTION=$action")
-    fi
+    cgi_request "$root" "$@"
+    local input=$request_input
+    local vars=("${request_vars[@]}")
     n=$((n + 1))
     env -i "${vars[@]}" "$work/step-trace" "$input" "$cgi" >"$work/$n.code" 2>/dev/null
     env -i "${vars[@]}" valgrind --tool=lackey --trace-mem=yes --log-file="$work/$n.data" "$cgi" \
