@@ -12,7 +12,8 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(realpath "${1:-$root/build}")
 cgi=$build/Hello.cgi
-minimal=$build/bench-fastcgi-minimal
+# Named like a CGI program: lighttpd serves a program under its own name.
+minimal=$build/bench-fastcgi-minimal.cgi
 few=${FEW:-50}
 many=${MANY:-550}
 for tool in valgrind cc /usr/bin/python3; do

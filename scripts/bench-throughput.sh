@@ -15,7 +15,8 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(realpath "${1:-$root/build}")
 cgi=$build/Hello.cgi
-minimal=$build/bench-fastcgi-minimal
+# Named like a CGI program: lighttpd serves a program under its own name.
+minimal=$build/bench-fastcgi-minimal.cgi
 duration=${DURATION:-5}
 connections=${CONNECTIONS:-16}
 export HELLO_FASTCGI_PROCS=${HELLO_FASTCGI_PROCS:-4}
