@@ -8,7 +8,6 @@
 #include <exception>
 #include <utility>
 
-#include "xml/ParserMemory.h"
 #include "xml/SourceLine.h"
 #include "xml/TreeBuilder.h"
 
@@ -41,27 +40,6 @@ int XMLCALL UnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
     info->release = nullptr;
     return XML_STATUS_OK;
 }
-
-// The parser's memory functions take no context: the memory of the parse
-// under way on this thread is theirs.
-thread_local ParserMemory* tParserMemory = nullptr;
-
-void* AllocateForParser(std::size_t size) { return tParserMemory->Allocate(size); }
-void* ReallocateForParser(void* block, std::size_t size) { return tParserMemory->Reallocate(block, size); }
-void ReleaseForParser(void* block) { tParserMemory->Release(block); }
-
-// Makes `memory` the parser's for as long as it lives; declared before the
-// parser, so that it outlasts it.
-class ParserMemoryScope {
-public:
-    explicit ParserMemoryScope(ParserMemory& memory) : m_previous(tParserMemory) { tParserMemory = &memory; }
-    ~ParserMemoryScope() { tParserMemory = m_previous; }
-    ParserMemoryScope(const ParserMemoryScope&) = delete;
-    ParserMemoryScope& operator=(const ParserMemoryScope&) = delete;
-
-private:
-    ParserMemory* m_previous;
-};
 
 struct ParserDeleter {
     void operator()(XML_Parser parser) const noexcept { XML_ParserFree(parser); }
@@ -224,11 +202,7 @@ void ExpatEvents::ThrowParseError(std::string_view bytes) {
 
 std::unique_ptr<Document> ParseWithExpat(std::string_view bytes, const ParseOptions& options) {
     std::unique_ptr<Document> document(new Document());
-    ParserMemory memory;
-    ParserMemoryScope scope(memory);
-    static const XML_Memory_Handling_Suite kSuite = {AllocateForParser, ReallocateForParser, ReleaseForParser};
-    static const XML_Char kSeparator[] = {kNameSeparator, '\0'};
-    std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreate_MM(nullptr, &kSuite, kSeparator));
+    std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreateNS(nullptr, kNameSeparator));
     if (!parser) throw std::bad_alloc();
     ExpatEvents events(*document, options, parser.get());
     events.Run(bytes);
