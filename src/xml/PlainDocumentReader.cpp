@@ -45,7 +45,12 @@ bool Is(char c, unsigned char what) noexcept { return kByteClass[static_cast<uns
 // reader's time is spent here, in names and attribute values.
 template <unsigned char What>
 const char* Skip(const char* p, const char* end) noexcept {
-    while (end - p >= 4 && Is(p[0], What) && Is(p[1], What) && Is(p[2], What) && Is(p[3], What)) p += 4;
+    for (; end - p >= 4; p += 4) {
+        if (!Is(p[0], What)) return p;
+        if (!Is(p[1], What)) return p + 1;
+        if (!Is(p[2], What)) return p + 2;
+        if (!Is(p[3], What)) return p + 3;
+    }
     while (p != end && Is(*p, What)) ++p;
     return p;
 }
