@@ -4,8 +4,9 @@
 
 #include <expat.h>
 
-#include <cstring>
 #include <exception>
+#include <memory>
+#include <string>
 #include <utility>
 
 #include "xml/SourceLine.h"

@@ -32,8 +32,8 @@ constexpr auto kByteClass = [] {
         const bool text = (printable && !markup && c != ']') || c == '\t' || c == '\n';
         const bool value = printable && !markup && c != '"' && c != '\'';
         const bool space = c == ' ' || c == '\t' || c == '\n';
-        table[c] = static_cast<unsigned char>((start ? kNameStart : 0) | (name ? kNameChar : 0) |
-                                              (text ? kText : 0) | (value ? kValue : 0) | (space ? kSpace : 0));
+        table[c] = static_cast<unsigned char>((start ? kNameStart : 0) | (name ? kNameChar : 0) | (text ? kText : 0) |
+                                              (value ? kValue : 0) | (space ? kSpace : 0));
     }
     return table;
 }();

@@ -19,8 +19,7 @@ void CheckBudget(std::size_t count, std::size_t limit, std::string_view message)
 
 }  // namespace
 
-TreeBuilder::TreeBuilder(Document& document, const ParseOptions& options)
-    : m_document(document), m_options(options) {
+TreeBuilder::TreeBuilder(Document& document, const ParseOptions& options) : m_document(document), m_options(options) {
     // An envelope declares its handful of namespaces on one element.
     m_declarations.reserve(8);
 }

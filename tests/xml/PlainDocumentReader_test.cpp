@@ -81,8 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"DeclarationAfterItsUseInTheTag", "<p:a p:x='1' xmlns:p='urn:p'/>", true},
         ReaderCase{"UnprefixedAttributeBesidePrefixedOne", "<a xmlns:p='urn:p' x='1' p:x='2'/>", true},
         ReaderCase{"TextMergedAroundChildren", "<a>one<b/>two\n<c>three</c>  </a>", true},
-        ReaderCase{"LowerCaseEncodingStandalone", "<?xml version='1.0' encoding='utf-8' standalone='yes' ?><a/>",
-                   true},
+        ReaderCase{"LowerCaseEncodingStandalone", "<?xml version='1.0' encoding='utf-8' standalone='yes' ?><a/>", true},
         ReaderCase{"AsciiEncoding", "<?xml version=\"1.0\" encoding=\"us-ascii\"?><a/>", true},
         ReaderCase{"Latin1Encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a/>", true},
         ReaderCase{"Windows1252Encoding", "<?xml version=\"1.0\" encoding=\"Windows-1252\"?><a/>", true},
@@ -94,20 +93,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Budgets, PlainReader,
-    testing::Values(
-        ReaderCase{"Depth", "<a><b><c/></b></a>", true, With(&ParseOptions::MaxDepth, 2)},
-        ReaderCase{"Elements", "<a><b/><c/></a>", true, With(&ParseOptions::MaxElements, 2)},
-        ReaderCase{"Attributes", "<a x='1'><b y='2' z='3'/></a>", true, With(&ParseOptions::MaxAttributes, 2)},
-        ReaderCase{"AttributesOnOneElement", "<a x='1' xmlns:p='urn:p' p:y='2'/>", true,
-                   With(&ParseOptions::MaxAttributesPerElement, 1)},
-        ReaderCase{"DeclarationsBeforeTheirElement", "<a xmlns='urn:a' xmlns:p='urn:p'><b/></a>", true,
-                   With(&ParseOptions::MaxNamespaceDeclarations, 1)},
-        // The budget is met first; the error after it is never reached.
-        ReaderCase{"BudgetBeforeALaterError", "<a><b/><c/></d>", true, With(&ParseOptions::MaxElements, 2)},
-        // Expat reports the tag's declarations before it finds the unbound
-        // prefix: the budget wins, and the reader must leave it to expat.
-        ReaderCase{"DeclarationBudgetInATagWithAnUnboundPrefix", "<p:a xmlns:x='urn:x' xmlns:y='urn:y'/>", false,
-                   With(&ParseOptions::MaxNamespaceDeclarations, 1)}),
+    testing::Values(ReaderCase{"Depth", "<a><b><c/></b></a>", true, With(&ParseOptions::MaxDepth, 2)},
+                    ReaderCase{"Elements", "<a><b/><c/></a>", true, With(&ParseOptions::MaxElements, 2)},
+                    ReaderCase{"Attributes", "<a x='1'><b y='2' z='3'/></a>", true,
+                               With(&ParseOptions::MaxAttributes, 2)},
+                    ReaderCase{"AttributesOnOneElement", "<a x='1' xmlns:p='urn:p' p:y='2'/>", true,
+                               With(&ParseOptions::MaxAttributesPerElement, 1)},
+                    ReaderCase{"DeclarationsBeforeTheirElement", "<a xmlns='urn:a' xmlns:p='urn:p'><b/></a>", true,
+                               With(&ParseOptions::MaxNamespaceDeclarations, 1)},
+                    // The budget is met first; the error after it is never reached.
+                    ReaderCase{"BudgetBeforeALaterError", "<a><b/><c/></d>", true, With(&ParseOptions::MaxElements, 2)},
+                    // Expat reports the tag's declarations before it finds the unbound
+                    // prefix: the budget wins, and the reader must leave it to expat.
+                    ReaderCase{"DeclarationBudgetInATagWithAnUnboundPrefix", "<p:a xmlns:x='urn:x' xmlns:y='urn:y'/>",
+                               false, With(&ParseOptions::MaxNamespaceDeclarations, 1)}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -122,8 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"ReferenceInAValue", "<a x='&lt;'/>", false}, ReaderCase{"BadReference", "<a>&bogus;</a>", false},
         ReaderCase{"TabInAValue", "<a x='1\t2'/>", false}, ReaderCase{"NewlineInAValue", "<a x='1\n2'/>", false},
         ReaderCase{"LessThanInAValue", "<a x='<'/>", false}, ReaderCase{"Comment", "<a><!-- c --></a>", false},
-        ReaderCase{"CommentAfterTheRoot", "<a/><!-- c -->", false},
-        ReaderCase{"CData", "<a><![CDATA[x]]></a>", false},
+        ReaderCase{"CommentAfterTheRoot", "<a/><!-- c -->", false}, ReaderCase{"CData", "<a><![CDATA[x]]></a>", false},
         ReaderCase{"Doctype", "<!DOCTYPE a><a/>", false, ParseOptions{.ForbidDoctype = true}},
         ReaderCase{"InstructionInside", "<a><?pi x?></a>", false},
         ReaderCase{"InstructionBeforeTheRoot", "<?pi x?><a/>", false},
@@ -133,8 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"Utf16Declared", "<?xml version='1.0' encoding='UTF-16'?><a/>", false},
         ReaderCase{"UnknownEncoding", "<?xml version='1.0' encoding='latin1'?><a/>", false},
         ReaderCase{"BadStandalone", "<?xml version='1.0' standalone='maybe'?><a/>", false},
-        ReaderCase{"CDataEndInText", "<a>x]]>y</a>", false},
-        ReaderCase{"UnboundElementPrefix", "<a><p:b/></a>", false},
+        ReaderCase{"CDataEndInText", "<a>x]]>y</a>", false}, ReaderCase{"UnboundElementPrefix", "<a><p:b/></a>", false},
         ReaderCase{"UnboundAttributePrefix", "<a p:x='1'/>", false},
         ReaderCase{"PrefixOutOfScope", "<a><b xmlns:p='urn:p'/><p:c/></a>", false},
         ReaderCase{"XmlPrefix", "<a xml:lang='fr'/>", false},
