@@ -101,6 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
                                With(&ParseOptions::MaxAttributesPerElement, 1)},
                     ReaderCase{"DeclarationsBeforeTheirElement", "<a xmlns='urn:a' xmlns:p='urn:p'><b/></a>", true,
                                With(&ParseOptions::MaxNamespaceDeclarations, 1)},
+                    // Both budgets go over at <b>: its declarations are reported first.
+                    ReaderCase{"DeclarationsReportedBeforeTheirElement", "<a xmlns:p='urn:p'><b xmlns:q='urn:q'/></a>",
+                               true, ParseOptions{.MaxElements = 1, .MaxNamespaceDeclarations = 1}},
                     // The budget is met first; the error after it is never reached.
                     ReaderCase{"BudgetBeforeALaterError", "<a><b/><c/></d>", true, With(&ParseOptions::MaxElements, 2)},
                     // Expat reports the tag's declarations before it finds the unbound
