@@ -1,0 +1,57 @@
+// Grows a tree from the events of a reader of XML text, under the caller's
+// budgets. Both readers of the layer (the library parser and the strict
+// reader of plain documents) feed it, so that a document yields the same
+// tree, and the same budget failure at the same point, whichever reads it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xml/XMLDoc.h"
+#include "xml/XMLParser.h"
+
+namespace xml {
+
+class TreeBuilder {
+public:
+    // `document` and `options` must outlive the builder.
+    TreeBuilder(Document& document, const ParseOptions& options);
+    TreeBuilder(const TreeBuilder&) = delete;
+    TreeBuilder& operator=(const TreeBuilder&) = delete;
+
+    // Events in document order. A start tag is reported as its namespace
+    // declarations ("" prefix: the default namespace; "" URI: undeclared),
+    // then the element with the number of its other attributes, then each
+    // of those. The strings need only live until the next event, except
+    // those of declarations, which must live until the element's start.
+    // Each event raises the budget error it goes beyond, as soon as it does.
+    void DeclareNamespace(std::string_view prefix, std::string_view uri);
+    void StartElement(std::string_view namespaceURI, std::string_view localName, std::string_view prefix,
+                      std::size_t attributeCount);
+    void AddAttribute(std::string_view namespaceURI, std::string_view prefix, std::string_view localName,
+                      std::string_view value);
+    void EndElement();
+    // Character data, in as many pieces as the reader likes: adjacent text
+    // merges, and text that is only whitespace is dropped.
+    void AppendText(std::string_view text);
+    // A comment, or a processing instruction with its target.
+    void AppendLeaf(NodeKind kind, std::string_view target, std::string_view value);
+
+private:
+    void FlushText();
+
+    Document& m_document;
+    const ParseOptions& m_options;
+    Node* m_current = nullptr;
+    std::size_t m_depth = 0;
+    std::size_t m_elementCount = 0, m_attributeCount = 0, m_namespaceCount = 0;
+    std::string m_text;
+    struct Declaration {
+        std::string_view prefix, uri;
+    };
+    std::vector<Declaration> m_declarations;
+};
+
+}  // namespace xml
