@@ -18,16 +18,12 @@ StreamWriter::StreamWriter(std::string_view generatedPrefixBase, PrefixNumbering
     : m_generatedPrefixBase(generatedPrefixBase), m_numbering(numbering) {
     // Room for a whole envelope, so that a small document grows nothing.
     m_out.reserve(1024);
-    m_names.reserve(512);
-    m_bindings.reserve(8);
-    m_open.reserve(8);
-    m_attributes.reserve(4);
     AppendDeclaration(m_out, {});
 }
 
 StreamWriter::Span StreamWriter::Keep(std::string_view text) {
     Span span{m_names.size(), text.size()};
-    m_names += text;
+    m_names.append(text.data(), text.size());
     return span;
 }
 
@@ -132,22 +128,23 @@ void StreamWriter::StartElement(std::string_view namespaceURI, std::string_view 
     std::string_view bound;
     const bool undeclareDefault = namespaceURI.empty() && Resolve("", m_bindings.size(), bound);
     if (!namespaceURI.empty()) elementPrefix = ElementPrefix(namespaceURI, prefix, declare);
-    CheckName(elementPrefix, localName);
+    // A prefix already in scope was checked where it was declared.
+    CheckName(declare ? std::string_view(elementPrefix) : std::string_view(), localName);
 
     Element element{m_names.size(), {}, m_bindings.size()};
     element.qualifiedName.at = m_names.size();
     if (!elementPrefix.empty()) {
-        m_names += elementPrefix;
-        m_names += ':';
+        m_names.append(elementPrefix.data(), elementPrefix.size());
+        m_names.push_back(':');
     }
-    m_names += localName;
+    m_names.append(localName.data(), localName.size());
     element.qualifiedName.size = m_names.size() - element.qualifiedName.at;
     m_open.push_back(element);
     m_out += '<';
     m_out += View(element.qualifiedName);
     m_tagOpen = true;
-    if (undeclareDefault) DeclareNamespace("", "");
-    if (declare) DeclareNamespace(elementPrefix, namespaceURI);
+    if (undeclareDefault) Declare("", "", true);
+    if (declare) Declare(elementPrefix, namespaceURI, true);
 }
 
 void StreamWriter::RequireOpenTag() const {
@@ -155,18 +152,32 @@ void StreamWriter::RequireOpenTag() const {
 }
 
 void StreamWriter::DeclareNamespace(std::string_view prefix, std::string_view namespaceURI) {
+    Declare(prefix, namespaceURI, false);
+}
+
+void StreamWriter::Declare(std::string_view prefix, std::string_view namespaceURI, bool prefixChecked) {
     RequireOpenTag();
     for (std::size_t i = m_open.back().firstBinding; i < m_bindings.size(); ++i) {
         if (DeclaredPrefix(i) != prefix) continue;
         if (DeclaredURI(i) == namespaceURI) return;
         throw std::logic_error("xml::StreamWriter: a prefix declared twice on one element");
     }
-    if (prefix.empty())
-        AppendAttribute(m_out, {}, "xmlns", namespaceURI);
-    else
-        AppendAttribute(m_out, "xmlns", prefix, namespaceURI);
+    if (prefix.empty()) {
+        AppendAttributeText({}, "xmlns", namespaceURI);
+    } else {
+        if (!prefixChecked) CheckName({}, prefix);
+        AppendAttributeText("xmlns", prefix, namespaceURI);
+    }
     Binding binding{Keep(prefix), Keep(namespaceURI)};
     m_bindings.push_back(binding);
+}
+
+void StreamWriter::AppendAttributeText(std::string_view prefix, std::string_view localName, std::string_view value) {
+    m_out += ' ';
+    AppendQualifiedName(m_out, prefix, localName);
+    m_out += "=\"";
+    AppendEscaped(m_out, value, EscapeFor::AttributeValue);
+    m_out += '"';
 }
 
 void StreamWriter::SetAttribute(std::string_view namespaceURI, std::string_view localName, std::string_view value) {
@@ -178,13 +189,16 @@ void StreamWriter::SetAttribute(std::string_view namespaceURI, std::string_view 
     for (const auto& [ns, local] : m_attributes)
         if (View(local) == localName && View(ns) == namespaceURI)
             throw std::logic_error("xml::StreamWriter: an attribute set twice on one element");
+    CheckName({}, localName);
+    // A prefix in scope was checked where it was declared, a generated one
+    // where it is declared here.
     std::string prefix;
     if (!namespaceURI.empty() && !FindPrefix(namespaceURI, false, m_bindings.size(), prefix)) {
         prefix = NextGeneratedPrefix(namespaceURI);
         DeclareNamespace(prefix, namespaceURI);
     }
-    AppendAttribute(m_out, prefix, localName, value);
-    std::pair<Span, Span> attribute{Keep(namespaceURI), Keep(localName)};
+    AppendAttributeText(prefix, localName, value);
+    AttributeName attribute{Keep(namespaceURI), Keep(localName)};
     m_attributes.push_back(attribute);
 }
 

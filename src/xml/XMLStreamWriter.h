@@ -8,7 +8,8 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "xml/InPlaceStack.h"
 
 namespace xml {
 
@@ -53,6 +54,9 @@ private:
     struct Binding {
         Span prefix, uri;
     };
+    struct AttributeName {
+        Span namespaceURI, localName;
+    };
     struct Element {
         std::size_t namesStart;    // m_names size before the element
         Span qualifiedName;        // for the end tag
@@ -74,6 +78,12 @@ private:
 
     std::string ElementPrefix(std::string_view namespaceURI, std::string_view prefix, bool& declare) const;
     void RequireOpenTag() const;
+    // The declaration, with a prefix already checked as an XML name (or
+    // checked here, unless `prefixChecked`).
+    void Declare(std::string_view prefix, std::string_view namespaceURI, bool prefixChecked);
+    // ` prefix:local="value"`, the names checked by the caller (a prefix in
+    // scope was checked where it was declared), the value escaped.
+    void AppendAttributeText(std::string_view prefix, std::string_view localName, std::string_view value);
     void CloseStartTag();
 
     std::string m_out;
@@ -97,10 +107,12 @@ private:
     mutable std::size_t m_countedCount = 0;
     mutable char m_countedNames[kCountedNameBytes];
     mutable std::size_t m_countedNamesSize = 0;
-    std::string m_names;
-    std::vector<Binding> m_bindings;
-    std::vector<Element> m_open;
-    std::vector<std::pair<Span, Span>> m_attributes;  // of the open start tag: namespace, local name
+    // Room in place for what an envelope needs, so that writing one
+    // allocates nothing but its text.
+    InPlaceStack<char, 512> m_names;
+    InPlaceStack<Binding, 8> m_bindings;
+    InPlaceStack<Element, 8> m_open;
+    InPlaceStack<AttributeName, 4> m_attributes;  // of the open start tag
     bool m_tagOpen = false;
 };
 

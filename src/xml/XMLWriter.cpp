@@ -1,6 +1,8 @@
 #include "xml/XMLWriter.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "xml/XMLDoc.h"
@@ -36,6 +38,35 @@ constexpr auto kNeedsAttention = [] {
 }();
 
 bool NeedsAttention(unsigned char b) noexcept { return kNeedsAttention[b]; }
+
+// Whether any of the eight bytes in `w` needs attention (as kNeedsAttention
+// says): a control character, a byte from 0x80 up, or one of & " < >.
+bool BlockNeedsAttention(std::uint64_t w) noexcept {
+    constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    // Nonzero when some byte of `v` is zero: only a zero byte starts a
+    // borrow, so a word without one gives exactly zero.
+    auto zeroBytes = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    // Likewise, only a byte below 0x20 starts a borrow here.
+    const std::uint64_t below0x20 = (w - 0x20 * ones) & ~w & highs;
+    // " (0x22) and & (0x26) differ from each other in one bit, as do
+    // < (0x3C) and > (0x3E): setting that bit makes one test of each pair.
+    const std::uint64_t quoteOrAmpersand = zeroBytes((w | 0x04 * ones) ^ (0x26 * ones));
+    const std::uint64_t angle = zeroBytes((w | 0x02 * ones) ^ (0x3E * ones));
+    return ((w & highs) | below0x20 | quoteOrAmpersand | angle) != 0;
+}
+
+// The end of the run of bytes from `i` on that need no attention. Every
+// byte of every answer passes here, so clean bytes are taken eight at once.
+std::size_t PlainRunEnd(std::string_view text, std::size_t i) noexcept {
+    while (text.size() - i >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + i, 8);
+        if (BlockNeedsAttention(w)) break;
+        i += 8;
+    }
+    while (i < text.size() && !NeedsAttention(static_cast<unsigned char>(text[i]))) ++i;
+    return i;
+}
 
 // Copies the character at text[i] that is not plain ASCII, or "?" for one
 // XML does not allow or a byte that is not UTF-8; answers its length.
@@ -165,8 +196,7 @@ void AppendEscaped(std::string& out, std::string_view text, EscapeFor where) {
     std::size_t i = 0;
     while (i < text.size()) {
         // Copy the longest run that needs no attention in one go.
-        std::size_t run = i;
-        while (run < text.size() && !NeedsAttention(static_cast<unsigned char>(text[run]))) ++run;
+        const std::size_t run = PlainRunEnd(text, i);
         out.append(text.data() + i, run - i);
         i = run;
         if (i >= text.size()) break;
