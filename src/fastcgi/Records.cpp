@@ -92,16 +92,35 @@ void AppendNameValue(std::string& out, std::string_view name, std::string_view v
     out.append(value);
 }
 
+namespace {
+
+// The pair at `at`, moving `at` past it; false when cut short.
+bool ReadPair(std::string_view bytes, std::size_t& at, std::string_view& name, std::string_view& value) noexcept {
+    std::size_t nameLength = 0, valueLength = 0;
+    if (!ReadLength(bytes, at, nameLength) || !ReadLength(bytes, at, valueLength)) return false;
+    // Compared with what is left, so that no sum of lengths can wrap.
+    std::size_t left = bytes.size() - at;
+    if (nameLength > left || valueLength > left - nameLength) return false;
+    name = bytes.substr(at, nameLength);
+    value = bytes.substr(at + nameLength, valueLength);
+    at += nameLength + valueLength;
+    return true;
+}
+
+}  // namespace
+
 bool ParseNameValuePairs(std::string_view bytes, NameValuePairs& pairs) {
+    // Counted first, so that the list is sized once instead of growing
+    // (and moving its strings) pair by pair. The count is bounded by the
+    // bytes at hand: every pair takes two of them at least.
+    std::size_t count = 0;
+    std::string_view name, value;
+    for (std::size_t at = 0; at < bytes.size() && ReadPair(bytes, at, name, value);) ++count;
+    pairs.reserve(pairs.size() + count);
     std::size_t at = 0;
     while (at < bytes.size()) {
-        std::size_t nameLength = 0, valueLength = 0;
-        if (!ReadLength(bytes, at, nameLength) || !ReadLength(bytes, at, valueLength)) return false;
-        // Compared with what is left, so that no sum of lengths can wrap.
-        std::size_t left = bytes.size() - at;
-        if (nameLength > left || valueLength > left - nameLength) return false;
-        pairs.emplace_back(bytes.substr(at, nameLength), bytes.substr(at + nameLength, valueLength));
-        at += nameLength + valueLength;
+        if (!ReadPair(bytes, at, name, value)) return false;
+        pairs.emplace_back(name, value);
     }
     return true;
 }

@@ -72,6 +72,9 @@ public:
     bool InRequest() const noexcept { return m_active; }
 
 private:
+    // Reads the whole records at the start of `input`, up to the first
+    // request that is ready; answers how many bytes they took.
+    std::size_t ReadRecords(std::string_view input);
     void Process();
     void Handle(const RecordHeader& header, std::string_view content);
     void HandleManagement(const RecordHeader& header, std::string_view content);
