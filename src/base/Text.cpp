@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 
 namespace base {
 
@@ -162,6 +163,9 @@ constexpr char UpperAscii(char c) noexcept { return c >= 'a' && c <= 'z' ? stati
 }  // namespace
 
 bool EqualsIgnoreCase(const char* a, const char* b, std::size_t size) noexcept {
+    // Names compared are mostly written alike (environment variables, say):
+    // those need no look at letter case.
+    if (size == 0 || std::memcmp(a, b, size) == 0) return true;
     for (std::size_t i = 0; i < size; ++i)
         if (a[i] != b[i] && LowerAscii(a[i]) != LowerAscii(b[i])) return false;
     return true;
