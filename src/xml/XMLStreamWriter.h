@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "xml/InPlaceStack.h"
+#include "xml/XMLWriter.h"
 
 namespace xml {
 
@@ -72,6 +73,7 @@ private:
     // declarations are not in its parent's scope).
     bool Resolve(std::string_view prefix, std::size_t inScope, std::string_view& uri) const;
     bool FindPrefix(std::string_view uri, bool allowDefault, std::size_t inScope, std::string& prefix) const;
+    bool BindsInScope(std::size_t binding, std::size_t inScope) const;
     bool PrefixInScope(std::string_view prefix) const;
     std::string NextGeneratedPrefix(std::string_view namespaceURI) const;
     std::string NextCountedPrefix(std::string_view namespaceURI) const;
@@ -85,8 +87,15 @@ private:
     // scope was checked where it was declared), the value escaped.
     void AppendAttributeText(std::string_view prefix, std::string_view localName, std::string_view value);
     void CloseStartTag();
+    void Write(char c) { m_out.push_back(c); }
+    void Write(std::string_view text) { m_out.append(text.data(), text.size()); }
+    // A literal's length is known here, so that its copy needs no call.
+    template <std::size_t N>
+    void Write(const char (&literal)[N]) {
+        m_out.append(literal, N - 1);
+    }
 
-    std::string m_out;
+    TextBuffer m_out;
     std::string m_generatedPrefixBase;
     PrefixNumbering m_numbering;
     // The counter's next number, and the number each namespace was given;

@@ -12,19 +12,19 @@ namespace xml {
 
 namespace {
 
-// The reference for an ASCII byte that needs one where it stands; null when
-// the byte goes out as it is.
-const char* ReferenceFor(unsigned char b, EscapeFor where) noexcept {
+// The reference for an ASCII byte that needs one where it stands; empty
+// when the byte goes out as it is.
+std::string_view ReferenceFor(unsigned char b, EscapeFor where) noexcept {
     const bool attribute = where == EscapeFor::AttributeValue;
     switch (b) {
         case '&': return "&amp;";
         case '<': return "&lt;";
         case '>': return "&gt;";
         case '\r': return "&#13;";
-        case '"': return attribute ? "&quot;" : nullptr;
-        case '\t': return attribute ? "&#9;" : nullptr;
-        case '\n': return attribute ? "&#10;" : nullptr;
-        default: return b < 0x20 ? "?" : nullptr;
+        case '"': return attribute ? "&quot;" : std::string_view();
+        case '\t': return attribute ? "&#9;" : std::string_view();
+        case '\n': return attribute ? "&#10;" : std::string_view();
+        default: return b < 0x20 ? "?" : std::string_view();
     }
 }
 
@@ -70,18 +70,43 @@ std::size_t PlainRunEnd(std::string_view text, std::size_t i) noexcept {
 
 // Copies the character at text[i] that is not plain ASCII, or "?" for one
 // XML does not allow or a byte that is not UTF-8; answers its length.
-std::size_t AppendNonAscii(std::string& out, std::string_view text, std::size_t i) {
+template <class Out>
+std::size_t AppendNonAscii(Out& out, std::string_view text, std::size_t i) {
     char32_t c = 0;
     std::size_t length = base::DecodeUtf8(text, i, c);
     if (length == 0) {
-        out += '?';
+        out.push_back('?');
         return 1;
     }
     if (IsXmlChar(c))
         out.append(text.data() + i, length);
     else
-        out += '?';
+        out.push_back('?');
     return length;
+}
+
+// The escaper, for both kinds of output (std::string and TextBuffer share
+// these members' names).
+template <class Out>
+void Escape(Out& out, std::string_view text, EscapeFor where) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        // Copy the longest run that needs no attention in one go.
+        const std::size_t run = PlainRunEnd(text, i);
+        out.append(text.data() + i, run - i);
+        i = run;
+        if (i >= text.size()) break;
+        unsigned char b = static_cast<unsigned char>(text[i]);
+        if (b >= 0x80) {
+            i += AppendNonAscii(out, text, i);
+            continue;
+        }
+        if (const std::string_view reference = ReferenceFor(b, where); !reference.empty())
+            out.append(reference.data(), reference.size());
+        else
+            out.push_back(static_cast<char>(b));
+        ++i;
+    }
 }
 
 void AppendStartTag(std::string& out, const Node& element) {
@@ -192,26 +217,9 @@ private:
 
 }  // namespace
 
-void AppendEscaped(std::string& out, std::string_view text, EscapeFor where) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        // Copy the longest run that needs no attention in one go.
-        const std::size_t run = PlainRunEnd(text, i);
-        out.append(text.data() + i, run - i);
-        i = run;
-        if (i >= text.size()) break;
-        unsigned char b = static_cast<unsigned char>(text[i]);
-        if (b >= 0x80) {
-            i += AppendNonAscii(out, text, i);
-            continue;
-        }
-        if (const char* reference = ReferenceFor(b, where))
-            out += reference;
-        else
-            out += static_cast<char>(b);
-        ++i;
-    }
-}
+void AppendEscaped(std::string& out, std::string_view text, EscapeFor where) { Escape(out, text, where); }
+
+void AppendEscaped(TextBuffer& out, std::string_view text, EscapeFor where) { Escape(out, text, where); }
 
 void AppendDeclaration(std::string& out, std::string_view encoding) {
     out += "<?xml version=\"1.0\"";
