@@ -77,6 +77,8 @@ std::size_t AsciiRun(std::string_view text, std::size_t from) noexcept {
 
 }  // namespace
 
+bool IsAscii(std::string_view text) noexcept { return AsciiRun(text, 0) == text.size(); }
+
 std::string Utf8ToCp1252(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
