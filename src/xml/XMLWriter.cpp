@@ -1,9 +1,11 @@
 #include "xml/XMLWriter.h"
 
 #include <array>
-#include <cstdint>
-#include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "xml/XMLDoc.h"
 #include "xml/XMLNames.h"
@@ -39,31 +41,40 @@ constexpr auto kNeedsAttention = [] {
 
 bool NeedsAttention(unsigned char b) noexcept { return kNeedsAttention[b]; }
 
-// Whether any of the eight bytes in `w` needs attention (as kNeedsAttention
-// says): a control character, a byte from 0x80 up, or one of & " < >.
-bool BlockNeedsAttention(std::uint64_t w) noexcept {
-    constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
-    // Nonzero when some byte of `v` is zero: only a zero byte starts a
-    // borrow, so a word without one gives exactly zero.
-    auto zeroBytes = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
-    // Likewise, only a byte below 0x20 starts a borrow here.
-    const std::uint64_t below0x20 = (w - 0x20 * ones) & ~w & highs;
-    // " (0x22) and & (0x26) differ from each other in one bit, as do
-    // < (0x3C) and > (0x3E): setting that bit makes one test of each pair.
-    const std::uint64_t quoteOrAmpersand = zeroBytes((w | 0x04 * ones) ^ (0x26 * ones));
-    const std::uint64_t angle = zeroBytes((w | 0x02 * ones) ^ (0x3E * ones));
-    return ((w & highs) | below0x20 | quoteOrAmpersand | angle) != 0;
+#if defined(__SSE2__)
+// The bytes of the 16 at `at` that need attention (as kNeedsAttention
+// says), one bit each, the first byte in the lowest bit.
+unsigned AttentionMask(const char* at) noexcept {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    // Compared as signed bytes, those from 0x80 up are negative: one test
+    // finds them with the control characters.
+    const __m128i controlOrHigh = _mm_cmplt_epi8(v, _mm_set1_epi8(0x20));
+    const __m128i markup = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')),
+                                                     _mm_cmpeq_epi8(v, _mm_set1_epi8('"'))),
+                                        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')),
+                                                     _mm_cmpeq_epi8(v, _mm_set1_epi8('>'))));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(controlOrHigh, markup)));
 }
+#endif
 
 // The end of the run of bytes from `i` on that need no attention. Every
-// byte of every answer passes here, so clean bytes are taken eight at once.
+// byte of every answer passes here, so where the processor can, clean bytes
+// are taken sixteen at once.
 std::size_t PlainRunEnd(std::string_view text, std::size_t i) noexcept {
-    while (text.size() - i >= 8) {
-        std::uint64_t w;
-        std::memcpy(&w, text.data() + i, 8);
-        if (BlockNeedsAttention(w)) break;
-        i += 8;
+#if defined(__SSE2__)
+    const std::size_t size = text.size();
+    if (size >= 16) {
+        for (; size - i >= 16; i += 16)
+            if (const unsigned mask = AttentionMask(text.data() + i))
+                return i + static_cast<std::size_t>(__builtin_ctz(mask));
+        if (i == size) return i;
+        // The last bytes, in the block that ends with the text; those
+        // before `i` were looked at already.
+        const std::size_t last = size - 16;
+        const unsigned mask = AttentionMask(text.data() + last) & ~((1u << (i - last)) - 1u);
+        return mask ? last + static_cast<std::size_t>(__builtin_ctz(mask)) : size;
     }
+#endif
     while (i < text.size() && !NeedsAttention(static_cast<unsigned char>(text[i]))) ++i;
     return i;
 }
