@@ -179,12 +179,33 @@ void ResponderConnection::Answer(std::string_view output, std::string_view error
     Process();
 }
 
+namespace {
+
+// The room a buffer keeps from one request (or connection) to the next.
+constexpr std::size_t kKeptRoom = 64 * 1024;
+
+void Empty(std::string& buffer) noexcept {
+    buffer.clear();
+    if (buffer.capacity() > kKeptRoom) std::string().swap(buffer);
+}
+
+}  // namespace
+
+void ResponderConnection::Reset() noexcept {
+    Forget();
+    m_id = 0;
+    m_keepConnection = false;
+    Empty(m_input);
+    m_inputAt = 0;
+    Empty(m_output);
+    m_closing = m_brokeProtocol = false;
+}
+
 void ResponderConnection::Forget() {
     m_active = false;
     m_parametersEnded = m_overBudget = m_inputEnded = m_ready = false;
     // The next request on the connection starts empty; the room of the
     // last stays, unless it was large.
-    constexpr std::size_t kKeptRoom = 64 * 1024;
     m_parameterBytes.clear();
     if (m_parameterBytes.capacity() > kKeptRoom) std::string().swap(m_parameterBytes);
     NameValuePairs().swap(m_parameters);

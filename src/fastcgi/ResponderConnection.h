@@ -38,6 +38,11 @@ class ResponderConnection {
 public:
     explicit ResponderConnection(ConnectionSettings settings);
 
+    // Back to the state of a new connection, for the next one the host
+    // takes: nothing of the last stays but the room of its buffers, and of
+    // those no more than between two requests.
+    void Reset() noexcept;
+
     // Bytes from the web server; the records they complete are read, up to
     // the first request that is ready for the application.
     void Receive(std::string_view bytes);
