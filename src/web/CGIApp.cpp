@@ -50,6 +50,8 @@ constexpr std::string_view kFieldNames[kRequestFieldCount] = {
     "HTTP_AUTHORIZATION",
 };
 
+constexpr char LowerAscii(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
 TMethodType MethodTypeOf(std::string_view method) noexcept {
     if (base::EqualsIgnoreCase(method, "GET")) return mtGet;
     if (base::EqualsIgnoreCase(method, "PUT")) return mtPut;
@@ -81,8 +83,11 @@ TCGIRequest::TCGIRequest(TEnvironment environment, TReadFunction read)
 
 // The first variable named `prefix` + `name` (case aside), or nullptr.
 const std::string* TCGIRequest::Lookup(std::string_view prefix, std::string_view name) const noexcept {
+    // Most variables of the same length differ in their first letter.
+    const std::string_view start = prefix.empty() ? name : prefix;
+    const char first = start.empty() ? '\0' : LowerAscii(start[0]);
     for (const auto& [variable, value] : m_environment)
-        if (variable.size() == prefix.size() + name.size() &&
+        if (variable.size() == prefix.size() + name.size() && (variable.empty() || LowerAscii(variable[0]) == first) &&
             base::EqualsIgnoreCase(variable.data(), prefix.data(), prefix.size()) &&
             base::EqualsIgnoreCase(variable.data() + prefix.size(), name.data(), name.size()))
             return &value;
