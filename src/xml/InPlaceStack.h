@@ -34,18 +34,19 @@ public:
     const T* begin() const noexcept { return m_data; }
     const T* end() const noexcept { return m_data + m_size; }
 
-    // `item` and `items` may lie in the stack itself: the old room is freed
-    // only once they are copied.
+    // `item` and `items` may lie in the stack itself.
     void push_back(const T& item) {
         if (m_size < m_capacity) {
             m_data[m_size++] = item;
             return;
         }
-        append(&item, 1);
+        AppendGrowing(&item, 1);
     }
     void append(const T* items, std::size_t count) {
-        std::unique_ptr<T[]> old;
-        if (count > m_capacity - m_size) old = Grow(m_size + count);
+        if (count > m_capacity - m_size) {
+            AppendGrowing(items, count);
+            return;
+        }
         if (count > 0) std::memcpy(m_data + m_size, items, count * sizeof(T));
         m_size += count;
     }
@@ -57,16 +58,18 @@ public:
     void clear() noexcept { m_size = 0; }
 
 private:
-    // Answers the heap room left, for the caller to free after copying.
-    std::unique_ptr<T[]> Grow(std::size_t needed) {
+    // The rare way, kept out of line so that every append stays small.
+    [[gnu::noinline]] void AppendGrowing(const T* items, std::size_t count) {
         std::size_t capacity = m_capacity * 2;
-        if (capacity < needed) capacity = needed;
+        if (capacity < m_size + count) capacity = m_size + count;
         auto heap = std::make_unique_for_overwrite<T[]>(capacity);
         std::memcpy(heap.get(), m_data, m_size * sizeof(T));
+        std::memcpy(heap.get() + m_size, items, count * sizeof(T));
+        // The old room goes only now: `items` may have lain in it.
         std::swap(m_heap, heap);
         m_data = m_heap.get();
         m_capacity = capacity;
-        return heap;
+        m_size += count;
     }
 
     T m_inline[N];
