@@ -71,6 +71,11 @@ namespace {
 // are the same in both encodings, and most text is nothing else.
 std::size_t AsciiRun(std::string_view text, std::size_t from) noexcept {
     std::size_t i = from;
+    // Eight bytes at a time while none has its high bit set.
+    for (std::uint64_t block; text.size() - i >= 8; i += 8) {
+        std::memcpy(&block, text.data() + i, 8);
+        if (block & 0x8080808080808080u) break;
+    }
     while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
     return i - from;
 }
