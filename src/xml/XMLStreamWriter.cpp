@@ -14,13 +14,12 @@ namespace {
 
 constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
 
-// Equal texts. The names and namespaces of one document are compared many
-// times, and those that differ mostly differ in their last bytes
-// (".../envelope/" and ".../encoding/"): those are looked at first, without
-// a call.
-bool Same(std::string_view a, std::string_view b) noexcept {
+// Equal bytes in two texts of one length. The names and namespaces of one
+// document are compared many times, and those that differ mostly differ in
+// their last bytes (".../envelope/" and ".../encoding/"): those are looked
+// at first, without a call.
+bool SameBytes(std::string_view a, std::string_view b) noexcept {
     const std::size_t n = a.size();
-    if (n != b.size()) return false;
     if (n < 8) {
         for (std::size_t i = 0; i < n; ++i)
             if (a[i] != b[i]) return false;
@@ -31,6 +30,9 @@ bool Same(std::string_view a, std::string_view b) noexcept {
     std::memcpy(&tailB, b.data() + n - 8, 8);
     return tailA == tailB && std::memcmp(a.data(), b.data(), n - 8) == 0;
 }
+
+// Texts of different lengths, the most common case, are told apart inline.
+inline bool Same(std::string_view a, std::string_view b) noexcept { return a.size() == b.size() && SameBytes(a, b); }
 
 // `base` followed by the decimal digits of `n`, built in one string.
 std::string NumberedPrefix(std::string_view base, unsigned n) {
@@ -225,7 +227,10 @@ void StreamWriter::AppendAttributeText(std::string_view prefix, std::string_view
     }
     Write(localName);
     Write("=\"");
-    AppendEscaped(m_out, value, EscapeFor::AttributeValue);
+    if (NeedsNoEscaping(value))
+        Write(value);
+    else
+        AppendEscaped(m_out, value, EscapeFor::AttributeValue);
     Write('"');
 }
 
@@ -268,7 +273,10 @@ void StreamWriter::CloseStartTag() {
 
 void StreamWriter::AppendText(std::string_view text) {
     CloseStartTag();
-    AppendEscaped(m_out, text, EscapeFor::Text);
+    if (NeedsNoEscaping(text))
+        Write(text);
+    else
+        AppendEscaped(m_out, text, EscapeFor::Text);
 }
 
 void StreamWriter::TextElement(std::string_view localName, std::string_view text) {

@@ -228,6 +228,8 @@ private:
 
 }  // namespace
 
+bool NeedsNoEscaping(std::string_view text) noexcept { return PlainRunEnd(text, 0) == text.size(); }
+
 void AppendEscaped(std::string& out, std::string_view text, EscapeFor where) { Escape(out, text, where); }
 
 void AppendEscaped(TextBuffer& out, std::string_view text, EscapeFor where) { Escape(out, text, where); }
