@@ -117,6 +117,14 @@ private:
         bool Draining = false;  // answered and shut down: reads until the peer closes
         bool Writing = false;   // waits for room to write
         bool Reading = true;    // takes input (not while too much output waits)
+
+        // As a new client, for the next connection.
+        void Reset() noexcept {
+            Protocol.Reset();
+            Deadline = {};
+            Received = Served = Draining = Writing = false;
+            Reading = true;
+        }
     };
 
     void Accept();
@@ -137,7 +145,11 @@ private:
     const long m_maxRequests;
     const Clock::duration m_timeout;
     fastcgi::ConnectionSettings m_settings;
-    std::unordered_map<int, std::unique_ptr<Client>> m_clients;
+    using Clients = std::unordered_map<int, std::unique_ptr<Client>>;
+    Clients m_clients;
+    // The client of the last connection closed, reset, with its entry: the
+    // next connection takes it instead of allocating its own.
+    Clients::node_type m_spare;
     bool m_accepting = true;
     bool m_listening = false;
     long m_served = 0;
@@ -214,8 +226,6 @@ void FastCgiWorker::Loop::Accept() {
             // concerns that one connection, or passes.
             return;
         }
-        auto client = std::make_unique<Client>(m_settings);
-        client->Deadline = Clock::now() + m_timeout;
         epoll_event event{};
         event.events = EPOLLIN;
         event.data.fd = fd;
@@ -223,7 +233,15 @@ void FastCgiWorker::Loop::Accept() {
             close(fd);
             continue;
         }
-        m_clients.emplace(fd, std::move(client));
+        if (m_spare) {
+            m_spare.key() = fd;
+            m_spare.mapped()->Deadline = Clock::now() + m_timeout;
+            m_clients.insert(std::move(m_spare));
+        } else {
+            auto client = std::make_unique<Client>(m_settings);
+            client->Deadline = Clock::now() + m_timeout;
+            m_clients.emplace(fd, std::move(client));
+        }
     }
 }
 
@@ -315,7 +333,11 @@ void FastCgiWorker::Loop::Watch(int fd, Client& client, bool writing, bool readi
 void FastCgiWorker::Loop::Close(int fd) {
     epoll_ctl(m_epoll, EPOLL_CTL_DEL, fd, nullptr);
     close(fd);
-    m_clients.erase(fd);
+    Clients::node_type closed = m_clients.extract(fd);
+    if (closed && !m_spare) {
+        closed.mapped()->Reset();
+        m_spare = std::move(closed);
+    }
     if (m_accepting && !m_listening) Listen();
 }
 

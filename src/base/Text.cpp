@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 
 namespace base {
 
@@ -70,11 +71,18 @@ namespace {
 // are the same in both encodings, and most text is nothing else.
 std::size_t AsciiRun(std::string_view text, std::size_t from) noexcept {
     std::size_t i = from;
+    // Eight bytes at a time while none has its high bit set.
+    for (std::uint64_t block; text.size() - i >= 8; i += 8) {
+        std::memcpy(&block, text.data() + i, 8);
+        if (block & 0x8080808080808080u) break;
+    }
     while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
     return i - from;
 }
 
 }  // namespace
+
+bool IsAscii(std::string_view text) noexcept { return AsciiRun(text, 0) == text.size(); }
 
 std::string Utf8ToCp1252(std::string_view utf8) {
     std::string out;
@@ -162,6 +170,9 @@ constexpr char UpperAscii(char c) noexcept { return c >= 'a' && c <= 'z' ? stati
 }  // namespace
 
 bool EqualsIgnoreCase(const char* a, const char* b, std::size_t size) noexcept {
+    // Names compared are mostly written alike (environment variables, say):
+    // those need no look at letter case.
+    if (size == 0 || std::memcmp(a, b, size) == 0) return true;
     for (std::size_t i = 0; i < size; ++i)
         if (a[i] != b[i] && LowerAscii(a[i]) != LowerAscii(b[i])) return false;
     return true;

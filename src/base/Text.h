@@ -20,6 +20,9 @@ namespace base {
 std::string Utf8ToCp1252(std::string_view utf8);
 // Windows-1252 to UTF-8; total (the five unassigned bytes map to U+0081 etc.).
 std::string Cp1252ToUtf8(std::string_view cp1252);
+// Plain ASCII, which both encodings write alike: such a text needs neither
+// conversion.
+bool IsAscii(std::string_view text) noexcept;
 
 // Length of the well-formed UTF-8 sequence at text[i] and its code point in
 // `c`, or 0 for a malformed or truncated one (overlong forms and surrogates

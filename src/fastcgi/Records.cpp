@@ -11,19 +11,25 @@ std::uint8_t Byte(std::string_view bytes, std::size_t at) noexcept { return stat
 char High(std::size_t n) noexcept { return static_cast<char>((n >> 8) & 0xFF); }
 char Low(std::size_t n) noexcept { return static_cast<char>(n & 0xFF); }
 
-// A pair's length at `at`, moving `at` past it; false when cut short.
-bool ReadLength(std::string_view bytes, std::size_t& at, std::size_t& length) noexcept {
-    if (at >= bytes.size()) return false;
-    std::uint8_t first = Byte(bytes, at);
-    if ((first & 0x80) == 0) {
-        length = first;
-        at += 1;
-        return true;
-    }
+// A length of four bytes at `at` (its high bit set), moving `at` past it;
+// false when cut short.
+bool ReadLongLength(std::string_view bytes, std::size_t& at, std::size_t& length) noexcept {
+    const std::uint8_t first = Byte(bytes, at);
     if (bytes.size() - at < 4) return false;
     length = (static_cast<std::size_t>(first & 0x7F) << 24) | (static_cast<std::size_t>(Byte(bytes, at + 1)) << 16) |
              (static_cast<std::size_t>(Byte(bytes, at + 2)) << 8) | Byte(bytes, at + 3);
     at += 4;
+    return true;
+}
+
+// A pair's length at `at`, moving `at` past it; false when cut short. The
+// one-byte lengths of most names and values are read here, inline.
+inline bool ReadLength(std::string_view bytes, std::size_t& at, std::size_t& length) noexcept {
+    if (at >= bytes.size()) return false;
+    const std::uint8_t first = Byte(bytes, at);
+    if ((first & 0x80) != 0) return ReadLongLength(bytes, at, length);
+    length = first;
+    at += 1;
     return true;
 }
 
@@ -92,16 +98,35 @@ void AppendNameValue(std::string& out, std::string_view name, std::string_view v
     out.append(value);
 }
 
+namespace {
+
+// The pair at `at`, moving `at` past it; false when cut short.
+inline bool ReadPair(std::string_view bytes, std::size_t& at, std::string_view& name, std::string_view& value) noexcept {
+    std::size_t nameLength = 0, valueLength = 0;
+    if (!ReadLength(bytes, at, nameLength) || !ReadLength(bytes, at, valueLength)) return false;
+    // Compared with what is left, so that no sum of lengths can wrap.
+    std::size_t left = bytes.size() - at;
+    if (nameLength > left || valueLength > left - nameLength) return false;
+    name = bytes.substr(at, nameLength);
+    value = bytes.substr(at + nameLength, valueLength);
+    at += nameLength + valueLength;
+    return true;
+}
+
+}  // namespace
+
 bool ParseNameValuePairs(std::string_view bytes, NameValuePairs& pairs) {
+    // Counted first, so that the list is sized once instead of growing
+    // (and moving its strings) pair by pair. The count is bounded by the
+    // bytes at hand: every pair takes two of them at least.
+    std::size_t count = 0;
+    std::string_view name, value;
+    for (std::size_t at = 0; at < bytes.size() && ReadPair(bytes, at, name, value);) ++count;
+    pairs.reserve(pairs.size() + count);
     std::size_t at = 0;
     while (at < bytes.size()) {
-        std::size_t nameLength = 0, valueLength = 0;
-        if (!ReadLength(bytes, at, nameLength) || !ReadLength(bytes, at, valueLength)) return false;
-        // Compared with what is left, so that no sum of lengths can wrap.
-        std::size_t left = bytes.size() - at;
-        if (nameLength > left || valueLength > left - nameLength) return false;
-        pairs.emplace_back(bytes.substr(at, nameLength), bytes.substr(at + nameLength, valueLength));
-        at += nameLength + valueLength;
+        if (!ReadPair(bytes, at, name, value)) return false;
+        pairs.emplace_back(name, value);
     }
     return true;
 }

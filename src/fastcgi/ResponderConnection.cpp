@@ -9,6 +9,13 @@ ResponderConnection::ResponderConnection(ConnectionSettings settings) : m_settin
 
 void ResponderConnection::Receive(std::string_view bytes) {
     if (m_closing) return;
+    if (m_input.empty()) {
+        // Nothing waits: the records are read where they arrived, and only
+        // what is left (a part record, or requests pipelined behind the one
+        // now ready) is kept.
+        m_input.append(bytes.substr(ReadRecords(bytes)));
+        return;
+    }
     m_input.append(bytes);
     Process();
 }
@@ -18,9 +25,10 @@ void ResponderConnection::ReceiveEnd() {
     if (!m_ready) Forget();
 }
 
-void ResponderConnection::Process() {
+std::size_t ResponderConnection::ReadRecords(std::string_view input) {
+    std::size_t at = 0;
     while (!m_ready && !m_closing) {
-        std::string_view rest = std::string_view(m_input).substr(m_inputAt);
+        std::string_view rest = input.substr(at);
         if (rest.size() < kHeaderSize) break;
         const RecordHeader header = ReadHeader(rest);
         if (header.Version != kVersion) {
@@ -30,8 +38,13 @@ void ResponderConnection::Process() {
         const std::size_t total = kHeaderSize + header.ContentLength + header.PaddingLength;
         if (rest.size() < total) break;
         Handle(header, rest.substr(kHeaderSize, header.ContentLength));
-        m_inputAt += total;
+        at += total;
     }
+    return at;
+}
+
+void ResponderConnection::Process() {
+    m_inputAt += ReadRecords(std::string_view(m_input).substr(m_inputAt));
     // What was read goes; a part record stays for the next bytes.
     if (m_inputAt > 0 && (m_inputAt == m_input.size() || m_inputAt >= 65536)) {
         m_input.erase(0, m_inputAt);
@@ -153,6 +166,11 @@ void ResponderConnection::CheckReady() {
 
 void ResponderConnection::Answer(std::string_view output, std::string_view errors, std::uint32_t applicationStatus) {
     if (!m_active) return;
+    // Room for the records at once: a stream takes a header for each
+    // 64 KiB of it and one to close it, and the end of the request two.
+    const auto recordsOf = [](std::string_view bytes) { return bytes.size() / kMaxContent + 2; };
+    m_output.reserve(m_output.size() + output.size() + errors.size() +
+                     kHeaderSize * (recordsOf(output) + recordsOf(errors) + 2));
     AppendStream(m_output, RecordType::Stdout, m_id, output, true);
     if (!errors.empty()) AppendStream(m_output, RecordType::Stderr, m_id, errors, true);
     AppendEndRequest(m_output, m_id, applicationStatus, ProtocolStatus::RequestComplete);
@@ -161,12 +179,33 @@ void ResponderConnection::Answer(std::string_view output, std::string_view error
     Process();
 }
 
+namespace {
+
+// The room a buffer keeps from one request (or connection) to the next.
+constexpr std::size_t kKeptRoom = 64 * 1024;
+
+void Empty(std::string& buffer) noexcept {
+    buffer.clear();
+    if (buffer.capacity() > kKeptRoom) std::string().swap(buffer);
+}
+
+}  // namespace
+
+void ResponderConnection::Reset() noexcept {
+    Forget();
+    m_id = 0;
+    m_keepConnection = false;
+    Empty(m_input);
+    m_inputAt = 0;
+    Empty(m_output);
+    m_closing = m_brokeProtocol = false;
+}
+
 void ResponderConnection::Forget() {
     m_active = false;
     m_parametersEnded = m_overBudget = m_inputEnded = m_ready = false;
     // The next request on the connection starts empty; the room of the
     // last stays, unless it was large.
-    constexpr std::size_t kKeptRoom = 64 * 1024;
     m_parameterBytes.clear();
     if (m_parameterBytes.capacity() > kKeptRoom) std::string().swap(m_parameterBytes);
     NameValuePairs().swap(m_parameters);

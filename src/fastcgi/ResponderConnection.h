@@ -38,6 +38,11 @@ class ResponderConnection {
 public:
     explicit ResponderConnection(ConnectionSettings settings);
 
+    // Back to the state of a new connection, for the next one the host
+    // takes: nothing of the last stays but the room of its buffers, and of
+    // those no more than between two requests.
+    void Reset() noexcept;
+
     // Bytes from the web server; the records they complete are read, up to
     // the first request that is ready for the application.
     void Receive(std::string_view bytes);
@@ -72,6 +77,9 @@ public:
     bool InRequest() const noexcept { return m_active; }
 
 private:
+    // Reads the whole records at the start of `input`, up to the first
+    // request that is ready; answers how many bytes they took.
+    std::size_t ReadRecords(std::string_view input);
     void Process();
     void Handle(const RecordHeader& header, std::string_view content);
     void HandleManagement(const RecordHeader& header, std::string_view content);

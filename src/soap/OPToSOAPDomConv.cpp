@@ -41,9 +41,10 @@ std::string XsiTypeValue(xml::StreamWriter& writer, const TypeRecord& type) {
     return QName(writer, xml->URI, xml->Name);
 }
 
-// Wide strings are UTF-8 already; 8-bit ones go through the code page.
+// Wide strings are UTF-8 already; 8-bit ones go through the code page,
+// unless they are ASCII, which both write alike.
 void WriteResultText(xml::StreamWriter& writer, const std::string& text, const TypeRecord& type) {
-    if (type.Kind == tkWString)
+    if (type.Kind == tkWString || base::IsAscii(text))
         writer.AppendText(text);
     else
         writer.AppendText(base::Cp1252ToUtf8(text));

@@ -194,7 +194,11 @@ InvocationOutcome THTTPSoapCppInvoker::Dispatch(const CallContext& call, std::st
                                                 base::ByteBuffer& response, TWebServiceBindingType& bindingType) {
     if (IsLiteralPath(pathInfo)) return DispatchLiteral(call, pathInfo, request, response, bindingType);
     const bool byPath = IsEmptySoapAction(soapAction);
-    const std::string used = base::Utf8ToCp1252(byPath ? pathInfo : soapAction);
+    // ASCII text, as SOAPActions and paths mostly are, needs no conversion.
+    const std::string_view usedUtf8 = byPath ? pathInfo : soapAction;
+    std::string converted;
+    if (!base::IsAscii(usedUtf8)) converted = base::Utf8ToCp1252(usedUtf8);
+    const std::string_view used = converted.empty() ? usedUtf8 : std::string_view(converted);
     const THTTPSOAPToCppBind::Target target =
         byPath ? THTTPSOAPToCppBind::BindToCppByPath(used) : THTTPSOAPToCppBind::BindToCppByAction(used);
     if (!target.Found) {

@@ -180,6 +180,14 @@ std::string SoapActionOf(const web::TWebRequest& request) {
     return soapAction;
 }
 
+// `cp1252` as UTF-8: itself when it is ASCII, else its conversion, kept in
+// `converted`.
+std::string_view AsUtf8(std::string_view cp1252, std::string& converted) {
+    if (base::IsAscii(cp1252)) return cp1252;
+    converted = base::Cp1252ToUtf8(cp1252);
+    return converted;
+}
+
 // One call through the invoker; its answer becomes the response.
 // `invoking` turns true once the body has been read and handed over.
 void CallInvoker(IHTTPSoapDispatch& invoker, const TSoapDispatchOptions& noted, const base::TComponent* module,
@@ -188,18 +196,19 @@ void CallInvoker(IHTTPSoapDispatch& invoker, const TSoapDispatchOptions& noted, 
     const std::string soapAction = SoapActionOf(request);
     const std::string& pathInfo = request.PathInfo();
 
-    auto envelope = std::make_unique<base::ByteBuffer>(TWebRequestStream(request).TakeAll());
+    base::ByteBuffer envelope(TWebRequestStream(request).TakeAll());
     TWebServiceBindingType bindingType = btSoap;
     if (isMime) {
-        KeepRootPart(envelope->Bytes(), request.ContentType());
+        KeepRootPart(envelope.Bytes(), request.ContentType());
         bindingType = btMime;
     }
     auto answer = std::make_unique<base::ByteBuffer>();
 
     invoking = true;
     const CallContext call{&request, module};
-    const InvocationOutcome outcome = invoker.Dispatch(call, base::Cp1252ToUtf8(pathInfo),
-                                                       base::Cp1252ToUtf8(soapAction), *envelope, *answer, bindingType);
+    std::string pathUtf8, soapActionUtf8;
+    const InvocationOutcome outcome = invoker.Dispatch(call, AsUtf8(pathInfo, pathUtf8),
+                                                       AsUtf8(soapAction, soapActionUtf8), envelope, *answer, bindingType);
 
     // No operation here returns attachments, so even a call that came as a
     // MIME package is answered with a plain envelope.

@@ -49,6 +49,8 @@ constexpr std::string_view kFieldNames[kRequestFieldCount] = {
     "HTTP_AUTHORIZATION",
 };
 
+constexpr char LowerAscii(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
 TMethodType MethodTypeOf(std::string_view method) noexcept {
     if (base::EqualsIgnoreCase(method, "GET")) return mtGet;
     if (base::EqualsIgnoreCase(method, "PUT")) return mtPut;
@@ -80,15 +82,18 @@ TCGIRequest::TCGIRequest(TEnvironment environment, TReadFunction read)
 
 // The first variable named `prefix` + `name` (case aside), or nullptr.
 const std::string* TCGIRequest::Lookup(std::string_view prefix, std::string_view name) const noexcept {
+    // Most variables of the same length differ in their first letter.
+    const std::string_view start = prefix.empty() ? name : prefix;
+    const char first = start.empty() ? '\0' : LowerAscii(start[0]);
     for (const auto& [variable, value] : m_environment)
-        if (variable.size() == prefix.size() + name.size() &&
+        if (variable.size() == prefix.size() + name.size() && (variable.empty() || LowerAscii(variable[0]) == first) &&
             base::EqualsIgnoreCase(variable.data(), prefix.data(), prefix.size()) &&
             base::EqualsIgnoreCase(variable.data() + prefix.size(), name.data(), name.size()))
             return &value;
     return nullptr;
 }
 
-std::string TCGIRequest::FieldByName(std::string_view name) const {
+const std::string* TCGIRequest::Find(std::string_view name) const noexcept {
     constexpr std::string_view prefix = "HTTP_";
     const std::string* value = Lookup({}, name);
     if (!value || value->empty()) {
@@ -97,13 +102,24 @@ std::string TCGIRequest::FieldByName(std::string_view name) const {
         else
             value = Lookup(prefix, name);
     }
+    return value;
+}
+
+std::string TCGIRequest::FieldByName(std::string_view name) const {
+    const std::string* value = Find(name);
     return value ? *value : std::string();
 }
 
 std::string TCGIRequest::Field(RequestField field) const {
     if (field == RequestField::Content) return m_content;
     const auto index = static_cast<std::size_t>(field);
-    return index < kRequestFieldCount ? FieldByName(kFieldNames[index]) : std::string();
+    if (index >= kRequestFieldCount) return {};
+    const std::uint32_t bit = std::uint32_t{1} << index;
+    if (!(m_fieldsFound & bit)) {
+        m_fieldValues[index] = Find(kFieldNames[index]);
+        m_fieldsFound |= bit;
+    }
+    return m_fieldValues[index] ? *m_fieldValues[index] : std::string();
 }
 
 std::size_t TCGIRequest::ReadFromClient(char* buffer, std::size_t count) {
@@ -132,14 +148,19 @@ TCGIResponse::TCGIResponse(TCGIRequest& request, TWriteFunction write)
 void TCGIResponse::SendResponse() {
     if (Sent()) return;
     if (!Request().ProtocolVersion().empty()) {
-        std::string reason = ReasonString();
-        std::string status =
-            !reason.empty() && StatusCode() > 0 ? std::to_string(StatusCode()) + " " + reason : "200 OK";
-
         // Room for the usual header block, so that it is built without regrowing.
         std::string headers;
         headers.reserve(256);
-        AddLine(headers, "Status", status);
+        const std::string& reason = Field(ResponseField::ReasonString);
+        headers += "Status: ";
+        if (!reason.empty() && StatusCode() > 0) {
+            headers += std::to_string(StatusCode());
+            headers += ' ';
+            headers += reason;
+        } else {
+            headers += "200 OK";
+        }
+        headers += "\r\n";
         AddLine(headers, "Location", Field(ResponseField::Location));
         AddLine(headers, "Allow", Field(ResponseField::Allow));
         AddLine(headers, "Derived-From", Field(ResponseField::DerivedFrom));
@@ -148,10 +169,12 @@ void TCGIResponse::SendResponse() {
         if (DateField(ResponseDate::LastModified) > 0)
             AddLine(headers, "Last-Modified", HttpDate(DateField(ResponseDate::LastModified)));
         AddLine(headers, "Title", Field(ResponseField::Title));
-        std::string authenticate = Field(ResponseField::WWWAuthenticate);
-        std::string realm = Field(ResponseField::Realm);
-        if (!authenticate.empty() && !realm.empty()) authenticate += " Realm=" + realm;
-        AddLine(headers, "WWW-Authenticate", authenticate);
+        const std::string& authenticate = Field(ResponseField::WWWAuthenticate);
+        const std::string& realm = Field(ResponseField::Realm);
+        if (!authenticate.empty() && !realm.empty())
+            AddLine(headers, "WWW-Authenticate", authenticate + " Realm=" + realm);
+        else
+            AddLine(headers, "WWW-Authenticate", authenticate);
         for (const auto& [name, value] : CustomHeaders()) {
             headers += name;
             headers += ": ";
@@ -237,7 +260,9 @@ TWebModule& TCGIApplication::ActivateWebModule() {
 void TCGIApplication::Run() {
     RequestChannels channels = m_nextRequest();
     bool outputStarted = false;
-    const TWriteFunction write = [&outputStarted, out = std::move(channels.Write)](std::string_view bytes) {
+    // Two references: small enough for the function object to hold in place.
+    const TWriteFunction& out = channels.Write;
+    const TWriteFunction write = [&outputStarted, &out](std::string_view bytes) {
         outputStarted = true;
         out(bytes);
     };

@@ -3,6 +3,7 @@
 // caller hands them in, so every piece runs without a process.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,11 +46,19 @@ public:
 
 private:
     const std::string* Lookup(std::string_view prefix, std::string_view name) const noexcept;
+    // The variable behind `name` by the name rule, or nullptr.
+    const std::string* Find(std::string_view name) const noexcept;
 
     TEnvironment m_environment;
     TReadFunction m_read;
     long long m_bodyLimit = 0;
     bool m_bodyTooLarge = false;
+    // The variable behind each field, looked up once: the environment does
+    // not change while the request lives, and every step of the dispatch
+    // asks for some of the same fields.
+    mutable const std::string* m_fieldValues[kRequestFieldCount] = {};
+    mutable std::uint32_t m_fieldsFound = 0;
+    static_assert(kRequestFieldCount <= 32);
 };
 
 // Writes the response through `write`: the header block (only when the

@@ -56,8 +56,9 @@ public:
 
     TMethodType MethodType() const noexcept { return m_methodType; }
 
-    // Every field but RequestField::Content reads its source afresh at each
-    // call; RequestField::Content is the body read when the request was built.
+    // Every field but RequestField::Content comes from the request's source,
+    // which does not change while the request lives (a request may read each
+    // once); RequestField::Content is the body read when the request was built.
     virtual std::string Field(RequestField field) const = 0;
     // The field as an integer: -1 when empty or not a number.
     long long IntegerField(RequestField field) const;

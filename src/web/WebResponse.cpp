@@ -59,9 +59,10 @@ std::string_view TWebResponse::StatusString(int code) noexcept {
     }
 }
 
-std::string TWebResponse::Field(ResponseField field) const {
+const std::string& TWebResponse::Field(ResponseField field) const noexcept {
+    static const std::string kNone;
     const auto index = static_cast<std::size_t>(field);
-    return index < kResponseFieldCount ? m_fields[index] : std::string();
+    return index < kResponseFieldCount ? m_fields[index] : kNone;
 }
 
 void TWebResponse::SetField(ResponseField field, std::string value) {

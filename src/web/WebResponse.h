@@ -46,7 +46,8 @@ public:
     void SetStatusCode(int code);
     static std::string_view StatusString(int code) noexcept;
 
-    std::string Field(ResponseField field) const;
+    // An empty text for a field out of range.
+    const std::string& Field(ResponseField field) const noexcept;
     void SetField(ResponseField field, std::string value);
     std::string ContentType() const { return Field(ResponseField::ContentType); }
     void SetContentType(std::string value) { SetField(ResponseField::ContentType, std::move(value)); }

@@ -22,10 +22,11 @@ bool IsNameChar(char32_t c) noexcept {
            (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
 }
 
-// ASCII name characters, by table: every name written is checked.
+// ASCII name characters, by table: every name written is checked. Bytes
+// from 0x80 up are in no class, so that the walk over ASCII stops at them.
 enum : unsigned char { kNameStart = 1, kNameChar = 2 };
 constexpr auto kAsciiName = [] {
-    std::array<unsigned char, 128> table{};
+    std::array<unsigned char, 256> table{};
     for (std::size_t c = 0; c < 128; ++c) {
         bool start = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
         bool other = start || c == '-' || c == '.' || (c >= '0' && c <= '9');
@@ -49,14 +50,17 @@ bool IsXmlWhitespace(std::string_view text) noexcept {
 
 bool IsNCName(std::string_view name) noexcept {
     if (name.empty()) return false;
-    for (std::size_t i = 0; i < name.size();) {
+    auto byte = [name](std::size_t at) { return static_cast<unsigned char>(name[at]); };
+    std::size_t i = 0;
+    if (byte(0) < 0x80) {
+        if (!(kAsciiName[byte(0)] & kNameStart)) return false;
+        i = 1;
+    }
+    while (i < name.size()) {
         // Names are nearly always ASCII: those characters need no decoding.
-        const unsigned char ascii = static_cast<unsigned char>(name[i]);
-        if (ascii < 0x80) {
-            if (!(kAsciiName[ascii] & (i == 0 ? kNameStart : kNameChar))) return false;
-            ++i;
-            continue;
-        }
+        while (i < name.size() && (kAsciiName[byte(i)] & kNameChar)) ++i;
+        if (i == name.size()) break;
+        if (byte(i) < 0x80) return false;
         char32_t c = 0;
         std::size_t length = base::DecodeUtf8(name, i, c);
         if (length == 0 || !(i == 0 ? IsNameStartChar(c) : IsNameChar(c))) return false;

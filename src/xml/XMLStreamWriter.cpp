@@ -1,5 +1,7 @@
 #include "xml/XMLStreamWriter.h"
 
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 #include "xml/XMLDoc.h"
@@ -12,22 +14,53 @@ namespace {
 
 constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
 
+// Equal bytes in two texts of one length. The names and namespaces of one
+// document are compared many times, and those that differ mostly differ in
+// their last bytes (".../envelope/" and ".../encoding/"): those are looked
+// at first, without a call.
+bool SameBytes(std::string_view a, std::string_view b) noexcept {
+    const std::size_t n = a.size();
+    if (n < 8) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
+    std::uint64_t tailA, tailB;
+    std::memcpy(&tailA, a.data() + n - 8, 8);
+    std::memcpy(&tailB, b.data() + n - 8, 8);
+    return tailA == tailB && std::memcmp(a.data(), b.data(), n - 8) == 0;
+}
+
+// Texts of different lengths, the most common case, are told apart inline.
+inline bool Same(std::string_view a, std::string_view b) noexcept { return a.size() == b.size() && SameBytes(a, b); }
+
+// `base` followed by the decimal digits of `n`, built in one string.
+std::string NumberedPrefix(std::string_view base, unsigned n) {
+    char digits[10];
+    std::size_t count = 0;
+    do {
+        digits[sizeof digits - ++count] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    std::string prefix;
+    prefix.reserve(base.size() + count);
+    prefix.append(base);
+    prefix.append(digits + sizeof digits - count, count);
+    return prefix;
+}
+
 }  // namespace
 
 StreamWriter::StreamWriter(std::string_view generatedPrefixBase, PrefixNumbering numbering)
     : m_generatedPrefixBase(generatedPrefixBase), m_numbering(numbering) {
     // Room for a whole envelope, so that a small document grows nothing.
-    m_out.reserve(1024);
-    m_names.reserve(512);
-    m_bindings.reserve(8);
-    m_open.reserve(8);
-    m_attributes.reserve(4);
-    AppendDeclaration(m_out, {});
+    // The declaration without an encoding, as AppendDeclaration writes it.
+    Write("<?xml version=\"1.0\"?>\n");
 }
 
 StreamWriter::Span StreamWriter::Keep(std::string_view text) {
     Span span{m_names.size(), text.size()};
-    m_names += text;
+    m_names.append(text.data(), text.size());
     return span;
 }
 
@@ -39,7 +72,7 @@ bool StreamWriter::Resolve(std::string_view prefix, std::size_t inScope, std::st
     // One declaration per prefix and element: the last one met is the
     // innermost.
     for (std::size_t i = inScope; i-- > 0;) {
-        if (DeclaredPrefix(i) == prefix) {
+        if (Same(DeclaredPrefix(i), prefix)) {
             uri = DeclaredURI(i);
             return !uri.empty();
         }
@@ -60,9 +93,8 @@ bool StreamWriter::FindPrefix(std::string_view uri, bool allowDefault, std::size
         std::size_t first = m_open[e].firstBinding < end ? m_open[e].firstBinding : end;
         for (std::size_t i = first; i < end; ++i) {
             std::string_view p = DeclaredPrefix(i);
-            if (DeclaredURI(i) != uri || (p.empty() && !allowDefault)) continue;
-            std::string_view bound;
-            if (Resolve(p, inScope, bound) && bound == uri) {
+            if (!Same(DeclaredURI(i), uri) || (p.empty() && !allowDefault)) continue;
+            if (BindsInScope(i, inScope)) {
                 prefix = p;
                 return true;
             }
@@ -72,17 +104,28 @@ bool StreamWriter::FindPrefix(std::string_view uri, bool allowDefault, std::size
     return false;
 }
 
+// Whether the prefix of binding `binding` still means its namespace with the
+// first `inScope` bindings in scope: no later one redeclares it otherwise.
+// "xml" always means its own namespace, whatever was declared.
+bool StreamWriter::BindsInScope(std::size_t binding, std::size_t inScope) const {
+    const std::string_view prefix = DeclaredPrefix(binding);
+    if (prefix == "xml") return DeclaredURI(binding) == kXmlNamespace;
+    for (std::size_t i = inScope; i-- > binding + 1;)
+        if (Same(DeclaredPrefix(i), prefix)) return Same(DeclaredURI(i), DeclaredURI(binding));
+    return true;
+}
+
 bool StreamWriter::PrefixInScope(std::string_view prefix) const {
     // An undeclared prefix (xmlns:p="") still occupies the name.
     for (std::size_t i = 0; i < m_bindings.size(); ++i)
-        if (DeclaredPrefix(i) == prefix) return true;
+        if (Same(DeclaredPrefix(i), prefix)) return true;
     return false;
 }
 
 std::string StreamWriter::NextGeneratedPrefix(std::string_view namespaceURI) const {
     if (m_numbering == PrefixNumbering::Counter) return NextCountedPrefix(namespaceURI);
     for (unsigned n = 1;; ++n) {
-        std::string prefix = m_generatedPrefixBase + std::to_string(n);
+        std::string prefix = NumberedPrefix(m_generatedPrefixBase, n);
         if (!PrefixInScope(prefix) && prefix != "xml") return prefix;
     }
 }
@@ -91,11 +134,11 @@ std::string StreamWriter::NextCountedPrefix(std::string_view namespaceURI) const
     for (std::size_t i = 0; i < m_countedCount; ++i) {
         const Counted& counted = m_counted[i];
         if (std::string_view(m_countedNames + counted.at, counted.size) != namespaceURI) continue;
-        std::string prefix = m_generatedPrefixBase + std::to_string(counted.number);
+        std::string prefix = NumberedPrefix(m_generatedPrefixBase, counted.number);
         if (!PrefixInScope(prefix)) return prefix;
     }
     for (unsigned n = m_nextNumber;; ++n) {
-        std::string prefix = m_generatedPrefixBase + std::to_string(n);
+        std::string prefix = NumberedPrefix(m_generatedPrefixBase, n);
         if (PrefixInScope(prefix) || prefix == "xml") continue;
         m_nextNumber = n + 1;
         if (m_countedCount < kCountedNamespaces && namespaceURI.size() <= kCountedNameBytes - m_countedNamesSize) {
@@ -114,10 +157,10 @@ std::string StreamWriter::ElementPrefix(std::string_view namespaceURI, std::stri
     std::string_view bound;
     declare = false;
     if (!prefix.empty()) {
-        declare = !Resolve(prefix, parentScope, bound) || bound != namespaceURI;
+        declare = !Resolve(prefix, parentScope, bound) || !Same(bound, namespaceURI);
         return std::string(prefix);
     }
-    if (Resolve("", parentScope, bound) && bound == namespaceURI) return {};
+    if (Resolve("", parentScope, bound) && Same(bound, namespaceURI)) return {};
     std::string found;
     if (FindPrefix(namespaceURI, false, parentScope, found)) return found;
     declare = true;
@@ -132,22 +175,23 @@ void StreamWriter::StartElement(std::string_view namespaceURI, std::string_view 
     std::string_view bound;
     const bool undeclareDefault = namespaceURI.empty() && Resolve("", m_bindings.size(), bound);
     if (!namespaceURI.empty()) elementPrefix = ElementPrefix(namespaceURI, prefix, declare);
-    CheckName(elementPrefix, localName);
+    // A prefix already in scope was checked where it was declared.
+    CheckName(declare ? std::string_view(elementPrefix) : std::string_view(), localName);
 
     Element element{m_names.size(), {}, m_bindings.size()};
     element.qualifiedName.at = m_names.size();
     if (!elementPrefix.empty()) {
-        m_names += elementPrefix;
-        m_names += ':';
+        m_names.append(elementPrefix.data(), elementPrefix.size());
+        m_names.push_back(':');
     }
-    m_names += localName;
+    m_names.append(localName.data(), localName.size());
     element.qualifiedName.size = m_names.size() - element.qualifiedName.at;
     m_open.push_back(element);
-    m_out += '<';
-    m_out += View(element.qualifiedName);
+    Write('<');
+    Write(View(element.qualifiedName));
     m_tagOpen = true;
-    if (undeclareDefault) DeclareNamespace("", "");
-    if (declare) DeclareNamespace(elementPrefix, namespaceURI);
+    if (undeclareDefault) Declare("", "", true);
+    if (declare) Declare(elementPrefix, namespaceURI, true);
 }
 
 void StreamWriter::RequireOpenTag() const {
@@ -155,18 +199,39 @@ void StreamWriter::RequireOpenTag() const {
 }
 
 void StreamWriter::DeclareNamespace(std::string_view prefix, std::string_view namespaceURI) {
+    Declare(prefix, namespaceURI, false);
+}
+
+void StreamWriter::Declare(std::string_view prefix, std::string_view namespaceURI, bool prefixChecked) {
     RequireOpenTag();
     for (std::size_t i = m_open.back().firstBinding; i < m_bindings.size(); ++i) {
-        if (DeclaredPrefix(i) != prefix) continue;
-        if (DeclaredURI(i) == namespaceURI) return;
+        if (!Same(DeclaredPrefix(i), prefix)) continue;
+        if (Same(DeclaredURI(i), namespaceURI)) return;
         throw std::logic_error("xml::StreamWriter: a prefix declared twice on one element");
     }
-    if (prefix.empty())
-        AppendAttribute(m_out, {}, "xmlns", namespaceURI);
-    else
-        AppendAttribute(m_out, "xmlns", prefix, namespaceURI);
+    if (prefix.empty()) {
+        AppendAttributeText({}, "xmlns", namespaceURI);
+    } else {
+        if (!prefixChecked) CheckName({}, prefix);
+        AppendAttributeText("xmlns", prefix, namespaceURI);
+    }
     Binding binding{Keep(prefix), Keep(namespaceURI)};
     m_bindings.push_back(binding);
+}
+
+void StreamWriter::AppendAttributeText(std::string_view prefix, std::string_view localName, std::string_view value) {
+    Write(' ');
+    if (!prefix.empty()) {
+        Write(prefix);
+        Write(':');
+    }
+    Write(localName);
+    Write("=\"");
+    if (NeedsNoEscaping(value))
+        Write(value);
+    else
+        AppendEscaped(m_out, value, EscapeFor::AttributeValue);
+    Write('"');
 }
 
 void StreamWriter::SetAttribute(std::string_view namespaceURI, std::string_view localName, std::string_view value) {
@@ -176,15 +241,18 @@ void StreamWriter::SetAttribute(std::string_view namespaceURI, std::string_view 
     }
     RequireOpenTag();
     for (const auto& [ns, local] : m_attributes)
-        if (View(local) == localName && View(ns) == namespaceURI)
+        if (Same(View(local), localName) && Same(View(ns), namespaceURI))
             throw std::logic_error("xml::StreamWriter: an attribute set twice on one element");
+    CheckName({}, localName);
+    // A prefix in scope was checked where it was declared, a generated one
+    // where it is declared here.
     std::string prefix;
     if (!namespaceURI.empty() && !FindPrefix(namespaceURI, false, m_bindings.size(), prefix)) {
         prefix = NextGeneratedPrefix(namespaceURI);
         DeclareNamespace(prefix, namespaceURI);
     }
-    AppendAttribute(m_out, prefix, localName, value);
-    std::pair<Span, Span> attribute{Keep(namespaceURI), Keep(localName)};
+    AppendAttributeText(prefix, localName, value);
+    AttributeName attribute{Keep(namespaceURI), Keep(localName)};
     m_attributes.push_back(attribute);
 }
 
@@ -198,14 +266,17 @@ std::string StreamWriter::PrefixFor(std::string_view namespaceURI) {
 
 void StreamWriter::CloseStartTag() {
     if (!m_tagOpen) return;
-    m_out += '>';
+    Write('>');
     m_tagOpen = false;
     m_attributes.clear();
 }
 
 void StreamWriter::AppendText(std::string_view text) {
     CloseStartTag();
-    AppendEscaped(m_out, text, EscapeFor::Text);
+    if (NeedsNoEscaping(text))
+        Write(text);
+    else
+        AppendEscaped(m_out, text, EscapeFor::Text);
 }
 
 void StreamWriter::TextElement(std::string_view localName, std::string_view text) {
@@ -218,13 +289,13 @@ void StreamWriter::EndElement() {
     if (m_open.empty()) throw std::logic_error("xml::StreamWriter: no element to end");
     const Element& element = m_open.back();
     if (m_tagOpen) {
-        m_out += "/>";
+        Write("/>");
         m_tagOpen = false;
         m_attributes.clear();
     } else {
-        m_out += "</";
-        m_out += View(element.qualifiedName);
-        m_out += '>';
+        Write("</");
+        Write(View(element.qualifiedName));
+        Write('>');
     }
     m_bindings.resize(element.firstBinding);
     m_names.resize(element.namesStart);
@@ -233,7 +304,7 @@ void StreamWriter::EndElement() {
 
 std::string StreamWriter::Finish() {
     while (!m_open.empty()) EndElement();
-    return std::move(m_out);
+    return std::string(m_out.data(), m_out.size());
 }
 
 }  // namespace xml

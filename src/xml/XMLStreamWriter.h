@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "xml/InPlaceStack.h"
+#include "xml/XMLWriter.h"
 
 namespace xml {
 
@@ -53,6 +55,9 @@ private:
     struct Binding {
         Span prefix, uri;
     };
+    struct AttributeName {
+        Span namespaceURI, localName;
+    };
     struct Element {
         std::size_t namesStart;    // m_names size before the element
         Span qualifiedName;        // for the end tag
@@ -68,15 +73,29 @@ private:
     // declarations are not in its parent's scope).
     bool Resolve(std::string_view prefix, std::size_t inScope, std::string_view& uri) const;
     bool FindPrefix(std::string_view uri, bool allowDefault, std::size_t inScope, std::string& prefix) const;
+    bool BindsInScope(std::size_t binding, std::size_t inScope) const;
     bool PrefixInScope(std::string_view prefix) const;
     std::string NextGeneratedPrefix(std::string_view namespaceURI) const;
     std::string NextCountedPrefix(std::string_view namespaceURI) const;
 
     std::string ElementPrefix(std::string_view namespaceURI, std::string_view prefix, bool& declare) const;
     void RequireOpenTag() const;
+    // The declaration, with a prefix already checked as an XML name (or
+    // checked here, unless `prefixChecked`).
+    void Declare(std::string_view prefix, std::string_view namespaceURI, bool prefixChecked);
+    // ` prefix:local="value"`, the names checked by the caller (a prefix in
+    // scope was checked where it was declared), the value escaped.
+    void AppendAttributeText(std::string_view prefix, std::string_view localName, std::string_view value);
     void CloseStartTag();
+    void Write(char c) { m_out.push_back(c); }
+    void Write(std::string_view text) { m_out.append(text.data(), text.size()); }
+    // A literal's length is known here, so that its copy needs no call.
+    template <std::size_t N>
+    void Write(const char (&literal)[N]) {
+        m_out.append(literal, N - 1);
+    }
 
-    std::string m_out;
+    TextBuffer m_out;
     std::string m_generatedPrefixBase;
     PrefixNumbering m_numbering;
     // The counter's next number, and the number each namespace was given;
@@ -97,10 +116,12 @@ private:
     mutable std::size_t m_countedCount = 0;
     mutable char m_countedNames[kCountedNameBytes];
     mutable std::size_t m_countedNamesSize = 0;
-    std::string m_names;
-    std::vector<Binding> m_bindings;
-    std::vector<Element> m_open;
-    std::vector<std::pair<Span, Span>> m_attributes;  // of the open start tag: namespace, local name
+    // Room in place for what an envelope needs, so that writing one
+    // allocates nothing but its text.
+    InPlaceStack<char, 512> m_names;
+    InPlaceStack<Binding, 8> m_bindings;
+    InPlaceStack<Element, 8> m_open;
+    InPlaceStack<AttributeName, 4> m_attributes;  // of the open start tag
     bool m_tagOpen = false;
 };
 

@@ -3,6 +3,10 @@
 #include <array>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "xml/XMLDoc.h"
 #include "xml/XMLNames.h"
 
@@ -10,19 +14,19 @@ namespace xml {
 
 namespace {
 
-// The reference for an ASCII byte that needs one where it stands; null when
-// the byte goes out as it is.
-const char* ReferenceFor(unsigned char b, EscapeFor where) noexcept {
+// The reference for an ASCII byte that needs one where it stands; empty
+// when the byte goes out as it is.
+std::string_view ReferenceFor(unsigned char b, EscapeFor where) noexcept {
     const bool attribute = where == EscapeFor::AttributeValue;
     switch (b) {
         case '&': return "&amp;";
         case '<': return "&lt;";
         case '>': return "&gt;";
         case '\r': return "&#13;";
-        case '"': return attribute ? "&quot;" : nullptr;
-        case '\t': return attribute ? "&#9;" : nullptr;
-        case '\n': return attribute ? "&#10;" : nullptr;
-        default: return b < 0x20 ? "?" : nullptr;
+        case '"': return attribute ? "&quot;" : std::string_view();
+        case '\t': return attribute ? "&#9;" : std::string_view();
+        case '\n': return attribute ? "&#10;" : std::string_view();
+        default: return b < 0x20 ? "?" : std::string_view();
     }
 }
 
@@ -37,20 +41,83 @@ constexpr auto kNeedsAttention = [] {
 
 bool NeedsAttention(unsigned char b) noexcept { return kNeedsAttention[b]; }
 
+#if defined(__SSE2__)
+// The bytes of the 16 at `at` that need attention (as kNeedsAttention
+// says), one bit each, the first byte in the lowest bit.
+unsigned AttentionMask(const char* at) noexcept {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    // Compared as signed bytes, those from 0x80 up are negative: one test
+    // finds them with the control characters.
+    const __m128i controlOrHigh = _mm_cmplt_epi8(v, _mm_set1_epi8(0x20));
+    const __m128i markup = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')),
+                                                     _mm_cmpeq_epi8(v, _mm_set1_epi8('"'))),
+                                        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')),
+                                                     _mm_cmpeq_epi8(v, _mm_set1_epi8('>'))));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(controlOrHigh, markup)));
+}
+#endif
+
+// The end of the run of bytes from `i` on that need no attention. Every
+// byte of every answer passes here, so where the processor can, clean bytes
+// are taken sixteen at once.
+std::size_t PlainRunEnd(std::string_view text, std::size_t i) noexcept {
+#if defined(__SSE2__)
+    const std::size_t size = text.size();
+    if (size >= 16) {
+        for (; size - i >= 16; i += 16)
+            if (const unsigned mask = AttentionMask(text.data() + i))
+                return i + static_cast<std::size_t>(__builtin_ctz(mask));
+        if (i == size) return i;
+        // The last bytes, in the block that ends with the text; those
+        // before `i` were looked at already.
+        const std::size_t last = size - 16;
+        const unsigned mask = AttentionMask(text.data() + last) & ~((1u << (i - last)) - 1u);
+        return mask ? last + static_cast<std::size_t>(__builtin_ctz(mask)) : size;
+    }
+#endif
+    while (i < text.size() && !NeedsAttention(static_cast<unsigned char>(text[i]))) ++i;
+    return i;
+}
+
 // Copies the character at text[i] that is not plain ASCII, or "?" for one
 // XML does not allow or a byte that is not UTF-8; answers its length.
-std::size_t AppendNonAscii(std::string& out, std::string_view text, std::size_t i) {
+template <class Out>
+std::size_t AppendNonAscii(Out& out, std::string_view text, std::size_t i) {
     char32_t c = 0;
     std::size_t length = base::DecodeUtf8(text, i, c);
     if (length == 0) {
-        out += '?';
+        out.push_back('?');
         return 1;
     }
     if (IsXmlChar(c))
         out.append(text.data() + i, length);
     else
-        out += '?';
+        out.push_back('?');
     return length;
+}
+
+// The escaper, for both kinds of output (std::string and TextBuffer share
+// these members' names).
+template <class Out>
+void Escape(Out& out, std::string_view text, EscapeFor where) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        // Copy the longest run that needs no attention in one go.
+        const std::size_t run = PlainRunEnd(text, i);
+        out.append(text.data() + i, run - i);
+        i = run;
+        if (i >= text.size()) break;
+        unsigned char b = static_cast<unsigned char>(text[i]);
+        if (b >= 0x80) {
+            i += AppendNonAscii(out, text, i);
+            continue;
+        }
+        if (const std::string_view reference = ReferenceFor(b, where); !reference.empty())
+            out.append(reference.data(), reference.size());
+        else
+            out.push_back(static_cast<char>(b));
+        ++i;
+    }
 }
 
 void AppendStartTag(std::string& out, const Node& element) {
@@ -161,27 +228,11 @@ private:
 
 }  // namespace
 
-void AppendEscaped(std::string& out, std::string_view text, EscapeFor where) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        // Copy the longest run that needs no attention in one go.
-        std::size_t run = i;
-        while (run < text.size() && !NeedsAttention(static_cast<unsigned char>(text[run]))) ++run;
-        out.append(text.data() + i, run - i);
-        i = run;
-        if (i >= text.size()) break;
-        unsigned char b = static_cast<unsigned char>(text[i]);
-        if (b >= 0x80) {
-            i += AppendNonAscii(out, text, i);
-            continue;
-        }
-        if (const char* reference = ReferenceFor(b, where))
-            out += reference;
-        else
-            out += static_cast<char>(b);
-        ++i;
-    }
-}
+bool NeedsNoEscaping(std::string_view text) noexcept { return PlainRunEnd(text, 0) == text.size(); }
+
+void AppendEscaped(std::string& out, std::string_view text, EscapeFor where) { Escape(out, text, where); }
+
+void AppendEscaped(TextBuffer& out, std::string_view text, EscapeFor where) { Escape(out, text, where); }
 
 void AppendDeclaration(std::string& out, std::string_view encoding) {
     out += "<?xml version=\"1.0\"";

@@ -8,6 +8,7 @@
 
 #include "base/Exception.h"
 #include "base/Text.h"
+#include "xml/InPlaceStack.h"
 
 namespace xml {
 
@@ -31,6 +32,12 @@ enum class EscapeFor { Text, AttributeValue };
 // character references. Characters XML 1.0 does not allow, and bytes that
 // are not UTF-8, become "?".
 void AppendEscaped(std::string& out, std::string_view text, EscapeFor where);
+// Whether AppendEscaped copies `text` as it stands, wherever it goes (as
+// most names, namespaces and values are).
+bool NeedsNoEscaping(std::string_view text) noexcept;
+// The text a stream writer builds, with room in place for an envelope.
+using TextBuffer = InPlaceStack<char, 1024>;
+void AppendEscaped(TextBuffer& out, std::string_view text, EscapeFor where);
 
 // `<?xml version="1.0"[ encoding="..."]?>` and a line end.
 void AppendDeclaration(std::string& out, std::string_view encoding);

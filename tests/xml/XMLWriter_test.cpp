@@ -5,6 +5,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "TreeDump.h"
 #include "xml/XMLDoc.h"
@@ -53,6 +54,28 @@ INSTANTIATE_TEST_SUITE_P(
         EscapeCase{"OverlongAndSurrogate", "\xC0\xAF|\xED\xA0\x80", "??|???", "??|???"},
         EscapeCase{"NonCharacters", "\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xBF\xBD", "??\xEF\xBF\xBD", "??\xEF\xBF\xBD"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
+
+// Runs of plain bytes are copied in blocks: each ASCII byte and a
+// two-byte character, at each place in and around a block, are escaped as
+// they are alone.
+TEST(Escape, EveryByteAtEveryPlaceOfALongRun) {
+    std::vector<std::string> characters;
+    for (int b = 0; b < 0x80; ++b) characters.emplace_back(1, static_cast<char>(b));
+    characters.emplace_back("\xC3\xA9");
+    for (xml::EscapeFor where : {xml::EscapeFor::Text, xml::EscapeFor::AttributeValue}) {
+        for (const std::string& character : characters) {
+            std::string alone;
+            xml::AppendEscaped(alone, character, where);
+            for (std::size_t at = 0; at <= 20; ++at) {
+                const std::string before(at, 'a'), after(20 - at, 'z');
+                std::string escaped;
+                xml::AppendEscaped(escaped, before + character + after, where);
+                EXPECT_EQ(escaped, before + alone + after)
+                    << "byte " << static_cast<int>(static_cast<unsigned char>(character[0])) << " at " << at;
+            }
+        }
+    }
+}
 
 TEST(Write, IndentedWsdlLikeDocument) {
     Document document("ns");

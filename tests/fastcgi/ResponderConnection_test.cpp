@@ -1,0 +1,104 @@
+#include "fastcgi/ResponderConnection.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using fastcgi::RecordType;
+
+std::string Record(RecordType type, std::uint16_t id, std::string_view content) {
+    std::string out;
+    fastcgi::AppendRecord(out, type, id, content);
+    return out;
+}
+
+// A whole request: BEGIN (keeping the connection when `keep`), the
+// parameters, the body and the end of each stream.
+std::string Request(std::uint16_t id, std::string_view body, bool keep) {
+    const char begin[8] = {0, 1, static_cast<char>(keep ? fastcgi::kKeepConnection : 0), 0, 0, 0, 0, 0};
+    std::string parameters;
+    fastcgi::AppendNameValue(parameters, "REQUEST_METHOD", "POST");
+    fastcgi::AppendNameValue(parameters, "CONTENT_LENGTH", std::to_string(body.size()));
+    fastcgi::AppendNameValue(parameters, "HTTP_SOAPACTION", std::string(200, 'a'));
+    return Record(RecordType::BeginRequest, id, std::string_view(begin, sizeof begin)) +
+           Record(RecordType::Params, id, parameters) + Record(RecordType::Params, id, {}) +
+           Record(RecordType::Stdin, id, body) + Record(RecordType::Stdin, id, {});
+}
+
+fastcgi::ConnectionSettings Settings() {
+    fastcgi::ConnectionSettings settings;
+    settings.BodyBytesWanted = [](const fastcgi::NameValuePairs& parameters) -> std::size_t {
+        for (const auto& [name, value] : parameters)
+            if (name == "CONTENT_LENGTH") return std::stoul(value);
+        return 0;
+    };
+    return settings;
+}
+
+// What a connection hands to the application and writes back, request by
+// request, for `input` received in pieces of `piece` bytes (0: all at once).
+std::string Transcript(fastcgi::ResponderConnection& connection, std::string_view input, std::size_t piece) {
+    std::string transcript;
+    auto answerWaiting = [&] {
+        while (connection.HasRequest()) {
+            transcript += "request:";
+            for (const auto& [name, value] : connection.Parameters()) transcript += " " + name + "=" + value;
+            transcript += " body=" + std::string(connection.Body()) + "\n";
+            connection.Answer("answer to " + std::string(connection.Body()), {}, 0);
+        }
+    };
+    if (piece == 0) piece = input.size();
+    for (std::size_t at = 0; at < input.size(); at += piece) {
+        connection.Receive(input.substr(at, piece));
+        answerWaiting();
+    }
+    transcript += "output: " + connection.Output() + (connection.Closing() ? " (closing)" : "");
+    return transcript;
+}
+
+// Records are read where they arrive when nothing waits, and kept when
+// they are cut: every way of cutting the same bytes reads the same
+// requests, pipelined ones included, and writes the same records.
+TEST(ResponderConnection, ReadsTheSameRequestsHoweverTheBytesArrive) {
+    const std::string input = Request(1, "first", true) + Request(2, "second", false);
+    fastcgi::ResponderConnection whole(Settings());
+    const std::string expected = Transcript(whole, input, 0);
+    EXPECT_NE(expected.find("body=first"), std::string::npos);
+    EXPECT_NE(expected.find("body=second"), std::string::npos);
+    for (std::size_t piece : {1u, 3u, 8u, 9u, 100u, 255u}) {
+        fastcgi::ResponderConnection cut(Settings());
+        EXPECT_EQ(Transcript(cut, input, piece), expected) << "pieces of " << piece;
+    }
+}
+
+// A connection reset for the next client is as a new one, whatever the last
+// one left: a request under way, part of a record, output not yet written,
+// a broken protocol.
+TEST(ResponderConnection, AfterResetAnswersAsANewConnection) {
+    const std::string next = Request(7, "next", false);
+    fastcgi::ResponderConnection fresh(Settings());
+    const std::string expected = Transcript(fresh, next, 0);
+
+    const std::string begun = Request(3, "left", true);
+    const std::string leftovers[] = {
+        begun.substr(0, begun.size() - 20),  // a request under way, a record cut
+        begun,                                // answered, the output unwritten
+        std::string(8, '\x09'),               // a record of another version
+    };
+    for (const std::string& leftover : leftovers) {
+        fastcgi::ResponderConnection reused(Settings());
+        Transcript(reused, leftover, 0);
+        reused.Reset();
+        EXPECT_FALSE(reused.HasRequest());
+        EXPECT_FALSE(reused.InRequest());
+        EXPECT_FALSE(reused.Closing());
+        EXPECT_TRUE(reused.OutputEmpty());
+        EXPECT_EQ(Transcript(reused, next, 0), expected);
+    }
+}
+
+}  // namespace
