@@ -127,7 +127,10 @@ private:
         }
     };
 
-    void Accept();
+    // Takes one waiting connection, or all that are queued (as the worker
+    // stops, so that none is left behind).
+    enum class AcceptCount { One, AllQueued };
+    void Accept(AcceptCount count);
     void OnReadable(int fd, Client& client, web::TCGIApplication& application);
     void AnswerReady(Client& client, web::TCGIApplication& application);
     // Writes what it can; false when the connection is over.
@@ -211,7 +214,7 @@ void FastCgiWorker::Loop::AnswerReady(Client& client, web::TCGIApplication& appl
     }
 }
 
-void FastCgiWorker::Loop::Accept() {
+void FastCgiWorker::Loop::Accept(AcceptCount count) {
     while (m_accepting) {
         if (m_clients.size() >= kMaxConnections) {
             // Full: the queue waits (for another worker, or for a place
@@ -233,15 +236,23 @@ void FastCgiWorker::Loop::Accept() {
             close(fd);
             continue;
         }
+        Client* client = nullptr;
         if (m_spare) {
             m_spare.key() = fd;
             m_spare.mapped()->Deadline = Clock::now() + m_timeout;
-            m_clients.insert(std::move(m_spare));
+            client = m_clients.insert(std::move(m_spare)).position->second.get();
         } else {
-            auto client = std::make_unique<Client>(m_settings);
-            client->Deadline = Clock::now() + m_timeout;
-            m_clients.emplace(fd, std::move(client));
+            auto fresh = std::make_unique<Client>(m_settings);
+            fresh->Deadline = Clock::now() + m_timeout;
+            client = m_clients.emplace(fd, std::move(fresh)).first->second.get();
         }
+        // A web server writes its request as soon as it has connected, so
+        // it has often arrived by now: read at once, sparing the loop a
+        // wake-up for it (nothing there yet costs one read).
+        OnReadable(fd, *client, *m_application);
+        // The listening socket stays ready while more wait: the loop comes
+        // back for them, without an accept that finds none on every wake.
+        if (count == AcceptCount::One) return;
     }
 }
 
@@ -331,7 +342,8 @@ void FastCgiWorker::Loop::Watch(int fd, Client& client, bool writing, bool readi
 }
 
 void FastCgiWorker::Loop::Close(int fd) {
-    epoll_ctl(m_epoll, EPOLL_CTL_DEL, fd, nullptr);
+    // Closing the socket takes it out of the epoll set: it is never
+    // shared with another process.
     close(fd);
     Clients::node_type closed = m_clients.extract(fd);
     if (closed && !m_spare) {
@@ -354,7 +366,7 @@ void FastCgiWorker::Loop::BeginStop() {
     if (!m_accepting) return;
     // What is queued already is taken and answered; then the socket is
     // left to the other workers (or closed, when the service stops).
-    Accept();
+    Accept(AcceptCount::AllQueued);
     // A connection that has sent nothing yet gets a moment for its request,
     // not the whole time limit.
     const auto grace = Clock::now() + std::chrono::seconds(1);
@@ -389,7 +401,7 @@ int FastCgiWorker::Loop::Serve(web::TCGIApplication& application) {
         for (int i = 0; i < n; ++i) {
             int fd = events[i].data.fd;
             if (fd == m_listen) {
-                if (m_accepting) Accept();
+                if (m_accepting) Accept(AcceptCount::One);
                 continue;
             }
             auto found = m_clients.find(fd);
