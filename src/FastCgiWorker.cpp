@@ -18,12 +18,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "FastCgiRequestLimits.h"
 #include "ListeningSocket.h"
 #include "base/Diagnostics.h"
 #include "base/Text.h"
 #include "fastcgi/ResponderConnection.h"
-#include "web/ContentTypes.h"
-#include "web/RequestBodyLimit.h"
 
 namespace {
 
@@ -57,36 +56,6 @@ long PositiveSetting(const char* name, long fallback) {
     if (!text || !*text) return fallback;
     long long value = 0;
     return base::ParseInt64(text, value) && value > 0 ? static_cast<long>(value) : fallback;
-}
-
-// The bytes the request cycle will read as body for these parameters: the
-// declared length when the body limit allows it, else none. The same rule
-// as the request object's, which reads the body.
-std::size_t BodyBytesWanted(const fastcgi::NameValuePairs& parameters) {
-    auto lookup = [&parameters](std::string_view name) -> const std::string* {
-        for (const auto& [variable, value] : parameters)
-            if (variable.size() == name.size() && base::EqualsIgnoreCase(variable.data(), name.data(), name.size()))
-                return &value;
-        return nullptr;
-    };
-    const std::string* declaredText = lookup("HTTP_CONTENT_LENGTH");
-    if (!declaredText || declaredText->empty()) declaredText = lookup("CONTENT_LENGTH");
-    long long declared = 0;
-    if (!declaredText || !base::ParseInt64(*declaredText, declared) || declared <= 0) return 0;
-    if (declared > web::MaxRequestBody(parameters)) return 0;
-    return static_cast<std::size_t>(declared);
-}
-
-// The refusal of a request whose parameters (its headers, mostly) exceed
-// the budget: nothing of them was kept.
-std::string ParametersTooLargePage(std::size_t budget) {
-    std::string body = base::Format(
-        base::Utf8ToCp1252("<html><head><title>En-têtes de la requête trop volumineux (431)</title></head><body>"
-                           "<h1>En-têtes de la requête trop volumineux (431)</h1>"
-                           "<P>Les paramètres de la requête dépassent la limite de %s octets.</P></body></html>"),
-        {std::to_string(budget)});
-    return "Status: 431 Request Header Fields Too Large\r\nContent-Type: " + std::string(web::kHtmlContentType) +
-           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 }  // namespace
