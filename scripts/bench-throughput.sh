@@ -6,8 +6,11 @@
 # SayHello, GET / and GET /wsdl/IHello. Both responders serve with the same
 # number of processes.
 #   bench-throughput.sh [BUILD]     (default: build; needs BUILD/Hello.cgi)
-# DURATION (seconds per measurement, default 5), CONNECTIONS (default 16) and
-# HELLO_FASTCGI_PROCS (processes per FastCGI setup, default 4) tune it.
+# DURATION (seconds per measurement, default 5), CONNECTIONS (default 16),
+# HELLO_FASTCGI_PROCS (processes per FastCGI setup, default 4) and ROUNDS
+# (default 3) tune it. The FastCGI setups are measured ROUNDS times, taking
+# turns with the minimal responder's, and each cell shows the run with the
+# median rate: one run's rate moves by a fifth with the machine's load.
 # Not a test: it prints a table, the two ratios the service aims at
 # (FastCGI >= 5x CGI, >= 0.95x the minimal responder) beside each row.
 set -euo pipefail
@@ -19,6 +22,7 @@ cgi=$build/Hello.cgi
 minimal=$build/bench-fastcgi-minimal.cgi
 duration=${DURATION:-5}
 connections=${CONNECTIONS:-16}
+rounds=${ROUNDS:-3}
 export HELLO_FASTCGI_PROCS=${HELLO_FASTCGI_PROCS:-4}
 [[ -x $cgi ]] || { echo "bench-throughput.sh: build $cgi first (make build)" >&2; exit 1; }
 nginx=$(command -v nginx || echo /usr/sbin/nginx)
@@ -65,13 +69,15 @@ export work connections duration
 run_setup() {
     local name=$1 mode=$2 program=$3
     HELLO_SERVE_MODE=$mode "$root/tests/support/with-lighttpd.sh" "$program" bash -c '
-        measure /soap/IHello "'"$work"'/sayhello.lua" >"'"$work"'/'"$name"'.sayhello"
-        measure / >"'"$work"'/'"$name"'.root"
-        measure /wsdl/IHello >"'"$work"'/'"$name"'.wsdl"'
+        measure /soap/IHello "'"$work"'/sayhello.lua" >>"'"$work"'/'"$name"'.sayhello"
+        measure / >>"'"$work"'/'"$name"'.root"
+        measure /wsdl/IHello >>"'"$work"'/'"$name"'.wsdl"'
 }
 run_setup cgi cgi "$cgi"
-run_setup fastcgi fastcgi "$cgi"
-run_setup minimal fastcgi "$minimal"
+for _ in $(seq 1 "$rounds"); do
+    run_setup fastcgi fastcgi "$cgi"
+    run_setup minimal fastcgi "$minimal"
+done
 
 # nginx in front of one socket served by HELLO_FASTCGI_PROCS processes:
 # Hello.cgi's workers under its own supervisor, and as many copies of the
@@ -150,9 +156,9 @@ CONF
         done
         if [[ -n $up ]]; then
             HELLO_URL=http://127.0.0.1:$port/Hello.cgi
-            measure /soap/IHello "$work/sayhello.lua" >"$work/$name.sayhello"
-            measure / >"$work/$name.root"
-            measure /wsdl/IHello >"$work/$name.wsdl"
+            measure /soap/IHello "$work/sayhello.lua" >>"$work/$name.sayhello"
+            measure / >>"$work/$name.root"
+            measure /wsdl/IHello >>"$work/$name.wsdl"
             kill -QUIT "$nginx_pid"
             wait "$nginx_pid" 2>/dev/null || true
             break
@@ -163,28 +169,33 @@ CONF
     kill -TERM "$pid"
     wait "$pid" 2>/dev/null || true
 }
-nginx_setup nginx-fastcgi "$cgi"
-nginx_setup nginx-minimal "$minimal"
+for _ in $(seq 1 "$rounds"); do
+    nginx_setup nginx-fastcgi "$cgi"
+    nginx_setup nginx-minimal "$minimal"
+done
+
+# median FILE: the line of the run with the median rate ("req/s p50 p99").
+median() { sort -g "$1" | awk '{ line[NR] = $0 } END { print line[int((NR + 1) / 2)] }'; }
 
 printf '%-18s %26s %26s %26s %8s %8s\n' "case" "CGI req/s (p50, p99)" "FastCGI req/s (p50, p99)" \
     "minimal req/s (p50, p99)" "F/CGI" "F/min"
 for c in sayhello:SayHello root:"GET /" wsdl:"GET /wsdl/IHello"; do
     key=${c%%:*}
-    read -r c_rps c_50 c_99 <"$work/cgi.$key"
-    read -r f_rps f_50 f_99 <"$work/fastcgi.$key"
-    read -r m_rps m_50 m_99 <"$work/minimal.$key"
+    read -r c_rps c_50 c_99 < <(median "$work/cgi.$key")
+    read -r f_rps f_50 f_99 < <(median "$work/fastcgi.$key")
+    read -r m_rps m_50 m_99 < <(median "$work/minimal.$key")
     printf '%-18s %26s %26s %26s %8s %8s\n' "${c#*:}" "$c_rps ($c_50, $c_99)" "$f_rps ($f_50, $f_99)" \
         "$m_rps ($m_50, $m_99)" "$(awk -v a="$f_rps" -v b="$c_rps" 'BEGIN { printf "%.1f", a / b }')" \
         "$(awk -v a="$f_rps" -v b="$m_rps" 'BEGIN { printf "%.2f", a / b }')"
 done
-echo "(lighttpd on 127.0.0.1; wrk -t2 -c$connections, ${duration}s per cell; $HELLO_FASTCGI_PROCS FastCGI processes)"
+echo "(lighttpd on 127.0.0.1; wrk -t2 -c$connections, ${duration}s per cell, FastCGI cells the median of $rounds; $HELLO_FASTCGI_PROCS FastCGI processes)"
 echo
 printf '%-18s %26s %26s %8s\n' "case (nginx)" "FastCGI req/s (p50, p99)" "minimal req/s (p50, p99)" "F/min"
 for c in sayhello:SayHello root:"GET /" wsdl:"GET /wsdl/IHello"; do
     key=${c%%:*}
-    read -r f_rps f_50 f_99 <"$work/nginx-fastcgi.$key"
-    read -r m_rps m_50 m_99 <"$work/nginx-minimal.$key"
+    read -r f_rps f_50 f_99 < <(median "$work/nginx-fastcgi.$key")
+    read -r m_rps m_50 m_99 < <(median "$work/nginx-minimal.$key")
     printf '%-18s %26s %26s %8s\n' "${c#*:}" "$f_rps ($f_50, $f_99)" "$m_rps ($m_50, $m_99)" \
         "$(awk -v a="$f_rps" -v b="$m_rps" 'BEGIN { printf "%.2f", a / b }')"
 done
-echo "(nginx on 127.0.0.1, one Unix socket; wrk -t2 -c$connections, ${duration}s per cell; $HELLO_FASTCGI_PROCS FastCGI processes)"
+echo "(nginx on 127.0.0.1, one Unix socket; wrk -t2 -c$connections, ${duration}s per cell, the median of $rounds; $HELLO_FASTCGI_PROCS FastCGI processes)"

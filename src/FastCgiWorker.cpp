@@ -280,13 +280,14 @@ bool FastCgiWorker::Loop::Flush(int fd, Client& client) {
     }
     Watch(fd, client, false, true);
     if (client.Protocol.Closing() && !client.Draining) {
-        if (client.Protocol.BrokeProtocol() || !client.Served) {
+        if (client.Protocol.BrokeProtocol() || !client.Served || client.Protocol.PeerFinished()) {
             Close(fd);
             return false;
         }
-        // Answered, and the request was not kept: what the web server
-        // still sends is read and dropped until it closes, so that closing
-        // with unread input does not reset the connection under its answer.
+        // Answered, and the request was not kept, but the web server may
+        // still send the end of its input: what it still sends is read and
+        // dropped until it closes, so that closing with unread input does
+        // not reset the connection under its answer.
         shutdown(fd, SHUT_WR);
         client.Draining = true;
         client.Deadline = Clock::now() + std::min<Clock::duration>(m_timeout, std::chrono::seconds(1));

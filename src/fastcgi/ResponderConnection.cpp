@@ -164,6 +164,18 @@ void ResponderConnection::CheckReady() {
     if (m_parametersEnded && (m_inputEnded || m_body.size() >= m_bodyWanted)) m_ready = true;
 }
 
+namespace {
+
+// Whether `bytes` are exactly the record that ends request `id`'s input.
+bool IsEndOfInput(std::string_view bytes, std::uint16_t id) noexcept {
+    if (bytes.size() < kHeaderSize) return false;
+    const RecordHeader header = ReadHeader(bytes);
+    return header.Version == kVersion && header.Type == static_cast<std::uint8_t>(RecordType::Stdin) &&
+           header.RequestId == id && header.ContentLength == 0 && bytes.size() == kHeaderSize + header.PaddingLength;
+}
+
+}  // namespace
+
 void ResponderConnection::Answer(std::string_view output, std::string_view errors, std::uint32_t applicationStatus) {
     if (!m_active) return;
     // Room for the records at once: a stream takes a header for each
@@ -175,6 +187,11 @@ void ResponderConnection::Answer(std::string_view output, std::string_view error
     if (!errors.empty()) AppendStream(m_output, RecordType::Stderr, m_id, errors, true);
     AppendEndRequest(m_output, m_id, applicationStatus, ProtocolStatus::RequestComplete);
     if (!m_keepConnection) m_closing = true;
+    // A web server that does not keep the connection sends nothing after
+    // the end of the request's input, which often waits unread behind the
+    // body the request needed.
+    const std::string_view unread = std::string_view(m_input).substr(m_inputAt);
+    m_peerFinished = !m_keepConnection && (m_inputEnded ? unread.empty() : IsEndOfInput(unread, m_id));
     Forget();
     Process();
 }
@@ -198,7 +215,7 @@ void ResponderConnection::Reset() noexcept {
     Empty(m_input);
     m_inputAt = 0;
     Empty(m_output);
-    m_closing = m_brokeProtocol = false;
+    m_closing = m_brokeProtocol = m_peerFinished = false;
 }
 
 void ResponderConnection::Forget() {

@@ -72,6 +72,12 @@ public:
     // connection is over (the request was not kept, the peer closed, or it
     // broke the protocol).
     bool Closing() const noexcept { return m_closing; }
+    // The web server has sent all it will on this connection: the answered
+    // request was not kept, and its input ended with nothing after it. The
+    // connection can then close as soon as Output() is written, without
+    // reading on until the web server closes: no input is left for the
+    // close to reset the connection over.
+    bool PeerFinished() const noexcept { return m_peerFinished; }
     bool BrokeProtocol() const noexcept { return m_brokeProtocol; }
     // A request has begun and is not answered yet.
     bool InRequest() const noexcept { return m_active; }
@@ -95,6 +101,7 @@ private:
     std::string m_output;
     bool m_closing = false;
     bool m_brokeProtocol = false;
+    bool m_peerFinished = false;
 
     // The request under way.
     bool m_active = false;

@@ -101,4 +101,39 @@ TEST(ResponderConnection, AfterResetAnswersAsANewConnection) {
     }
 }
 
+// The connection may close as soon as its answer is written only when the
+// web server has sent all it will: the request not kept, its input ended,
+// nothing after it. Otherwise the host reads on until the web server closes.
+TEST(ResponderConnection, KnowsWhenTheWebServerHasSentAll) {
+    const std::string whole = Request(1, "body", false);
+    const std::string endOfInput = Record(RecordType::Stdin, 1, {});
+    const std::string withoutEnd = whole.substr(0, whole.size() - endOfInput.size());
+    // Request() sends an empty body as an empty record, which already ends
+    // the input: without the second one, as web servers send it.
+    const std::string noBody = Request(1, "", false);
+    const char abortContent[1] = {0};
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool finished;
+    } cases[] = {
+        {"the whole request", whole, true},
+        {"the end of input not sent yet", withoutEnd, false},
+        {"the connection kept", Request(1, "body", true), false},
+        {"a record after the end of input", whole + Record(RecordType::AbortRequest, 1, {}), false},
+        {"part of a record after it", whole + std::string(abortContent, 1), false},
+        {"no body, its end read with the request", noBody.substr(0, noBody.size() - endOfInput.size()), true},
+    };
+    for (const auto& c : cases) {
+        fastcgi::ResponderConnection connection(Settings());
+        connection.Receive(c.bytes);
+        ASSERT_TRUE(connection.HasRequest()) << c.what;
+        EXPECT_FALSE(connection.PeerFinished()) << c.what;
+        connection.Answer("Status: 200 OK\r\n\r\n", {}, 0);
+        EXPECT_EQ(connection.PeerFinished(), c.finished) << c.what;
+        connection.Reset();
+        EXPECT_FALSE(connection.PeerFinished()) << c.what;
+    }
+}
+
 }  // namespace
