@@ -4,15 +4,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "HelloImpl.h"
-#include "HelloIntf.h"
-#include "InteropImpl.h"
-#include "InteropIntf.h"
-#include "InteropModule.h"
-#include "Unit1.h"
-#include "publish/WSDLPub.h"
-#include "soap/InvokeRegistry.h"
-#include "soap/inquire_v1.h"
+#include "hello/HelloProgram.h"
+#include "host/Program.h"
+#include "interop/InteropProgram.h"
+#include "module/Unit1.h"
 #include "web/CGIApp.h"
 #include "xml/XMLDoc.h"
 
@@ -23,33 +18,17 @@ namespace {
 // The module the started program runs.
 web::TWebModuleClass (*g_moduleClass)() = WebModule1Class;
 
-void StartUpWith(std::string_view programPath, void (*services)()) {
-    soap::InquireV1Startup();
-    soap::InvRegistry();
-    // No port-list file exists beside this name.
-    publish::RegisterPublisher(std::string(programPath));
-    services();
-}
-
 }  // namespace
 
+// No port-list file exists beside these names.
 void StartUp() {
-    static bool done = (StartUpWith("/nonexistent/fuzz/Hello.cgi",
-                                    [] {
-                                        HelloIntfStartup();
-                                        HelloImplStartup();
-                                    }),
-                        true);
+    static bool done = (host::StartServices(HelloProgram(), "/nonexistent/fuzz/Hello.cgi"), true);
     (void)done;
 }
 
 void StartUpInterop() {
-    static bool done = (StartUpWith("/nonexistent/fuzz/Interop.cgi",
-                                    [] {
-                                        InteropIntfStartup();
-                                        InteropImplStartup();
-                                    }),
-                        g_moduleClass = InteropWebModuleClass, true);
+    static bool done = (host::StartServices(InteropProgram(), "/nonexistent/fuzz/Interop.cgi"),
+                        g_moduleClass = InteropProgram().ModuleClass, true);
     (void)done;
 }
 

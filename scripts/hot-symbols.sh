@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Writes src/hot-symbols.txt: the functions and read-only data that CGI
+# Writes scripts/hot-symbols.txt: the functions and read-only data that CGI
 # requests touch, in the order they are first touched, for the linker to lay
 # out together (src/CMakeLists.txt). The kernel maps a program's pages in
 # runs around each page touched, so a request whose code is spread over the
@@ -17,7 +17,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/scripts/cgi-request.sh"
 build=$(realpath "${1:-$root/build}")
 cgi=$build/Hello.cgi
-out=$root/src/hot-symbols.txt
+out=$root/scripts/hot-symbols.txt
 [[ -x $cgi ]] || { echo "hot-symbols.sh: build $cgi first (make build)" >&2; exit 1; }
 command -v valgrind >/dev/null || { echo "hot-symbols.sh: valgrind is missing (scripts/install-deps.sh)" >&2; exit 1; }
 work=$(mktemp -d)

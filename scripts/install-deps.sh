@@ -11,7 +11,7 @@ serve=(build-essential cmake libgtest-dev libexpat1-dev lighttpd curl)
 # nginx for the balanced setup of persistent mode.
 serve+=(nginx-light)
 # The linker that lays out the static programs' code in the order of
-# src/hot-symbols.txt, so that a request maps only the pages it runs.
+# scripts/hot-symbols.txt, so that a request maps only the pages it runs.
 serve+=(lld)
 # The .deb (make package): CPack finds the programs to take the debugging
 # symbols from with file.

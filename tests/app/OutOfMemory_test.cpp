@@ -10,14 +10,14 @@
 #include <set>
 #include <string>
 
-#include "HelloImpl.h"
-#include "HelloIntf.h"
-#include "Unit1.h"
 #include "base/Text.h"
+#include "hello/HelloIntf.h"
+#include "hello/HelloProgram.h"
+#include "host/Program.h"
+#include "module/Unit1.h"
 #include "publish/PublishingService.h"
 #include "soap/InvokeRegistry.h"
 #include "soap/OPToSOAPDomConv.h"
-#include "soap/inquire_v1.h"
 #include "support/SoapMessages.h"
 #include "support/StringBody.h"
 #include "web/CGIApp.h"
@@ -51,12 +51,7 @@ namespace {
 
 class StartupEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override {
-        soap::InquireV1Startup();
-        publish::RegisterPublisher("/srv/cgi-bin/Hello.cgi");
-        HelloIntfStartup();
-        HelloImplStartup();
-    }
+    void SetUp() override { host::StartServices(HelloProgram(), "/srv/cgi-bin/Hello.cgi"); }
 };
 const auto* const kStartup = ::testing::AddGlobalTestEnvironment(new StartupEnvironment);
 

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "HelloImpl.h"
-#include "HelloIntf.h"
+#include "hello/HelloIntf.h"
+#include "hello/HelloProgram.h"
+#include "host/Program.h"
 #include "soap/InvokeRegistry.h"
 #include "soap/inquire_v1.h"
 #include "xml/XMLDoc.h"
@@ -20,10 +21,7 @@ protected:
         static bool done = false;
         if (done) return;
         done = true;
-        soap::InquireV1Startup();
-        publish::RegisterPublisher("/srv/cgi-bin/Hello.cgi");
-        HelloIntfStartup();
-        HelloImplStartup();
+        host::StartServices(HelloProgram(), "/srv/cgi-bin/Hello.cgi");
     }
 };
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "HelloImpl.h"
-#include "HelloIntf.h"
-#include "soap/inquire_v1.h"
+#include "hello/HelloIntf.h"
+#include "hello/HelloProgram.h"
+#include "host/Program.h"
 #include "support/FakeWeb.h"
 #include "xml/XMLDoc.h"
 
@@ -43,10 +43,7 @@ TEST(ParseWsdlPath, RouteFromTheLastTwoSegments) {
 }
 
 TEST(TWSDLHTMLPublish, AnEmptyTargetNamespaceSettingGivesTheBuiltInOne) {
-    soap::InquireV1Startup();
-    publish::RegisterPublisher("/srv/cgi-bin/Hello.cgi");
-    HelloIntfStartup();
-    HelloImplStartup();
+    host::StartServices(HelloProgram(), "/srv/cgi-bin/Hello.cgi");
 
     publish::TWSDLHTMLPublish publisher("WSDLHTMLPublish1");
     EXPECT_EQ(publisher.WebDispatch().PathInfo(), "wsdl*");

@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "HelloIntf.h"
 #include "base/Exception.h"
 #include "base/Text.h"
-#include "publish/WSDLPub.h"
+#include "hello/HelloIntf.h"
+#include "hello/HelloProgram.h"
+#include "host/Program.h"
 #include "soap/InvokeRegistry.h"
 #include "soap/inquire_v1.h"
 #include "support/XmlTree.h"
@@ -93,11 +94,8 @@ const InterfaceDescription kIClassesDescription{
 class WebServExpTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        soap::InquireV1Startup();
-        // The publisher's start-up step registers IWSDLPublish; before
-        // IHello, as in the program.
-        publish::RegisterPublisher("/opt/hello/cgi-bin/Hello.cgi");
-        HelloIntfStartup();
+        // The program's start-up: IWSDLPublish before IHello.
+        host::StartServices(HelloProgram(), "/opt/hello/cgi-bin/Hello.cgi");
         auto& registry = soap::InvRegistry();
         registry.AddInterfaceEntry(kIPublishShapeDescription, kTypes);
         registry.SetRegisteredSoapAction(kIPublishShapeDescription, kTypes + "-IPublishShape");

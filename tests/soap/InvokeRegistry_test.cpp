@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "HelloImpl.h"
-#include "HelloIntf.h"
+#include "hello/HelloImpl.h"
+#include "hello/HelloIntf.h"
+#include "hello/HelloProgram.h"
+#include "host/Program.h"
 #include "publish/WSDLPub.h"
 #include "soap/inquire_v1.h"
 
@@ -15,13 +17,7 @@ using soap::InvRegistry;
 // The process start-up, in its order; run once for the whole test program.
 class StartupEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override {
-        soap::InquireV1Startup();
-        soap::InvRegistry();
-        publish::RegisterPublisher("/srv/cgi-bin/Hello.cgi");
-        HelloIntfStartup();
-        HelloImplStartup();
-    }
+    void SetUp() override { host::StartServices(HelloProgram(), "/srv/cgi-bin/Hello.cgi"); }
 };
 const auto* const kStartup = ::testing::AddGlobalTestEnvironment(new StartupEnvironment);
 

@@ -6,12 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "HelloImpl.h"
-#include "HelloIntf.h"
-#include "Unit1.h"
+#include "hello/HelloProgram.h"
+#include "host/Program.h"
+#include "module/Unit1.h"
 #include "publish/PublishingService.h"
 #include "soap/InvokeRegistry.h"
-#include "soap/inquire_v1.h"
 #include "support/StringBody.h"
 #include "web/CGIApp.h"
 
@@ -85,10 +84,7 @@ namespace {
 class StartupEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        soap::InquireV1Startup();
-        publish::RegisterPublisher("/srv/cgi-bin/Hello.cgi");
-        HelloIntfStartup();
-        HelloImplStartup();
+        host::StartServices(HelloProgram(), "/srv/cgi-bin/Hello.cgi");
         soap::InvRegistry().AddInterfaceEntry(IKinds::Description());
         soap::InvRegistry().AddClassEntry(TKinds::Record());
     }

@@ -1,6 +1,6 @@
-#include "InteropModule.h"
+#include "interop/InteropModule.h"
 
-#include "Unit1.h"
+#include "module/Unit1.h"
 
 // The suite's objects cross the wire as multi-reference values; its peers
 // look for them where the SOAP encoding puts independent elements, at the

@@ -1,4 +1,4 @@
-#include "Unit1.h"
+#include "module/Unit1.h"
 
 #include "soap/OPToSOAPDomConv.h"
 

@@ -1,4 +1,4 @@
-#include "StandardHandles.h"
+#include "host/StandardHandles.h"
 
 #include <poll.h>
 #include <unistd.h>

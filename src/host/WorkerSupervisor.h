@@ -12,6 +12,8 @@ struct SupervisorSettings {
     // The listening socket the workers inherit (as their standard input).
     int ListenDescriptor = -1;
     unsigned Workers = 1;
+    // The name the supervisor's messages give ("Hello.cgi").
+    std::string Name;
     // The program each worker runs: the path it was started from, so that
     // a replacement after SIGHUP runs an upgraded binary.
     std::string Program;

@@ -1,10 +1,11 @@
-#include "FastCgiWorker.h"
+#include "host/FastCgiWorker.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,11 +19,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "FastCgiRequestLimits.h"
-#include "ListeningSocket.h"
 #include "base/Diagnostics.h"
 #include "base/Text.h"
 #include "fastcgi/ResponderConnection.h"
+#include "host/FastCgiRequestLimits.h"
+#include "host/ListeningSocket.h"
 
 namespace {
 
@@ -62,8 +63,9 @@ long PositiveSetting(const char* name, long fallback) {
 
 class FastCgiWorker::Loop {
 public:
-    explicit Loop(int listenSocket)
+    Loop(int listenSocket, std::string_view programName)
         : m_listen(listenSocket),
+          m_programName(programName),
           m_maxRequests(PositiveSetting("HELLO_FASTCGI_MAX_REQUESTS", 0)),
           // At most a day: the limit is for stalled clients, and a deadline
           // must not overflow the clock.
@@ -113,6 +115,7 @@ private:
     }
 
     int m_listen;
+    const std::string m_programName;
     int m_epoll = -1;
     const long m_maxRequests;
     const Clock::duration m_timeout;
@@ -397,8 +400,11 @@ int FastCgiWorker::Loop::Serve(web::TCGIApplication& application) {
     close(m_epoll);
     if (g_outOfMemory) {
         // Answered; the supervisor starts a fresh worker in this one's place.
-        static constexpr std::string_view kReport = "Hello.cgi: out of memory, ending this FastCGI process\n";
-        (void)!write(2, kReport.data(), kReport.size());
+        // Written in two pieces: nothing may be allocated here.
+        static constexpr std::string_view kReport = ": out of memory, ending this FastCGI process\n";
+        iovec pieces[] = {{const_cast<char*>(m_programName.data()), m_programName.size()},
+                          {const_cast<char*>(kReport.data()), kReport.size()}};
+        (void)!writev(2, pieces, 2);
         return 1;
     }
     return 0;
@@ -406,7 +412,8 @@ int FastCgiWorker::Loop::Serve(web::TCGIApplication& application) {
 
 // ---------------------------------------------------------------- worker
 
-FastCgiWorker::FastCgiWorker(int listenSocket) : m_loop(std::make_unique<Loop>(listenSocket)) {}
+FastCgiWorker::FastCgiWorker(int listenSocket, std::string_view programName)
+    : m_loop(std::make_unique<Loop>(listenSocket, programName)) {}
 
 FastCgiWorker::~FastCgiWorker() = default;
 

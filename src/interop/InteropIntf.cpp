@@ -1,4 +1,4 @@
-#include "InteropIntf.h"
+#include "interop/InteropIntf.h"
 
 #include "soap/InvokeRegistry.h"
 #include "soap/Registration.h"
@@ -60,7 +60,6 @@ const soap::InterfaceDescription& InteropTestPortType::Description() {
 }
 
 void InteropIntfStartup() {
-    soap::RegisterXSValueTypes();
     soap::TRemotableTypeRegistry& types = soap::RemTypeRegistry();
     for (const soap::TypeRecord* type :
          {&kArrayOfstringType, &kArrayOfintType, &kArrayOffloatType, &kSOAPStructType, &kArrayOfSOAPStructType,

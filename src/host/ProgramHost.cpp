@@ -1,8 +1,7 @@
-// Hello.cgi and Interop.cgi: one process, one request (or a FastCGI
-// responder). It hands the layers the real environment and the standard
-// handles; besides it only the host's own files (StandardHandles,
-// FastCgiHost) touch them, and the invokable objects' fatal-error line goes
-// straight to standard error.
+// The life of a program's process: one request (or a FastCGI responder).
+// It hands the layers the real environment and the standard handles; only
+// the host's files touch them, and the invokable objects' fatal-error line
+// goes straight to standard error.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -13,16 +12,13 @@
 #include <string>
 #include <string_view>
 
-#include "FastCgiHost.h"
-#include "ProgramServices.h"
-#include "StandardHandles.h"
 #include "base/CaughtFailure.h"
 #include "base/Diagnostics.h"
 #include "base/Exception.h"
 #include "base/Text.h"
-#include "publish/WSDLPub.h"
-#include "soap/InvokeRegistry.h"
-#include "soap/inquire_v1.h"
+#include "host/FastCgiHost.h"
+#include "host/Program.h"
+#include "host/StandardHandles.h"
 #include "web/CGIApp.h"
 
 extern char** environ;
@@ -59,8 +55,8 @@ web::TCGIApplication::RequestChannels ProcessRequest() {
 
 // The one diagnostic besides the response: a line on standard error, then
 // exit code 1. The code address is not meaningful here and is written as zero.
-int ReportAndFail(std::string_view className, std::string_view message) {
-    std::string module = "Hello.cgi";
+int ReportAndFail(std::string_view programName, std::string_view className, std::string_view message) {
+    std::string module(programName);
     char buffer[4096];
     ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
     if (n > 0 && static_cast<std::size_t>(n) < sizeof buffer) {
@@ -88,37 +84,36 @@ void EndServedProcess() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace host {
+
+int RunProgram(const Program& program, int argc, char** argv) {
     // A client that goes away makes writes fail instead of killing the process.
     signal(SIGPIPE, SIG_IGN);
     base::SetDiagnosticWriter(WriteStandardErrorLine);
     try {
         // FastCGI when started as a responder, else one CGI request. The
         // supervisor of persistent mode only starts workers.
-        std::unique_ptr<FastCgiHost> fastCgi = FastCgiHost::ForThisStart(argc, argv, environ);
+        std::unique_ptr<FastCgiHost> fastCgi = FastCgiHost::ForThisStart(program.Name, argc, argv, environ);
         if (fastCgi && fastCgi->Supervises()) return fastCgi->Supervise();
         std::function<web::TCGIApplication::RequestChannels()> request = ProcessRequest;
         if (fastCgi) request = [&fastCgi] { return fastCgi->CurrentRequest(); };
-        // Start-up, in a fixed order: the application first, then the
-        // registries and what registers itself in them, each before its first
-        // user. The UDDI inquiry interface comes first and so creates the
-        // registries.
+        // The application first, then the registries and what registers
+        // itself in them, each before its first user.
         auto application = std::make_unique<web::TCGIApplication>(std::move(request));
-        soap::InquireV1Startup();
-        soap::InvRegistry();
-        publish::RegisterPublisher(ExecutablePath());
-        ProgramServicesStartup();
+        StartServices(program, ExecutablePath());
 
         application->Initialize();
-        application->RegisterModuleClass(ProgramWebModuleClass());
+        application->RegisterModuleClass(program.ModuleClass());
         if (fastCgi) return fastCgi->Serve(*application);
         application->Run();
         EndServedProcess();
     } catch (...) {
         int exitCode = 1;
         const bool worded = base::HandleCaughtFailure(
-            [&exitCode](const base::Exception& e) { exitCode = ReportAndFail(e.ClassName(), e.Message()); });
-        return worded ? exitCode : ReportAndFail("Exception", "");
+            [&](const base::Exception& e) { exitCode = ReportAndFail(program.Name, e.ClassName(), e.Message()); });
+        return worded ? exitCode : ReportAndFail(program.Name, "Exception", "");
     }
     return 0;
 }
+
+}  // namespace host

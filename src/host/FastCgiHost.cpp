@@ -1,4 +1,4 @@
-#include "FastCgiHost.h"
+#include "host/FastCgiHost.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -9,9 +9,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "FastCgiWorker.h"
-#include "WorkerSupervisor.h"
 #include "base/Text.h"
+#include "host/FastCgiWorker.h"
+#include "host/WorkerSupervisor.h"
 
 namespace {
 
@@ -65,13 +65,15 @@ std::string ProgramPath(const char* argv0) {
     return argv0 ? argv0 : "";
 }
 
-constexpr std::string_view kUsage =
-    "usage : Hello.cgi [--fastcgi SOCKET-PATH|IPV4:PORT|[IPV6]:PORT] [--workers N] [--socket-mode MODE] "
-    "[--socket-group GROUP]";
+std::string Usage(std::string_view programName) {
+    return "usage : " + std::string(programName) +
+           " [--fastcgi SOCKET-PATH|IPV4:PORT|[IPV6]:PORT] [--workers N] [--socket-mode MODE] [--socket-group GROUP]";
+}
 
 }  // namespace
 
-std::unique_ptr<FastCgiHost> FastCgiHost::ForThisStart(int argc, char** argv, char** environment) {
+std::unique_ptr<FastCgiHost> FastCgiHost::ForThisStart(std::string_view programName, int argc, char** argv,
+                                                       char** environment) {
     const bool onStandardInput = IsListeningSocket(kStandardInput);
     if (onStandardInput) {
         const char* worker = Variable(environment, kWorkerVariable);
@@ -79,7 +81,7 @@ std::unique_ptr<FastCgiHost> FastCgiHost::ForThisStart(int argc, char** argv, ch
             FastCgiWorker::InstallSignalHandlers();
             std::unique_ptr<FastCgiHost> host(new FastCgiHost());
             host->m_listenSocket = kStandardInput;
-            host->m_worker = std::make_unique<FastCgiWorker>(kStandardInput);
+            host->m_worker = std::make_unique<FastCgiWorker>(kStandardInput, programName);
             return host;
         }
     }
@@ -105,10 +107,10 @@ std::unique_ptr<FastCgiHost> FastCgiHost::ForThisStart(int argc, char** argv, ch
     if (!cgi) {
         for (int i = 1; i < argc; ++i) {
             std::string_view option(argv[i]);
-            if (i + 1 >= argc || !isOption(option)) throw EFastCgiError(std::string(kUsage));
+            if (i + 1 >= argc || !isOption(option)) throw EFastCgiError(Usage(programName));
             std::string value = argv[++i];
             if (option == "--fastcgi") {
-                if (value.empty()) throw EFastCgiError(std::string(kUsage));
+                if (value.empty()) throw EFastCgiError(Usage(programName));
                 address = value;
             } else if (option == "--workers") {
                 workers = ParseWorkers(value);
@@ -129,6 +131,7 @@ std::unique_ptr<FastCgiHost> FastCgiHost::ForThisStart(int argc, char** argv, ch
 
     std::unique_ptr<FastCgiHost> host(new FastCgiHost());
     host->m_supervises = true;
+    host->m_name = programName;
     host->m_program = ProgramPath(argv[0]);
     if (activated) {
         if (!IsListeningSocket(kFirstActivatedSocket))
@@ -159,6 +162,7 @@ int FastCgiHost::Supervise() {
     SupervisorSettings settings;
     settings.ListenDescriptor = m_listenSocket;
     settings.Workers = m_workers;
+    settings.Name = m_name;
     settings.Program = m_program;
     return SuperviseWorkers(settings, m_ownSocket ? &*m_ownSocket : nullptr);
 }

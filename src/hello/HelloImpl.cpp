@@ -1,4 +1,4 @@
-#include "HelloImpl.h"
+#include "hello/HelloImpl.h"
 
 #include "soap/InvokeRegistry.h"
 #include "soap/Registration.h"

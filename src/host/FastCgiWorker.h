@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "web/CGIApp.h"
 
@@ -14,7 +15,8 @@ class FastCgiWorker {
 public:
     // Serves `listenSocket`; the limits come from the environment
     // (HELLO_FASTCGI_MAX_REQUESTS, HELLO_FASTCGI_MAX_PARAMS, HELLO_FASTCGI_TIMEOUT).
-    explicit FastCgiWorker(int listenSocket);
+    // `programName` is the name its messages give.
+    FastCgiWorker(int listenSocket, std::string_view programName);
     ~FastCgiWorker();
     FastCgiWorker(const FastCgiWorker&) = delete;
     FastCgiWorker& operator=(const FastCgiWorker&) = delete;

@@ -1,4 +1,4 @@
-#include "HelloIntf.h"
+#include "hello/HelloIntf.h"
 
 #include "soap/InvokeRegistry.h"
 #include "soap/Registration.h"

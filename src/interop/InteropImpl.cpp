@@ -1,4 +1,4 @@
-#include "InteropImpl.h"
+#include "interop/InteropImpl.h"
 
 #include "soap/InvokeRegistry.h"
 #include "soap/Registration.h"

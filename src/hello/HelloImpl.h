@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "HelloIntf.h"
+#include "hello/HelloIntf.h"
 #include "soap/IntfInfo.h"
 
 class THello : public soap::TInvokableClass, public IHello {

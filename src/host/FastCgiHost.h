@@ -7,9 +7,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
-#include "FastCgiWorker.h"
-#include "ListeningSocket.h"
+#include "host/FastCgiWorker.h"
+#include "host/ListeningSocket.h"
 #include "web/CGIApp.h"
 
 class FastCgiHost {
@@ -21,7 +22,9 @@ public:
     // server started the program as CGI: a CGI run can receive words of the
     // query string as arguments, and those must never pick a socket to bind.
     // Throws EFastCgiError for bad options or an address it cannot bind.
-    static std::unique_ptr<FastCgiHost> ForThisStart(int argc, char** argv, char** environment);
+    // `programName` is the name its messages give.
+    static std::unique_ptr<FastCgiHost> ForThisStart(std::string_view programName, int argc, char** argv,
+                                                     char** environment);
 
     ~FastCgiHost();
     FastCgiHost(const FastCgiHost&) = delete;
@@ -44,6 +47,7 @@ private:
     bool m_supervises = false;
     int m_listenSocket = -1;
     unsigned m_workers = 1;
+    std::string m_name;
     std::string m_program;
     std::optional<ListeningSocket> m_ownSocket;
     std::unique_ptr<FastCgiWorker> m_worker;

@@ -1,4 +1,4 @@
-#include "WorkerSupervisor.h"
+#include "host/WorkerSupervisor.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "ListeningSocket.h"
+#include "host/ListeningSocket.h"
 
 extern char** environ;
 
@@ -44,8 +44,8 @@ void InstallHandlers() {
     for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGCHLD}) sigaction(signal, &action, nullptr);
 }
 
-void Report(const std::string& line) {
-    std::string text = "Hello.cgi: " + line + "\n";
+void Report(const std::string& programName, const std::string& line) {
+    std::string text = programName + ": " + line + "\n";
     (void)!write(2, text.data(), text.size());
 }
 
@@ -122,7 +122,7 @@ private:
         pid_t pid = fork();
         if (pid != 0) sigprocmask(SIG_SETMASK, &previous, nullptr);
         if (pid < 0) {
-            Report(std::string("cannot start a worker: ") + std::strerror(errno));
+            Report(m_settings.Name, std::string("cannot start a worker: ") + std::strerror(errno));
             m_pendingStarts.push_back(Clock::now() + std::chrono::seconds(1));
             return;
         }
@@ -155,9 +155,10 @@ private:
             m_workers.erase(found);
             const bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
             if (!clean && !stopping) {
-                Report("worker " + std::to_string(pid) +
-                       (WIFSIGNALED(status) ? " killed by signal " + std::to_string(WTERMSIG(status))
-                                            : " ended with status " + std::to_string(WEXITSTATUS(status))));
+                Report(m_settings.Name,
+                       "worker " + std::to_string(pid) +
+                           (WIFSIGNALED(status) ? " killed by signal " + std::to_string(WTERMSIG(status))
+                                                : " ended with status " + std::to_string(WEXITSTATUS(status))));
             }
             if (!worker.Current || stopping) continue;
             // One that fails as soon as it starts is not restarted in a

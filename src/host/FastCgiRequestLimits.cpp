@@ -1,4 +1,4 @@
-#include "FastCgiRequestLimits.h"
+#include "host/FastCgiRequestLimits.h"
 
 #include <string_view>
 

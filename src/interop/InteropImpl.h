@@ -2,7 +2,7 @@
 // calls: every operation answers with the values it was given.
 #pragma once
 
-#include "InteropIntf.h"
+#include "interop/InteropIntf.h"
 #include "soap/IntfInfo.h"
 
 class TInteropTestPortType : public soap::TInvokableClass, public InteropTestPortType {

@@ -1,0 +1,3 @@
+#include "interop/InteropProgram.h"
+
+int main(int argc, char** argv) { return host::RunProgram(InteropProgram(), argc, argv); }
