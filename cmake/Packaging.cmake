@@ -11,7 +11,7 @@ set(HELLO_SYSTEMD_UNIT_DIR "/lib/systemd/system" CACHE STRING "Directory of the 
 set(HELLO_CONFIG_DIR "${CMAKE_INSTALL_FULL_SYSCONFDIR}/hello-soap")
 set(HELLO_PROGRAM_PATH "${CMAKE_INSTALL_PREFIX}/${HELLO_CGI_INSTALL_DIR}/Hello.cgi")
 
-set(CPACK_PACKAGE_VERSION "1.0.0")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 
 # The program's options and environment variables as the manual page and
 # the service unit name them: the one place to correct them.
@@ -19,6 +19,8 @@ set(HELLO_OPTION_FASTCGI "--fastcgi")
 set(HELLO_OPTION_WORKERS "--workers")
 set(HELLO_OPTION_SOCKET_MODE "--socket-mode")
 set(HELLO_OPTION_SOCKET_GROUP "--socket-group")
+set(HELLO_OPTION_VERSION "--version")
+set(HELLO_OPTION_HELP "--help")
 set(HELLO_VARIABLE_MAX_REQUEST_BODY "HELLO_MAX_REQUEST_BODY")
 set(HELLO_VARIABLE_MAX_REQUESTS "HELLO_FASTCGI_MAX_REQUESTS")
 set(HELLO_VARIABLE_MAX_PARAMS "HELLO_FASTCGI_MAX_PARAMS")

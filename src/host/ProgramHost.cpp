@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,7 @@
 #include "base/Diagnostics.h"
 #include "base/Exception.h"
 #include "base/Text.h"
+#include "host/CommandLine.h"
 #include "host/FastCgiHost.h"
 #include "host/Program.h"
 #include "host/StandardHandles.h"
@@ -91,6 +93,22 @@ int RunProgram(const Program& program, int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
     base::SetDiagnosticWriter(WriteStandardErrorLine);
     try {
+        // --version, --help and a command line that is not the program's,
+        // answered before anything is set up. A plain CGI run (no
+        // arguments) pays nothing for it.
+        if (argc > 1) {
+            const bool startedAsCgi = std::getenv("GATEWAY_INTERFACE") != nullptr;
+            if (std::optional<CommandLineAnswer> answer = AnswerCommandLine(program, argc, argv, startedAsCgi)) {
+                if (answer->ToStandardError) {
+                    std::string_view text = answer->Text;
+                    if (text.ends_with('\n')) text.remove_suffix(1);
+                    WriteStandardErrorLine(text);
+                } else {
+                    WriteStandardOutput(answer->Text);
+                }
+                return answer->ExitCode;
+            }
+        }
         // FastCGI when started as a responder, else one CGI request. The
         // supervisor of persistent mode only starts workers.
         std::unique_ptr<FastCgiHost> fastCgi = FastCgiHost::ForThisStart(program.Name, argc, argv, environ);

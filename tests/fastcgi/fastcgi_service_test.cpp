@@ -335,7 +335,6 @@ TEST(FastCgiService, OnlyAddressesWrittenOutInFullAreTaken) {
     ExpectRefused({"--fastcgi", "/tmp/x.sock", "--socket-mode", "0999"}, "0999");
     ExpectRefused({"--fastcgi", "/tmp/x.sock", "--socket-group", "no-such-group-here"}, "no-such-group-here");
     ExpectRefused({"--fastcgi", "127.0.0.1:1", "--socket-mode", "0600"}, "--socket-mode");
-    ExpectRefused({"--fastcgi"}, "usage");
     ExpectRefused({"--workers", "2"}, "socket");
 }
 
