@@ -106,7 +106,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "apache2 | lighttpd | nginx")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
-  ${package_source}/conffiles ${package_source}/prerm ${package_source}/postrm)
+  ${package_source}/conffiles ${package_source}/postinst ${package_source}/prerm ${package_source}/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 # The program ships stripped; its debugging information goes to a package of
 # its own (hello-soap-dbgsym, a .ddeb), found by build id, so that a crash

@@ -112,6 +112,14 @@ for library in glibc gcc- expat; do
     grep -q "\(^\|, \)$library" <<<"$built_using" || fail "Built-Using does not name $library: $built_using"
 done
 (($(grep -c '^Files: ' "$doc/copyright") == entries + 1)) || fail "copyright: not one paragraph per Built-Using entry"
+# --version names the same packages as Built-Using: what went in.
+versions=$("$root/usr/lib/cgi-bin/hello/Hello.cgi" --version </dev/null)
+for library in expat glibc; do
+    said=$(sed -nE "s/.*, paquet Debian $library ([^ ]+)\$/\1/p" <<<"$versions")
+    [[ -n $said ]] || fail "--version does not name the $library package: $versions"
+    grep -qF "$library (= $said)" <<<"$built_using" ||
+        fail "--version names $library $said, Built-Using does not: $built_using"
+done
 # The changelog and the manual page, which names every option and
 # environment variable that the program's code names.
 [[ $(zcat "$doc/changelog.gz" | dpkg-parsechangelog -l- -S Version) == "$version" ]] ||
