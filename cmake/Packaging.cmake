@@ -47,6 +47,7 @@ add_custom_target(hello_package_documents ALL DEPENDS ${package_build}/Hello.cgi
 
 install(TARGETS hello_cgi RUNTIME DESTINATION ${HELLO_CGI_INSTALL_DIR})
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${HELLO_DOC_INSTALL_DIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${HELLO_DOC_INSTALL_DIR}/docs)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${HELLO_DOC_INSTALL_DIR}/examples)
 install(FILES ${package_build}/changelog.gz DESTINATION ${HELLO_DOC_INSTALL_DIR})
 install(FILES ${package_build}/Hello.cgi.8.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
