@@ -171,6 +171,8 @@ void ExpatEvents::Run(std::string_view bytes) {
     const bool bounded = m_options.MaxMarkupBytes != 0 && bytes.size() > m_options.MaxMarkupBytes;
     const std::size_t slice = bounded ? std::size_t{16} << 10 : std::size_t{1} << 30;
     std::size_t offset = 0;
+    // Where the unfinished piece of markup starts, as last reported.
+    std::size_t pieceStart = 0;
     XML_Status status = XML_STATUS_OK;
     do {
         std::size_t length = bytes.size() - offset < slice ? bytes.size() - offset : slice;
@@ -180,8 +182,12 @@ void ExpatEvents::Run(std::string_view bytes) {
         status = XML_Parse(m_parser, bytes.data() + offset, static_cast<int>(length), last ? XML_TRUE : XML_FALSE);
         offset += length;
         if (status == XML_STATUS_OK && bounded && !m_error) {
+            // A parser that puts off a piece of markup it has not got whole
+            // (expat does, rather than read it again at every slice)
+            // reports no position: the piece still starts where it did.
             XML_Index reported = XML_GetCurrentByteIndex(m_parser);
-            if (reported >= 0 && offset - static_cast<std::size_t>(reported) > m_options.MaxMarkupBytes)
+            if (reported >= 0) pieceStart = static_cast<std::size_t>(reported);
+            if (offset - pieceStart > m_options.MaxMarkupBytes)
                 throw EDOMMarkupLimitExceeded(
                     base::Format(base::Utf8ToCp1252("Balise de plus de %d octets"),
                                  {std::to_string(static_cast<long long>(m_options.MaxMarkupBytes))}));
