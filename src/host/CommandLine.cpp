@@ -133,7 +133,8 @@ namespace host {
 std::optional<CommandLineAnswer> AnswerCommandLine(const Program& program, int argc, const char* const* argv,
                                                    bool startedAsCgi) {
     if (startedAsCgi || argc < 2) return std::nullopt;
-    for (int i = 1; i < argc; ++i) {
+    int i = 1;
+    while (i < argc) {
         const std::string_view word(argv[i]);
         if (word == "--version") return CommandLineAnswer{VersionText(program.Name)};
         if (word == "--help") return CommandLineAnswer{HelpText(program.Name)};
@@ -143,8 +144,12 @@ std::optional<CommandLineAnswer> AnswerCommandLine(const Program& program, int a
             return Refusal(program.Name, (looksLikeOption ? "option inconnue « " : "argument inattendu « ") +
                                              std::string(word) + " »");
         }
+        if (option->ValueName.empty()) {
+            ++i;
+            continue;
+        }
         if (i + 1 >= argc) return Refusal(program.Name, "l'option « " + std::string(word) + " » attend une valeur");
-        ++i;
+        i += 2;
     }
     return std::nullopt;
 }
