@@ -147,7 +147,11 @@ private:
         }
         if (type.Kind == tkClass) {
             if (m_options & soSendMultiRefObj) {
-                m_writer.SetAttribute({}, "href", "#" + std::to_string(static_cast<long long>(m_pending.size() + 1)));
+                // Appended rather than "#" + text: GCC 12 warns of an overlap
+                // inside the standard library for that form (a false alarm).
+                std::string reference(1, '#');
+                reference += std::to_string(static_cast<long long>(m_pending.size() + 1));
+                m_writer.SetAttribute({}, "href", reference);
                 m_pending.push_back({&type, &value});
                 return;
             }
