@@ -156,8 +156,7 @@ TEST_F(Registered, MissingArgumentsReadAsEmpty) {
 TEST_F(Registered, PublisherObjectsCarryTheirPorts) {
     publish::TWSDLPublish object;
     object.TargetNamespace = "http://t/";
-    object.PortNames = {"A", "B"};
-    object.PortAddresses = {"http://a/", "http://b/"};
+    object.Ports = {{"A", "http://a/"}, {"B", "http://b/"}};
     auto document = xml::Document::Parse(object.GetWSDLForPortType(soap::WideString("IHELLO")));
     const xml::Node& root = *document->DocumentElement();
     EXPECT_EQ(root.FindAttribute("", "targetNamespace")->Value, "http://t/");
