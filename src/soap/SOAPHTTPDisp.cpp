@@ -23,6 +23,10 @@ class TWebRequestStream {
 public:
     explicit TWebRequestStream(web::TWebRequest& request) : m_request(request) {
         const long long declared = request.ContentLength();
+        // A body of no known length (none declared, a negative length, or
+        // one that is not a number) cannot size the stream. Though it reads
+        // as a write error, this is the text clients of the endpoint have
+        // always been given for it, and kept so.
         if (declared < 0) throw base::Exception(base::Utf8ToCp1252("Erreur d'écriture dans le flux"));
         m_size = static_cast<std::size_t>(declared);
     }
