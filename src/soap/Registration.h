@@ -102,8 +102,8 @@ std::optional<std::size_t> VirtualPositionOf(Method method) noexcept {
     }
 }
 
-// Throws ETypeRegistryException: the operation at `index` of the interface's
-// list is not its virtual at that position.
+// Throws ETypeRegistryException: the operation `operationName` of the
+// interface's list is not the interface's virtual at its place in the list.
 [[noreturn]] void ThrowOperationOutOfPlace(std::string_view interfaceName, std::string_view operationName);
 
 template <class Intf, class R, class... A, std::size_t... I>
