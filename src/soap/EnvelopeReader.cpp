@@ -301,8 +301,8 @@ private:
         return sizes;
     }
     [[noreturn]] static void BadArrayType(const std::string& text) {
-        throw ESOAPDomConvertError(base::Format(
-            base::Utf8ToCp1252("Requête SOAP incorrecte : arrayType '%s' incorrect"), {base::Utf8ToCp1252(text)}));
+        throw ESOAPDomConvertError(
+            base::Utf8Text{base::Format("Requête SOAP incorrecte : arrayType '%s' incorrect", {text})});
     }
     [[noreturn]] static void SizeMismatch() {
         throw ESOAPDomConvertError(base::Utf8ToCp1252(

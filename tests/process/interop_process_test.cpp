@@ -140,9 +140,24 @@ const Case kCases[] = {
     {"FloatShortest", "echoFloat", "<inputFloat>0.100000001490116</inputFloat>", "", Scalar("float", "0.1")},
     {"FloatBeyondRange", "echoFloat", "<inputFloat>1e39</inputFloat>", "",
      ConverterFault("Requête SOAP incorrecte : '1e39' n'est pas une valeur xsd:float correcte"), true},
+    // Too small to be told from zero is outside the range as much as too
+    // large is: neither becomes a value the client did not send.
+    {"FloatBelowRange", "echoFloat", "<inputFloat>1e-400</inputFloat>", "",
+     ConverterFault("Requête SOAP incorrecte : '1e-400' n'est pas une valeur xsd:float correcte"), true},
+    {"FloatBelowTheSmallestSubnormal", "echoFloat", "<inputFloat>-1e-46</inputFloat>", "",
+     ConverterFault("Requête SOAP incorrecte : '-1e-46' n'est pas une valeur xsd:float correcte"), true},
+    {"FloatZeroWithAnExponent", "echoFloat", "<inputFloat>0e-400</inputFloat>", "", Scalar("float", "0")},
     {"FloatSmallLetters", "echoFloat", "<inputFloat>-inf</inputFloat>", "", Scalar("float", "-INF")},
     {"FloatComma", "echoFloat", "<inputFloat>1,5</inputFloat>", "",
      ConverterFault("Requête SOAP incorrecte : '1,5' n'est pas une valeur xsd:float correcte"), true},
+    // The fault shows what was sent, characters beyond any 8-bit code page included.
+    {"IntegerOutsideEveryCodePage", "echoInteger", "<inputInteger>\xC5\x9D\xE2\x82\xAC\xF0\x9F\x98\x80</inputInteger>",
+     "",
+     ConverterFault(
+         "Requête SOAP incorrecte : '\xC5\x9D\xE2\x82\xAC\xF0\x9F\x98\x80' n'est pas une valeur xsd:int correcte"),
+     true},
+    {"ArrayTypeOutsideEveryCodePage", "echoIntegerArray", "<inputIntegerArray enc:arrayType=\"xsd:int[\xC5\x9D]\"/>",
+     "", ConverterFault("Requête SOAP incorrecte : arrayType 'xsd:int[\xC5\x9D]' incorrect"), true},
     {"BooleanOne", "echoBoolean", "<inputBoolean>1</inputBoolean>", "", Scalar("boolean", "true")},
     {"BooleanZero", "echoBoolean", "<inputBoolean>0</inputBoolean>", "", Scalar("boolean", "false")},
     {"BooleanFalse", "echoBoolean", "<inputBoolean>false</inputBoolean>", "", Scalar("boolean", "false")},
