@@ -100,7 +100,8 @@ OperationOf<Intf> Operation(std::string_view name, R (Intf::*method)(A...), Name
     entry.Name = name;
     entry.Convention = CallingConvention::StdCall;
     entry.Params = {TIntfParamEntry{std::string_view(parameterNames), detail::PassingOf<A>(),
-                                    &ValueTraits<detail::ValueType<A>>::Type()}...};
+                                    &ValueTraits<detail::ValueType<A>>::Type(),
+                                    !IsOptionalValue<detail::ValueType<A>>}...};
     if constexpr (!std::is_void_v<R>) entry.ResultInfo = &ValueTraits<R>::Type();
     entry.Invoke = [method](TInvokableClass& object, const ClassRecord& classType, TInvContext& context) {
         // The class's own record knows its interfaces at a glance; any other

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,12 @@ namespace soap {
 
 template <class T>
 struct ValueTraits;
+
+// Whether T has room for an absent value (std::optional has).
+template <class T>
+inline constexpr bool IsOptionalValue = false;
+template <class T>
+inline constexpr bool IsOptionalValue<std::optional<T>> = true;
 
 // 8-bit text.
 template <>

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -79,6 +80,21 @@ namespace detail {
 // value; a value of another shape raises ESOAPDomConvertError.
 const CompoundValue& CompoundOf(const CallValue& value, std::size_t rank);
 
+// Whether a member or an item of type T may be absent or nil: std::optional
+// says so, and a string reads as the empty string. Any other value that is
+// missing has nothing to be read as, and raises ESOAPDomConvertError
+// naming what is missing.
+template <class T>
+inline constexpr bool kMayBeAbsent =
+    IsOptionalValue<T> || std::is_same_v<T, WideString> || std::is_same_v<T, std::string>;
+[[noreturn]] void ThrowAbsentMember(std::string_view typeName, std::string_view memberName);
+[[noreturn]] void ThrowAbsentItem(std::string_view arrayTypeName);
+template <class T>
+void CheckPresent(const CallValue& value, std::string_view arrayTypeName) {
+    if constexpr (!kMayBeAbsent<T>)
+        if (std::holds_alternative<std::monostate>(value)) ThrowAbsentItem(arrayTypeName);
+}
+
 }  // namespace detail
 
 // A std::vector of Item that travels as the array type Record (whose
@@ -114,7 +130,10 @@ struct ValueTraits<NamedArray<Item, Record>> {
         } else {
             const CompoundValue& array = detail::CompoundOf(value, 1);
             items.reserve(array.Items.size());
-            for (const CallValue& item : array.Items) items.push_back(ValueTraits<Item>::FromValue(item));
+            for (const CallValue& item : array.Items) {
+                detail::CheckPresent<Item>(item, Record.Name);
+                items.push_back(ValueTraits<Item>::FromValue(item));
+            }
         }
         return items;
     }
@@ -139,7 +158,10 @@ struct ValueTraits<NamedArray2D<Item, Record>> {
         items.Rows = array.Dimensions[0];
         items.Columns = array.Dimensions[1];
         items.Items.reserve(array.Items.size());
-        for (const CallValue& item : array.Items) items.Items.push_back(ValueTraits<Item>::FromValue(item));
+        for (const CallValue& item : array.Items) {
+            detail::CheckPresent<Item>(item, Record.Name);
+            items.Items.push_back(ValueTraits<Item>::FromValue(item));
+        }
         return items;
     }
 };
@@ -148,7 +170,8 @@ struct ValueTraits<NamedArray2D<Item, Record>> {
 // Members name the data members `Members` in the same order:
 //   template <> struct soap::ValueTraits<Point>
 //       : soap::ObjectTraits<Point, kPointType, &Point::X, &Point::Y> {};
-// A nil or absent object reads as one whose members are all absent.
+// A member that is absent or nil reads as such where its type may be absent
+// (detail::kMayBeAbsent) and raises ESOAPDomConvertError where it may not.
 template <class T, const TypeRecord& Record, auto... Members>
 struct ObjectTraits {
     static const TypeRecord& Type() noexcept { return Record; }
@@ -163,13 +186,20 @@ struct ObjectTraits {
         const CompoundValue& compound = detail::CompoundOf(value, 0);
         T object{};
         std::size_t i = 0;
-        ((object.*Members = MemberTraits<Members>::FromValue(i < compound.Items.size() ? compound.Items[i] : kAbsent),
-          ++i),
-         ...);
+        ((object.*Members = ReadMember<Members>(i < compound.Items.size() ? compound.Items[i] : kAbsent, i), ++i), ...);
         return object;
     }
 
 private:
+    template <auto Member>
+    static auto ReadMember(const CallValue& value, std::size_t index) {
+        using M = std::remove_cvref_t<decltype(std::declval<T&>().*Member)>;
+        if constexpr (!detail::kMayBeAbsent<M>)
+            if (std::holds_alternative<std::monostate>(value))
+                detail::ThrowAbsentMember(Record.Name,
+                                          index < Record.Members.size() ? Record.Members[index].Name : "?");
+        return ValueTraits<M>::FromValue(value);
+    }
     template <auto Member>
     using MemberTraits = ValueTraits<std::remove_cvref_t<decltype(std::declval<T&>().*Member)>>;
 };

@@ -171,6 +171,10 @@ void ExpatEvents::Run(std::string_view bytes) {
     const bool bounded = m_options.MaxMarkupBytes != 0 && bytes.size() > m_options.MaxMarkupBytes;
     const std::size_t slice = bounded ? std::size_t{16} << 10 : std::size_t{1} << 30;
     std::size_t offset = 0;
+    // Where the parser last reported itself. It reports no position after
+    // a slice it only kept, waiting for more of an unfinished token: that
+    // token started no later than the position it reported last.
+    std::size_t reportedAt = 0;
     XML_Status status = XML_STATUS_OK;
     do {
         std::size_t length = bytes.size() - offset < slice ? bytes.size() - offset : slice;
@@ -180,8 +184,9 @@ void ExpatEvents::Run(std::string_view bytes) {
         status = XML_Parse(m_parser, bytes.data() + offset, static_cast<int>(length), last ? XML_TRUE : XML_FALSE);
         offset += length;
         if (status == XML_STATUS_OK && bounded && !m_error) {
-            XML_Index reported = XML_GetCurrentByteIndex(m_parser);
-            if (reported >= 0 && offset - static_cast<std::size_t>(reported) > m_options.MaxMarkupBytes)
+            const XML_Index reported = XML_GetCurrentByteIndex(m_parser);
+            if (reported >= 0) reportedAt = static_cast<std::size_t>(reported);
+            if (offset - reportedAt > m_options.MaxMarkupBytes)
                 throw EDOMMarkupLimitExceeded(
                     base::Format(base::Utf8ToCp1252("Balise de plus de %d octets"),
                                  {std::to_string(static_cast<long long>(m_options.MaxMarkupBytes))}));
