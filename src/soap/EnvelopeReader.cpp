@@ -278,6 +278,16 @@ private:
             uri = "http://www.w3.org/XML/1998/namespace";
             return true;
         }
+        // A client of wide use writes its types with these prefixes in
+        // envelopes that bind other ones: they mean what they always do.
+        if (prefix == "xsd" || prefix == "xs") {
+            uri = kXMLSchemaNamespace;
+            return true;
+        }
+        if (prefix == "SOAP-ENC" || prefix == "soapenc") {
+            uri = kSoapEncodingNamespace;
+            return true;
+        }
         uri.clear();
         return prefix.empty();
     }
@@ -589,12 +599,13 @@ private:
         for (const xml::Node* item : items) {
             // A row that holds text is an item of an array whose sizes
             // are not given: it cannot be told which row it is in.
-            const xml::Node& rowElement = ResolveValue(*item, rowType);
+            const xml::Node& rowElement = Resolve(*item);
             if (rowElement.ChildElementCount() == 0 && !rowElement.Text().empty())
                 throw ESOAPDomConvertError(
                     base::Format(base::Utf8ToCp1252("Requête SOAP incorrecte : un tableau à %d dimensions sans "
                                                     "arrayType qui en donne les tailles"),
                                  {std::to_string(static_cast<unsigned long long>(rank))}));
+            ResolveValue(*item, rowType);
             CallValue row = ReadTyped(rowElement, *rowType, depth + 1, true);
             CompoundValue rowValue;
             if (auto* compound = std::get_if<CompoundValue>(&row))

@@ -484,6 +484,17 @@ TEST(InteropExpansion, SharedValuesAreBoundedAsTheyAreCopied) {
     }
 }
 
+// A client of wide use types its values with "xsd:" in envelopes that bind
+// the schema to another prefix: the usual prefixes mean what they always do.
+TEST(InteropTypes, TheUsualSchemaPrefixReadsUnbound) {
+    const std::string body =
+        "<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\""
+        " xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
+        "<soap:Body><m:echoInteger xmlns:m=\"http://soapinterop.org/\"><inputInteger xsi:type=\"xsd:int\">7"
+        "</inputInteger></m:echoInteger></soap:Body></soap:Envelope>";
+    EXPECT_EQ(Call(body).Stdout, Answer(Response("echoInteger", Scalar("int", "7"))));
+}
+
 // A value that refers to the call's own element would hold the call.
 TEST(InteropReferences, AValueThatIsTheCallIsRefused) {
     const std::string body = kRequestStart +
