@@ -171,9 +171,12 @@ void ExpatEvents::Run(std::string_view bytes) {
     const bool bounded = m_options.MaxMarkupBytes != 0 && bytes.size() > m_options.MaxMarkupBytes;
     const std::size_t slice = bounded ? std::size_t{16} << 10 : std::size_t{1} << 30;
     std::size_t offset = 0;
-    // Where the parser last reported itself. It reports no position after
-    // a slice it only kept, waiting for more of an unfinished token: that
-    // token started no later than the position it reported last.
+    // The parser may keep a slice unread, waiting for more of a token that
+    // it had not finished (it reports no position then): each slice is read
+    // at once, so that what is unfinished after it is known. Slices bound
+    // what that costs. Before its first report, the unfinished piece starts
+    // at the beginning.
+    if (bounded) XML_SetReparseDeferralEnabled(m_parser, XML_FALSE);
     std::size_t reportedAt = 0;
     XML_Status status = XML_STATUS_OK;
     do {
