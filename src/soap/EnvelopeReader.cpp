@@ -262,7 +262,7 @@ private:
 
     // The namespace a prefix of a QName is bound to at `element`; false when
     // it is bound nowhere ("" is the default namespace, which may be none).
-    static bool NamespaceOfPrefix(const xml::Node& element, std::string_view prefix, std::string& uri) {
+    static bool NamespaceOfPrefix(const xml::Node& element, std::string_view prefix, std::string_view& uri) {
         for (const xml::Node* node = &element; node; node = node->Parent()) {
             for (const xml::Attribute& attribute : node->Attributes()) {
                 if (!attribute.IsNamespaceDeclaration()) continue;
@@ -275,7 +275,7 @@ private:
             }
         }
         if (prefix == "xml") {
-            uri = "http://www.w3.org/XML/1998/namespace";
+            uri = std::string_view("http://www.w3.org/XML/1998/namespace");
             return true;
         }
         // A client of wide use writes its types with these prefixes in
@@ -288,7 +288,7 @@ private:
             uri = kSoapEncodingNamespace;
             return true;
         }
-        uri.clear();
+        uri = {};
         return prefix.empty();
     }
 
@@ -338,7 +338,7 @@ private:
         const std::size_t colon = qname.find(':');
         const std::string_view prefix = colon == std::string_view::npos ? std::string_view() : qname.substr(0, colon);
         const std::string_view name = colon == std::string_view::npos ? qname : qname.substr(colon + 1);
-        std::string uri;
+        std::string_view uri;
         if (!NamespaceOfPrefix(element, prefix, uri))
             throw ESOAPDomConvertError(base::Utf8Text{
                 base::Format("Requête SOAP incorrecte : le préfixe du type '%s' n'est pas déclaré", {xsiType->Value})});
@@ -348,12 +348,20 @@ private:
                          {element.LocalName(), xsiType->Value})});
     }
 
-    static bool TypeAccepts(const TypeRecord& type, std::string_view uri, std::string_view name) {
-        if (std::optional<XmlName> registered = RemTypeRegistry().TypeInfoToXSD(type))
+    // The registered XML name of `type`, asked of the registry once per
+    // type and request: a request names few types, and many values.
+    const std::optional<XmlName>& RegisteredName(const TypeRecord& type) const {
+        for (const auto& [record, name] : m_registeredNames)
+            if (record == &type) return name;
+        return m_registeredNames.emplace_back(&type, RemTypeRegistry().TypeInfoToXSD(type)).second;
+    }
+
+    bool TypeAccepts(const TypeRecord& type, std::string_view uri, std::string_view name) const {
+        if (const std::optional<XmlName>& registered = RegisteredName(type))
             if (registered->URI == uri && registered->Name == name) return true;
         if (type.Kind == tkDynArray) return uri == kSoapEncodingNamespace && name == "Array";
         if (type.Kind == tkClass) {
-            if (RemTypeRegistry().IsRegistered(type)) return false;
+            if (RegisteredName(type)) return false;
             // Named as the writer names a class without a registration.
             return uri == "urn:" + std::string(type.UnitName.empty() ? type.Name : type.UnitName) && name == type.Name;
         }
@@ -646,6 +654,7 @@ private:
     std::unordered_set<const xml::Node*> m_reading;
     std::size_t m_valuesRead = 0;
     std::size_t m_valueBytes = 0;
+    mutable std::vector<std::pair<const TypeRecord*, std::optional<XmlName>>> m_registeredNames;
 };
 
 }  // namespace
