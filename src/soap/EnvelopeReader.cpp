@@ -148,7 +148,7 @@ private:
         const std::size_t index = LookupMethod(*method);
         const TIntfMethEntry& entry = m_metaData.Methods[index];
         m_context.SetArgCount(entry.Params.size());
-        m_reading.insert(method);
+        m_reading.push_back(method);
         for (std::size_t i = 0; i < entry.Params.size(); ++i) {
             const TIntfParamEntry& param = entry.Params[i];
             if (param.Passing == ParameterPassing::Out) continue;
@@ -166,7 +166,7 @@ private:
                 throw ESOAPDomConvertError(base::Utf8Text{
                     base::Format("Requête SOAP incorrecte : le paramètre '%s' est absent ou nil", {name})});
         }
-        m_reading.erase(method);
+        m_reading.pop_back();
         m_methodIndex = index;
     }
 
@@ -207,13 +207,20 @@ private:
         const xml::Attribute* nil = FindInstanceAttribute(element, "nil");
         return nil && IsTrueFlag(nil->Value);
     }
+    // The attribute `name` of the schema instance namespace; with the
+    // options that ask for every schema, of the drafts' too (the current
+    // namespace first). One pass over the attributes.
     const xml::Attribute* FindInstanceAttribute(const xml::Node& element, std::string_view name) const {
-        const xml::Attribute* found = element.FindAttribute(kXMLSchemaInstanceNamespace, name);
-        if (!found && (m_options & soTryAllSchema)) {
-            for (std::string_view ns : {kXMLSchemaInstance1999Namespace, kXMLSchemaInstance2000Namespace})
-                if ((found = element.FindAttribute(ns, name)) != nullptr) break;
+        const xml::Attribute* draft = nullptr;
+        for (const xml::Attribute& attribute : element.Attributes()) {
+            if (attribute.LocalName != name) continue;
+            if (attribute.NamespaceURI == kXMLSchemaInstanceNamespace) return &attribute;
+            if (!draft && (m_options & soTryAllSchema) &&
+                (attribute.NamespaceURI == kXMLSchemaInstance1999Namespace ||
+                 attribute.NamespaceURI == kXMLSchemaInstance2000Namespace))
+                draft = &attribute;
         }
-        return found;
+        return draft;
     }
 
     // The value of a parameter. The XML layer's text is UTF-8: wide strings
@@ -425,14 +432,14 @@ private:
         // An element that holds itself, through references, has no value;
         // nor has one inside the value being read, the call's own element
         // included.
-        if (m_reading.count(&element))
+        if (std::find(m_reading.begin(), m_reading.end(), &element) != m_reading.end())
             throw ESOAPDomConvertError(
                 base::Utf8ToCp1252("Requête SOAP incorrecte : valeur qui se contient elle-même"));
         if (IsNil(element)) return {};
         if (type.Kind == tkDynArray || type.Kind == tkClass) {
-            m_reading.insert(&element);
+            m_reading.push_back(&element);
             CallValue value = type.Kind == tkClass ? ReadObject(element, type, depth) : ReadArray(element, type, depth);
-            m_reading.erase(&element);
+            m_reading.pop_back();
             if (type.Kind == tkDynArray && IsStringArray(type) && !asRow) return StringsOf(std::move(value));
             return value;
         }
@@ -650,8 +657,8 @@ private:
     bool m_bodyIdsIndexed = false;
     std::unordered_map<std::string, const xml::Node*> m_bodyIds;
     // Objects and arrays being read, and the call's element, for references
-    // that lead back into them.
-    std::unordered_set<const xml::Node*> m_reading;
+    // that lead back into them: as many as the values nest (kMaxValueDepth).
+    std::vector<const xml::Node*> m_reading;
     std::size_t m_valuesRead = 0;
     std::size_t m_valueBytes = 0;
     mutable std::vector<std::pair<const TypeRecord*, std::optional<XmlName>>> m_registeredNames;
