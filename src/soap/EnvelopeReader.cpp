@@ -269,18 +269,36 @@ private:
 
     // The namespace a prefix of a QName is bound to at `element`; false when
     // it is bound nowhere ("" is the default namespace, which may be none).
-    static bool NamespaceOfPrefix(const xml::Node& element, std::string_view prefix, std::string_view& uri) {
-        for (const xml::Node* node = &element; node; node = node->Parent()) {
-            for (const xml::Attribute& attribute : node->Attributes()) {
-                if (!attribute.IsNamespaceDeclaration()) continue;
-                const bool declares = prefix.empty() ? attribute.Prefix.empty() && attribute.LocalName == "xmlns"
-                                                     : attribute.Prefix == "xmlns" && attribute.LocalName == prefix;
-                if (declares) {
-                    uri = attribute.Value;
-                    return true;
-                }
+    // The items of an array, and the members of an object, share the scope
+    // around them: the last scope asked about is remembered (the tree
+    // outlives the reader, so its texts may be held).
+    bool NamespaceOfPrefix(const xml::Node& element, std::string_view prefix, std::string_view& uri) const {
+        if (Declares(element, prefix, uri)) return true;
+        const xml::Node* scope = element.Parent();
+        if (!scope || scope != m_prefixScope || prefix != m_prefix) {
+            m_prefixScope = scope;
+            m_prefix = prefix;
+            m_prefixBound = InScope(scope, prefix, m_prefixURI);
+        }
+        uri = m_prefixURI;
+        return m_prefixBound;
+    }
+    // The namespace declared for `prefix` on `element` itself.
+    static bool Declares(const xml::Node& element, std::string_view prefix, std::string_view& uri) {
+        for (const xml::Attribute& attribute : element.Attributes()) {
+            if (!attribute.IsNamespaceDeclaration()) continue;
+            const bool declares = prefix.empty() ? attribute.Prefix.empty() && attribute.LocalName == "xmlns"
+                                                 : attribute.Prefix == "xmlns" && attribute.LocalName == prefix;
+            if (declares) {
+                uri = attribute.Value;
+                return true;
             }
         }
+        return false;
+    }
+    static bool InScope(const xml::Node* scope, std::string_view prefix, std::string_view& uri) {
+        for (const xml::Node* node = scope; node; node = node->Parent())
+            if (Declares(*node, prefix, uri)) return true;
         if (prefix == "xml") {
             uri = std::string_view("http://www.w3.org/XML/1998/namespace");
             return true;
@@ -662,6 +680,10 @@ private:
     std::size_t m_valuesRead = 0;
     std::size_t m_valueBytes = 0;
     mutable std::vector<std::pair<const TypeRecord*, std::optional<XmlName>>> m_registeredNames;
+    mutable const xml::Node* m_prefixScope = nullptr;
+    mutable std::string_view m_prefix;
+    mutable std::string_view m_prefixURI;
+    mutable bool m_prefixBound = false;
 };
 
 }  // namespace
