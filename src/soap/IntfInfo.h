@@ -148,6 +148,10 @@ struct TIntfParamEntry {
     std::string_view Name;
     ParameterPassing Passing = ParameterPassing::Value;
     const TypeRecord* Info = nullptr;
+    // A parameter whose C++ type has no room for an absent value: a request
+    // that leaves it out or sends it nil cannot be read (a string reads as
+    // the empty string). Its C++ type says so (std::optional may be absent).
+    bool Required = false;
 };
 
 class TInvokableClass;

@@ -1,5 +1,7 @@
 #include "soap/OPToSOAPDomConv.h"
 
+#include <algorithm>
+
 #include "soap/EnvelopeReader.h"
 #include "soap/InvokeRegistry.h"
 #include "soap/LiteralEnvelope.h"
@@ -272,10 +274,23 @@ bool MayReferToValues(const TIntfMethEntry& method) noexcept {
 
 }  // namespace
 
+RequestBudgets RequestBudgetsFor(long long bodyLimit) noexcept {
+    const std::size_t limit = bodyLimit > 0 ? static_cast<std::size_t>(bodyLimit) : 0;
+    constexpr std::size_t kMaxValueBytes = std::size_t{64} << 20;
+    RequestBudgets budgets;
+    budgets.Elements = std::max<std::size_t>(10000, limit / 16);
+    budgets.Attributes = budgets.Elements;
+    budgets.Values = std::max<std::size_t>(100000, limit / 8);
+    budgets.ValueBytes = std::clamp(limit, std::size_t{1} << 16, kMaxValueBytes / 16) * 16;
+    return budgets;
+}
+
+RequestBudgets DefaultRequestBudgets() noexcept { return RequestBudgetsFor(1 << 20); }
+
 std::optional<std::size_t> TOPToSoapDomConvert::MsgToInvContext(std::string_view request, const TIntfMetaData& metaData,
                                                                 TInvContext& context, THeaderList& headersIn) const {
-    if (IsDocumentLiteral(m_options)) return ReadLiteralRequest(request, metaData, context, headersIn);
-    return ReadEnvelope(request, metaData, m_options, context, headersIn);
+    if (IsDocumentLiteral(m_options)) return ReadLiteralRequest(request, metaData, m_budgets, context, headersIn);
+    return ReadEnvelope(request, metaData, m_options, m_budgets, context, headersIn);
 }
 
 void TOPToSoapDomConvert::MakeResponse(const TIntfMetaData& metaData, std::size_t methodIndex,

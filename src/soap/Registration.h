@@ -153,7 +153,8 @@ OperationOf<Intf> Operation(std::string_view name, R (Intf::*method)(A...), Name
     entry.Pos = position ? static_cast<int>(*position) : -1;
     entry.Convention = CallingConvention::StdCall;
     entry.Params = {TIntfParamEntry{std::string_view(parameterNames), detail::PassingOf<A>(),
-                                    &ValueTraits<detail::ValueType<A>>::Type()}...};
+                                    &ValueTraits<detail::ValueType<A>>::Type(),
+                                    !IsOptionalValue<detail::ValueType<A>>}...};
     if constexpr (!std::is_void_v<R>) entry.ResultInfo = &ValueTraits<R>::Type();
     entry.Invoke = [method](TInvokableClass& object, TInvContext& context) {
         // A factory registered for a class may make an object of any class.

@@ -8,6 +8,8 @@
 #include "soap/LiteralFault.h"
 #include "soap/LiteralPath.h"
 #include "soap/OPToSOAPDomConv.h"
+#include "web/CGIApp.h"
+#include "web/RequestBodyLimit.h"
 
 namespace soap {
 
@@ -95,6 +97,10 @@ InvocationOutcome TSoapCppInvoker::Invoke(const CallContext& call, const ClassRe
     } restorer{*this, style == TSoapBodyStyle::DocumentLiteral};
     m_headersIn.clear();
     m_headersOut.clear();
+    // What the request may expand to grows with the largest body it may
+    // send; a call made without a request has the default limit's budgets.
+    const auto* cgiRequest = dynamic_cast<const web::TCGIRequest*>(call.Request);
+    m_converter->SetBudgets(RequestBudgetsFor(cgiRequest ? cgiRequest->BodyLimit() : web::kDefaultMaxRequestBody));
     TInvContext context;
     const TIntfMetaData metaData = MetaDataOf(info);
     bool requestRead = false;

@@ -130,18 +130,27 @@ struct ValueTraits<T> {
         const CompoundValue& compound = detail::CompoundOf(value, 0);
         T object{};
         std::size_t i = 0;
-        std::apply(
-            [&](const auto&... member) {
-                ((object.*member.Pointer =
-                      TraitsOf<decltype(member)>::FromValue(i < compound.Items.size() ? compound.Items[i] : kAbsent),
-                  ++i),
-                 ...);
-            },
-            kDeclaration.Members);
+        auto next = [&]() -> const CallValue& {
+            const std::size_t at = i++;
+            return at < compound.Items.size() ? compound.Items[at] : kAbsent;
+        };
+        std::apply([&](const auto&... member) { ((object.*member.Pointer = ReadMember(member, next())), ...); },
+                   kDeclaration.Members);
         return object;
     }
 
 private:
+    // A member that is absent or nil reads as such where its type may be
+    // absent (detail::kMayBeAbsent) and raises ESOAPDomConvertError, naming
+    // it, where it may not.
+    template <class Member>
+    static auto ReadMember(const Member& member, const CallValue& value) {
+        using M = detail::MemberType<Member>;
+        if constexpr (!detail::kMayBeAbsent<M>)
+            if (std::holds_alternative<std::monostate>(value))
+                detail::ThrowAbsentMember(kDeclaration.Name, member.Name);
+        return ValueTraits<M>::FromValue(value);
+    }
     static constexpr const auto& kDeclaration = detail::StructRecords<T>::kDeclaration;
     template <class Member>
     using TraitsOf = ValueTraits<detail::MemberType<Member>>;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,12 @@ struct ValueTraits {
     static CallValue ToValue(T value);
     static T FromValue(const CallValue& value);
 };
+
+// Whether T has room for an absent value (std::optional has).
+template <class T>
+inline constexpr bool IsOptionalValue = false;
+template <class T>
+inline constexpr bool IsOptionalValue<std::optional<T>> = true;
 
 // 8-bit text.
 template <>

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -80,6 +81,21 @@ namespace detail {
 // value; a value of another shape raises ESOAPDomConvertError.
 const CompoundValue& CompoundOf(const CallValue& value, std::size_t rank);
 
+// Whether a member or an item of type T may be absent or nil: std::optional
+// says so, and a string reads as the empty string. Any other value that is
+// missing has nothing to be read as, and raises ESOAPDomConvertError
+// naming what is missing.
+template <class T>
+inline constexpr bool kMayBeAbsent =
+    IsOptionalValue<T> || std::is_same_v<T, WideString> || std::is_same_v<T, std::string>;
+[[noreturn]] void ThrowAbsentMember(std::string_view typeName, std::string_view memberName);
+[[noreturn]] void ThrowAbsentItem(std::string_view arrayTypeName);
+template <class T>
+void CheckPresent(const CallValue& value, std::string_view arrayTypeName) {
+    if constexpr (!kMayBeAbsent<T>)
+        if (std::holds_alternative<std::monostate>(value)) ThrowAbsentItem(arrayTypeName);
+}
+
 }  // namespace detail
 
 // A std::vector of Item that travels as the array type Record (whose
@@ -115,7 +131,10 @@ struct ValueTraits<NamedArray<Item, Record>> {
         } else {
             const CompoundValue& array = detail::CompoundOf(value, 1);
             items.reserve(array.Items.size());
-            for (const CallValue& item : array.Items) items.push_back(ValueTraits<Item>::FromValue(item));
+            for (const CallValue& item : array.Items) {
+                detail::CheckPresent<Item>(item, Record.Name);
+                items.push_back(ValueTraits<Item>::FromValue(item));
+            }
         }
         return items;
     }
@@ -140,7 +159,10 @@ struct ValueTraits<NamedArray2D<Item, Record>> {
         items.Rows = array.Dimensions[0];
         items.Columns = array.Dimensions[1];
         items.Items.reserve(array.Items.size());
-        for (const CallValue& item : array.Items) items.Items.push_back(ValueTraits<Item>::FromValue(item));
+        for (const CallValue& item : array.Items) {
+            detail::CheckPresent<Item>(item, Record.Name);
+            items.Items.push_back(ValueTraits<Item>::FromValue(item));
+        }
         return items;
     }
 };

@@ -163,7 +163,8 @@ TEST(Registration, EachTypeTravelsTheSoapRoad) {
         {"array of strings", "<Split><Text>x,,y</Text></Split>",
          "<return xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:string[3]\"><item>x</item><item/>"
          "<item>y</item></return>"},
-        {"missing arguments read as empty values", "<Twice/>", "<return xsi:type=\"xsd:int\">0</return>"},
+        {"a missing argument that must have a value", "<Twice/>",
+         "<faultstring>Requ\xC3\xAAte SOAP incorrecte : le param\xC3\xA8tre 'Value' est absent ou nil</faultstring>"},
         {"a procedure", "<Forget><Text>x</Text></Forget>", "<NS1:ForgetResponse xmlns:NS1=\"urn:KindsIntf-IKinds\"/>"},
         {"an integer that is not one", "<Twice><Value>12abc</Value></Twice>",
          "<faultstring>'12abc' n'est pas une valeur enti\xC3\xA8re correcte</faultstring>"},

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "soap/SOAPDomConvertError.h"
+
 namespace {
 
 struct Inner {
@@ -62,9 +64,17 @@ TEST(StructDeclaration, ValuesTravelInTheDeclaredOrder) {
     EXPECT_TRUE(std::holds_alternative<std::monostate>(std::get<soap::CompoundValue>(members[1]).Items[0]));
     EXPECT_EQ(std::get<std::vector<std::string>>(members[2]), std::vector<std::string>{"a"});
     EXPECT_EQ(soap::ValueTraits<Outer>::FromValue(carried), value);
-    // Members the value lacks read as absent ones.
-    EXPECT_EQ(soap::ValueTraits<Outer>::FromValue(soap::CompoundValue{{soap::CallValue(std::string("y"))}, {}}),
-              (Outer{soap::WideString("y"), std::nullopt, {}, 0}));
+    // A member the value lacks reads as absent where its type may be absent
+    // (a string, an optional), and is refused, by name, where it may not.
+    soap::CompoundValue partial{
+        {soap::CallValue(), soap::CallValue(), members[2], soap::CallValue(std::string("0.25"))}, {}};
+    EXPECT_EQ(soap::ValueTraits<Outer>::FromValue(partial), (Outer{soap::WideString(), std::nullopt, {"a"}, 0.25f}));
+    try {
+        soap::ValueTraits<Outer>::FromValue(soap::CompoundValue{{soap::CallValue(std::string("y"))}, {}});
+        ADD_FAILURE() << "an absent required member was read";
+    } catch (const soap::ESOAPDomConvertError& e) {
+        EXPECT_EQ(e.MessageUtf8(), "Requête SOAP incorrecte : le membre 'names' de 'TOuter' est absent ou nil");
+    }
 }
 
 }  // namespace
