@@ -1,6 +1,7 @@
 # The two commands: `make serve` and `make test`.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+RELEASE_BUILD ?= build-release
 PORT       ?= 8080
 JOBS       ?= $(shell nproc 2>/dev/null || echo 4)
 FUZZ_BUILD ?= build-fuzz
@@ -29,13 +30,16 @@ serve: build
 # The release build runs everything, the tests through lighttpd, the load
 # test and real clients included; the sanitizer build runs all but those;
 # then each fuzzing harness runs for FUZZ_TEST_SECONDS, side by side. Every
-# build of the tests treats a compiler warning as an error.
+# build treats a compiler warning as an error, the optimised Release build
+# of the programs included (the optimiser finds warnings of its own).
 test:
 	scripts/install-deps.sh test
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHELLO_WERROR=ON
 	cmake --build $(BUILD) -j$(JOBS)
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHELLO_SANITIZE=ON -DHELLO_WERROR=ON
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
+	cmake -S . -B $(RELEASE_BUILD) -DCMAKE_BUILD_TYPE=Release -DHELLO_WERROR=ON -DBUILD_TESTING=OFF
+	cmake --build $(RELEASE_BUILD) -j$(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j$(JOBS) -LE 'clients|load'
 	$(MAKE) fuzz-build
@@ -48,6 +52,7 @@ bench: build
 	scripts/bench-throughput.sh $(BUILD)
 	scripts/bench-fastcgi-instructions.sh $(BUILD)
 	scripts/bench-interop.sh $(BUILD)
+	scripts/bench-interop-items.sh $(BUILD)
 
 # The fuzzing harnesses, built by clang with libFuzzer and the sanitizers.
 fuzz-build:
@@ -64,7 +69,7 @@ format:
 	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(FUZZ_BUILD)
 
 # The Debian package of the release build (CPack), in $(BUILD).
 package: build

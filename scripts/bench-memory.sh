@@ -29,7 +29,7 @@ for shape in elements attributes attributes-one-tag namespaces namespaces-one-ta
     # The best of five runs: the figure the program needs, not the machine's noise.
     best_rss="" best_ms=""
     for _ in 1 2 3 4 5; do
-        read -r rss ms rc < <(env -i "${vars[@]}" "$build/bench-peakrss" "$body" "$cgi")
+        read -r rss ms _ < <(env -i "${vars[@]}" "$build/bench-peakrss" "$body" "$cgi")
         [[ -z $best_rss || $rss -lt $best_rss ]] && best_rss=$rss
         [[ -z $best_ms ]] || awk -v a="$ms" -v b="$best_ms" 'BEGIN { exit !(a < b) }' && best_ms=$ms
     done

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the measuring scripts: the environment and standard input of
 # one CGI request, as a web server gives them.
 #   cgi_request ROOT METHOD PATH_INFO [BODY_FILE [SOAPACTION]]

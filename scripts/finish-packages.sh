@@ -18,10 +18,10 @@ md5sums() {  # the checksums of every file of the tree but its control files
     (cd "$1" && find . -path ./DEBIAN -prune -o -type f -print | sed 's#^\./##' | LC_ALL=C sort | xargs -r md5sum)
 }
 
-declare -A done=()
+declare -A seen=()
 for package in "$@"; do
-    [[ -n ${done[$package]:-} ]] && continue
-    done[$package]=1
+    [[ -n ${seen[$package]:-} ]] && continue
+    seen[$package]=1
     tree=$package.tree
     rm -rf "$tree"
     dpkg-deb -R "$package" "$tree"

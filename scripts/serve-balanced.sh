@@ -16,9 +16,7 @@ count=${3:-3}
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 cgi=$(realpath "$build/Hello.cgi")
 nginx=$(command -v nginx || echo /usr/sbin/nginx)
-for tool in "$nginx"; do
-    [[ -x $tool ]] || { echo "serve-balanced.sh: $tool is not installed (scripts/install-deps.sh serve)" >&2; exit 1; }
-done
+[[ -x $nginx ]] || { echo "serve-balanced.sh: $nginx is not installed (scripts/install-deps.sh serve)" >&2; exit 1; }
 [[ -x $cgi ]] || { echo "serve-balanced.sh: build $cgi first" >&2; exit 1; }
 [[ $port =~ ^[0-9]+$ && $count =~ ^[1-9][0-9]*$ ]] || { echo "serve-balanced.sh: bad port or count" >&2; exit 1; }
 # The request-body limit in bytes, set at nginx and passed to the program.

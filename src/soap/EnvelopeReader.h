@@ -9,6 +9,7 @@
 
 #include "soap/IntfInfo.h"
 #include "soap/OPConvert.h"
+#include "soap/OPToSOAPDomConv.h"
 #include "xml/XMLDoc.h"
 
 namespace soap {
@@ -19,6 +20,7 @@ namespace soap {
 // Inbound header entries would go into `headersIn`: no header class is
 // registered in this program, so none does.
 std::optional<std::size_t> ReadEnvelope(std::string_view request, const TIntfMetaData& metaData,
-                                        TSOAPConvertOptions options, TInvContext& context, THeaderList& headersIn);
+                                        TSOAPConvertOptions options, const RequestBudgets& budgets,
+                                        TInvContext& context, THeaderList& headersIn);
 
 }  // namespace soap

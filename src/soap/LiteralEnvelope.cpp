@@ -112,9 +112,10 @@ void WriteValue(xml::StreamWriter& writer, std::string_view name, const TypeReco
 }  // namespace
 
 std::optional<std::size_t> ReadLiteralRequest(std::string_view request, const TIntfMetaData& metaData,
-                                              TInvContext& context, THeaderList& headersIn) {
+                                              const RequestBudgets& budgets, TInvContext& context,
+                                              THeaderList& headersIn) {
     (void)headersIn;
-    std::unique_ptr<xml::Document> document = ParseRequestEnvelope(request);
+    std::unique_ptr<xml::Document> document = ParseRequestEnvelope(request, budgets);
     const xml::Node* envelope = document->DocumentElement();
     if (!envelope || !IsEnvelopeElement(*envelope, "Envelope")) ThrowBadEnvelope();
     const xml::Node& wrapper = WrapperElement(*envelope);

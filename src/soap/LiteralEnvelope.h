@@ -36,9 +36,11 @@ BASE_DECLARE_EXCEPTION(ELiteralBodyError, ESOAPDomConvertError);
 // ESOAPDomConvertError for an envelope that is not a SOAP 1.1 one with one
 // Body holding one element, ERemotableException (fault code
 // "MustUnderstand") for a mandatory header entry, ELiteralBodyError for a
-// wrapper element that names no operation of the interface.
+// wrapper element that names no operation of the interface. The tree is
+// parsed within `budgets`.
 std::optional<std::size_t> ReadLiteralRequest(std::string_view request, const TIntfMetaData& metaData,
-                                              TInvContext& context, THeaderList& headersIn);
+                                              const RequestBudgets& budgets, TInvContext& context,
+                                              THeaderList& headersIn);
 
 // The response envelope for the context's result and out parameters, as
 // UTF-8. `methodIndex` must index metaData.Methods.

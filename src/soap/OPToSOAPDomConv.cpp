@@ -1,5 +1,7 @@
 #include "soap/OPToSOAPDomConv.h"
 
+#include <algorithm>
+
 #include "soap/EnvelopeReader.h"
 #include "soap/InvokeRegistry.h"
 #include "soap/LiteralEnvelope.h"
@@ -147,7 +149,11 @@ private:
         }
         if (type.Kind == tkClass) {
             if (m_options & soSendMultiRefObj) {
-                m_writer.SetAttribute({}, "href", "#" + std::to_string(static_cast<long long>(m_pending.size() + 1)));
+                // Appended rather than "#" + text: GCC 12 warns of an overlap
+                // inside the standard library for that form (a false alarm).
+                std::string reference(1, '#');
+                reference += std::to_string(static_cast<long long>(m_pending.size() + 1));
+                m_writer.SetAttribute({}, "href", reference);
                 m_pending.push_back({&type, &value});
                 return;
             }
@@ -268,10 +274,23 @@ bool MayReferToValues(const TIntfMethEntry& method) noexcept {
 
 }  // namespace
 
+RequestBudgets RequestBudgetsFor(long long bodyLimit) noexcept {
+    const std::size_t limit = bodyLimit > 0 ? static_cast<std::size_t>(bodyLimit) : 0;
+    constexpr std::size_t kMaxValueBytes = std::size_t{64} << 20;
+    RequestBudgets budgets;
+    budgets.Elements = std::max<std::size_t>(10000, limit / 16);
+    budgets.Attributes = budgets.Elements;
+    budgets.Values = std::max<std::size_t>(100000, limit / 8);
+    budgets.ValueBytes = std::clamp(limit, std::size_t{1} << 16, kMaxValueBytes / 16) * 16;
+    return budgets;
+}
+
+RequestBudgets DefaultRequestBudgets() noexcept { return RequestBudgetsFor(1 << 20); }
+
 std::optional<std::size_t> TOPToSoapDomConvert::MsgToInvContext(std::string_view request, const TIntfMetaData& metaData,
                                                                 TInvContext& context, THeaderList& headersIn) const {
-    if (IsDocumentLiteral(m_options)) return ReadLiteralRequest(request, metaData, context, headersIn);
-    return ReadEnvelope(request, metaData, m_options, context, headersIn);
+    if (IsDocumentLiteral(m_options)) return ReadLiteralRequest(request, metaData, m_budgets, context, headersIn);
+    return ReadEnvelope(request, metaData, m_options, m_budgets, context, headersIn);
 }
 
 void TOPToSoapDomConvert::MakeResponse(const TIntfMetaData& metaData, std::size_t methodIndex,

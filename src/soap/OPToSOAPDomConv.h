@@ -36,16 +36,34 @@ public:
 inline constexpr std::size_t kMaxRequestDepth = 1000;
 // Budgets of a request envelope: far above what any call of these services
 // needs, and low enough that a body at the size limit stays cheap to read.
-inline constexpr std::size_t kMaxRequestElements = 10000;
-inline constexpr std::size_t kMaxRequestAttributes = 10000;
 inline constexpr std::size_t kMaxRequestAttributesPerElement = 100;
 inline constexpr std::size_t kMaxRequestNamespaceDeclarations = 10000;
 inline constexpr std::size_t kMaxRequestMarkupBytes = 64 << 10;
-// Typed values read from one request, references followed (a value shared
-// by many references counts once for each), and how deep objects and arrays
-// may nest: references can make a small envelope mean a huge value.
-inline constexpr std::size_t kMaxRequestValues = 100000;
+// How deep objects and arrays may nest.
 inline constexpr std::size_t kMaxValueDepth = 100;
+
+// The budgets of one request that grow with the body it may send: the
+// elements and attributes of its tree, and what its values expand to once
+// references are followed (a value shared by many references counts once
+// for each copy made of it; the slots of a partly sent array count too),
+// in values and in bytes of text. References let a small envelope mean a
+// huge value; these keep it to a small multiple of the largest body.
+struct RequestBudgets {
+    std::size_t Elements;
+    std::size_t Attributes;
+    std::size_t Values;
+    std::size_t ValueBytes;
+};
+
+// The budgets for a body limit of `bodyLimit` bytes: an element and an
+// attribute for every 16 bytes (any body of ordinary markup under the limit
+// is read, a 1 MiB limit gives 65,536 of each), never fewer than 10,000;
+// a value for every 8 bytes, never fewer than 100,000; 16 bytes of value
+// text for every byte of the limit, at most 64 MiB and never less than
+// 1 MiB.
+RequestBudgets RequestBudgetsFor(long long bodyLimit) noexcept;
+// The budgets of the default body limit (1 MiB).
+RequestBudgets DefaultRequestBudgets() noexcept;
 
 class TOPToSoapDomConvert {
 public:
@@ -53,6 +71,10 @@ public:
 
     TSOAPConvertOptions Options() const noexcept { return m_options; }
     void SetOptions(TSOAPConvertOptions options) noexcept { m_options = options; }
+    // What one request may take; the invoker sets them from the body limit
+    // of the request it serves.
+    const RequestBudgets& Budgets() const noexcept { return m_budgets; }
+    void SetBudgets(const RequestBudgets& budgets) noexcept { m_budgets = budgets; }
     const std::string& Encoding() const noexcept { return m_encoding; }
     void SetEncoding(std::string encoding) { m_encoding = std::move(encoding); }
 
@@ -62,7 +84,8 @@ public:
     // fault in document order is raised:
     // xml::EDOMParseError for a body that is not well-formed,
     // ESOAPDomConvertError for a bad envelope (a document type declaration
-    // and nesting deeper than kMaxRequestDepth included), ERemotableException
+    // and nesting deeper than kMaxRequestDepth and the budgets exceeded
+    // included), ERemotableException
     // (fault code "MustUnderstand") for a mandatory header entry.
     std::optional<std::size_t> MsgToInvContext(std::string_view request, const TIntfMetaData& metaData,
                                                TInvContext& context, THeaderList& headersIn) const;
@@ -78,6 +101,7 @@ public:
 
 private:
     TSOAPConvertOptions m_options;
+    RequestBudgets m_budgets = DefaultRequestBudgets();
     std::string m_encoding;
 };
 

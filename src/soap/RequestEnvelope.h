@@ -5,15 +5,16 @@
 #include <memory>
 #include <string_view>
 
+#include "soap/OPToSOAPDomConv.h"
 #include "xml/XMLDoc.h"
 
 namespace soap {
 
 // Parses a request body as it came, within the request budgets of the
-// converter's header: xml::EDOMParseError for a body that is not
-// well-formed, ESOAPDomConvertError for a document type declaration or a
-// budget exceeded.
-std::unique_ptr<xml::Document> ParseRequestEnvelope(std::string_view request);
+// converter's header and the element and attribute budgets of `budgets`:
+// xml::EDOMParseError for a body that is not well-formed,
+// ESOAPDomConvertError for a document type declaration or a budget exceeded.
+std::unique_ptr<xml::Document> ParseRequestEnvelope(std::string_view request, const RequestBudgets& budgets);
 
 // A SOAP boolean attribute (mustUnderstand, xsi:nil): "1" or "true".
 bool IsTrueFlag(std::string_view value) noexcept;

@@ -8,6 +8,8 @@
 #include "soap/LiteralFault.h"
 #include "soap/LiteralPath.h"
 #include "soap/OPToSOAPDomConv.h"
+#include "web/CGIApp.h"
+#include "web/RequestBodyLimit.h"
 
 namespace soap {
 
@@ -54,8 +56,9 @@ std::string ClasslessTargetMessage(const TInvokableClassRegistry::Target& target
         {name, used});
 }
 
-InvokablePtr NewServingObject(const CallContext& call, const ClassRecord& classType, const TIntfMetaData& metaData) {
-    InvokablePtr object = InvRegistry().NewInvocationObject(classType, call);
+std::unique_ptr<TInvokableClass> NewServingObject(const CallContext& call, const ClassRecord& classType,
+                                                  const TIntfMetaData& metaData) {
+    std::unique_ptr<TInvokableClass> object = InvRegistry().NewInvocationObject(classType, call);
     if (!object)
         throw base::Exception(
             base::Format(base::Utf8ToCp1252("Aucune classe recensée pour l'interface invoquable %s"), {metaData.Name}));
@@ -94,11 +97,15 @@ InvocationOutcome TSoapCppInvoker::Invoke(const CallContext& call, const ClassRe
     } restorer{*this, style == TSoapBodyStyle::DocumentLiteral};
     m_headersIn.clear();
     m_headersOut.clear();
+    // What the request may expand to grows with the largest body it may
+    // send; a call made without a request has the default limit's budgets.
+    const auto* cgiRequest = dynamic_cast<const web::TCGIRequest*>(call.Request);
+    m_converter->SetBudgets(RequestBudgetsFor(cgiRequest ? cgiRequest->BodyLimit() : web::kDefaultMaxRequestBody));
     TInvContext context;
     const TIntfMetaData metaData = MetaDataOf(info);
     bool requestRead = false;
-    // Released when the invocation ends, after its answer is written.
-    InvokablePtr object;
+    // Destroyed when the invocation ends, after its answer is written.
+    std::unique_ptr<TInvokableClass> object;
     try {
         const std::size_t methodIndex = ReadCall(info, metaData, request, context, style);
         requestRead = true;
@@ -158,7 +165,7 @@ void TSoapCppInvoker::CallOperation(TInvokableClass& object, const ClassRecord& 
     if (method.Convention != CallingConvention::StdCall || !method.Invoke)
         throw base::Exception(base::Format(base::Utf8ToCp1252("Convention d'appel non prise en charge : %s"),
                                            {CallingConventionName(method.Convention)}));
-    if (!method.Invoke(object, classType, context))
+    if (!method.Invoke(object, context))
         throw base::Exception(base::Format(base::Utf8ToCp1252("La classe %s n'implémente pas l'interface GUID %s"),
                                            {classType.ClassName, metaData.GUID.ToString()}));
     m_headersIn.clear();

@@ -32,6 +32,16 @@ const CompoundValue& CompoundOf(const CallValue& value, std::size_t rank) {
     return *compound;
 }
 
+void ThrowAbsentMember(std::string_view typeName, std::string_view memberName) {
+    throw ESOAPDomConvertError(base::Utf8Text{
+        base::Format("Requête SOAP incorrecte : le membre '%s' de '%s' est absent ou nil", {memberName, typeName})});
+}
+
+void ThrowAbsentItem(std::string_view arrayTypeName) {
+    throw ESOAPDomConvertError(base::Utf8Text{
+        base::Format("Requête SOAP incorrecte : un élément du tableau '%s' est absent ou nil", {arrayTypeName})});
+}
+
 }  // namespace detail
 
 CallValue ValueTraits<float>::ToValue(float value) { return CallValue(FormatXSFloat(value)); }

@@ -160,6 +160,11 @@ void ExpatEvents::Run(std::string_view bytes) {
     XML_SetStartDoctypeDeclHandler(m_parser, OnStartDoctype);
     XML_SetXmlDeclHandler(m_parser, OnXmlDecl);
     XML_SetUnknownEncodingHandler(m_parser, UnknownEncoding, nullptr);
+    // The markup bound below needs the parser to take in each slice as it
+    // comes. Deferring the reparse of an unfinished token (the parser's guard
+    // against re-reading one huge token for every slice) would hide its
+    // length until the end; the bound already keeps such tokens short.
+    XML_SetReparseDeferralEnabled(m_parser, XML_FALSE);
 
     // Fed in slices that fit the parser's int length. With a markup bound,
     // slices are small enough that the parser never holds much more than
@@ -171,8 +176,13 @@ void ExpatEvents::Run(std::string_view bytes) {
     const bool bounded = m_options.MaxMarkupBytes != 0 && bytes.size() > m_options.MaxMarkupBytes;
     const std::size_t slice = bounded ? std::size_t{16} << 10 : std::size_t{1} << 30;
     std::size_t offset = 0;
-    // Where the unfinished piece of markup starts, as last reported.
-    std::size_t pieceStart = 0;
+    // The parser may keep a slice unread, waiting for more of a token that
+    // it had not finished (it reports no position then): each slice is read
+    // at once, so that what is unfinished after it is known. Slices bound
+    // what that costs. Before its first report, the unfinished piece starts
+    // at the beginning.
+    if (bounded) XML_SetReparseDeferralEnabled(m_parser, XML_FALSE);
+    std::size_t reportedAt = 0;
     XML_Status status = XML_STATUS_OK;
     do {
         std::size_t length = bytes.size() - offset < slice ? bytes.size() - offset : slice;
@@ -182,12 +192,9 @@ void ExpatEvents::Run(std::string_view bytes) {
         status = XML_Parse(m_parser, bytes.data() + offset, static_cast<int>(length), last ? XML_TRUE : XML_FALSE);
         offset += length;
         if (status == XML_STATUS_OK && bounded && !m_error) {
-            // A parser that puts off a piece of markup it has not got whole
-            // (expat does, rather than read it again at every slice)
-            // reports no position: the piece still starts where it did.
-            XML_Index reported = XML_GetCurrentByteIndex(m_parser);
-            if (reported >= 0) pieceStart = static_cast<std::size_t>(reported);
-            if (offset - pieceStart > m_options.MaxMarkupBytes)
+            const XML_Index reported = XML_GetCurrentByteIndex(m_parser);
+            if (reported >= 0) reportedAt = static_cast<std::size_t>(reported);
+            if (offset - reportedAt > m_options.MaxMarkupBytes)
                 throw EDOMMarkupLimitExceeded(
                     base::Format(base::Utf8ToCp1252("Balise de plus de %d octets"),
                                  {std::to_string(static_cast<long long>(m_options.MaxMarkupBytes))}));

@@ -62,7 +62,7 @@ TEST(LiteralRequest, ReadsArraysNilsAndEightBitText) {
     const std::optional<std::size_t> index = soap::ReadLiteralRequest(
         Envelope("<w:Join xmlns:w=\"urn:LitIntf-ILit\"><Items>a</Items><Other/><Items>b</Items>"
                  "<Items xsi:nil=\"true\"/><Items/><Sep>\xC3\xA9</Sep></w:Join>"),
-        MetaData(), context, headers);
+        MetaData(), soap::DefaultRequestBudgets(), context, headers);
     EXPECT_EQ(index, 0u);
     EXPECT_EQ(std::get<Strings>(context.Arg(0)), (Strings{"a", "b", ""}));
     EXPECT_EQ(std::get<std::string>(context.Arg(1)), "\xE9");
@@ -71,8 +71,9 @@ TEST(LiteralRequest, ReadsArraysNilsAndEightBitText) {
 TEST(LiteralRequest, MissingParametersReadEmptyAndOutParametersAreNotRead) {
     soap::TInvContext context;
     soap::THeaderList headers;
-    const std::optional<std::size_t> index = soap::ReadLiteralRequest(
-        Envelope("<w:Split xmlns:w=\"urn:LitIntf-ILit\"><Parts>x</Parts></w:Split>"), MetaData(), context, headers);
+    const std::optional<std::size_t> index =
+        soap::ReadLiteralRequest(Envelope("<w:Split xmlns:w=\"urn:LitIntf-ILit\"><Parts>x</Parts></w:Split>"),
+                                 MetaData(), soap::DefaultRequestBudgets(), context, headers);
     EXPECT_EQ(index, 1u);
     EXPECT_EQ(std::get<std::string>(context.Arg(0)), "");
     EXPECT_TRUE(std::holds_alternative<std::monostate>(context.Arg(1)));
@@ -105,7 +106,7 @@ TEST(LiteralRequest, FaultsByWhatIsWrong) {
         soap::TInvContext context;
         soap::THeaderList headers;
         try {
-            soap::ReadLiteralRequest(c.Request, MetaData(), context, headers);
+            soap::ReadLiteralRequest(c.Request, MetaData(), soap::DefaultRequestBudgets(), context, headers);
             ADD_FAILURE() << "no fault";
         } catch (const base::Exception& e) {
             const soap::TLiteralFault fault = soap::LiteralFaultFor(e);

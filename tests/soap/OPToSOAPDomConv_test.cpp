@@ -691,7 +691,7 @@ TEST(TypedReading, ReferencesCannotMultiplyAValueWithoutBound) {
         converter.MsgToInvContext(Env(Body(body)), TypedMetaData(), context, headers);
         ADD_FAILURE() << "read";
     } catch (const soap::ESOAPDomConvertError& e) {
-        EXPECT_EQ(base::Cp1252ToUtf8(e.Message()), "Requête SOAP incorrecte : plus de 100000 valeurs");
+        EXPECT_EQ(base::Cp1252ToUtf8(e.Message()), "Requête SOAP incorrecte : plus de 131072 valeurs");
     }
 }
 
