@@ -3,6 +3,7 @@
 #include <gnu/libc-version.h>
 
 #include <array>
+#include <initializer_list>
 #include <string_view>
 
 #include "host/BuildInfo.h"
@@ -63,67 +64,84 @@ const Option* FindOption(std::string_view word) {
     return nullptr;
 }
 
-std::string Usage(std::string_view name) {
-    std::string text = "usage : " + std::string(name);
-    for (const Option& option : kOptions) {
-        if (option.ValueName.empty()) continue;
-        text += " [" + std::string(option.Name) + " " + std::string(option.ValueName) + "]";
-    }
-    return text + "\n        " + std::string(name) + " --version | --help\n";
+// The pieces of a text, one after the other (without the temporaries that
+// chains of + make).
+void Append(std::string& text, std::initializer_list<std::string_view> pieces) {
+    for (std::string_view piece : pieces) text.append(piece);
 }
 
-std::string Padded(std::string text, std::size_t width) {
-    if (text.size() < width) text.append(width - text.size(), ' ');
+std::string Usage(std::string_view name) {
+    std::string text;
+    Append(text, {"usage : ", name});
+    for (const Option& option : kOptions)
+        if (!option.ValueName.empty()) Append(text, {" [", option.Name, " ", option.ValueName, "]"});
+    Append(text, {"\n        ", name, " --version | --help\n"});
     return text;
 }
 
 std::string HelpText(std::string_view name) {
     std::string text = Usage(name);
-    text += "\n" + std::string(name) +
-            " : service web SOAP, programme CGI ou répondeur FastCGI.\n"
-            "\n"
-            "Lancé par un serveur web comme programme CGI (GATEWAY_INTERFACE\n"
-            "défini), il sert une requête et s'arrête ; ses arguments sont alors\n"
-            "ignorés. Il est répondeur FastCGI (mode persistant) quand son entrée\n"
-            "standard est une socket d'écoute, quand systemd lui passe une socket\n"
-            "(LISTEN_FDS et LISTEN_PID) ou avec --fastcgi. SIGHUP remplace ses\n"
-            "processus sans perdre de requête ; SIGTERM l'arrête.\n"
-            "\n"
-            "Options :\n";
+    Append(text, {"\n", name,
+                  " : service web SOAP, programme CGI ou répondeur FastCGI.\n"
+                  "\n"
+                  "Lancé par un serveur web comme programme CGI (GATEWAY_INTERFACE\n"
+                  "défini), il sert une requête et s'arrête ; ses arguments sont alors\n"
+                  "ignorés. Il est répondeur FastCGI (mode persistant) quand son entrée\n"
+                  "standard est une socket d'écoute, quand systemd lui passe une socket\n"
+                  "(LISTEN_FDS et LISTEN_PID) ou avec --fastcgi. SIGHUP remplace ses\n"
+                  "processus sans perdre de requête ; SIGTERM l'arrête.\n"
+                  "\n"
+                  "Options :\n"});
     for (const Option& option : kOptions) {
-        std::string head = "  " + std::string(option.Name);
-        if (!option.ValueName.empty()) head += " " + std::string(option.ValueName);
-        text += Padded(head, 24) + std::string(option.Meaning) + "\n";
+        const std::size_t lineStart = text.size();
+        Append(text, {"  ", option.Name});
+        if (!option.ValueName.empty()) Append(text, {" ", option.ValueName});
+        // The meanings in a column of their own.
+        constexpr std::size_t kColumn = 24;
+        if (text.size() - lineStart < kColumn) text.append(kColumn - (text.size() - lineStart), ' ');
+        Append(text, {option.Meaning, "\n"});
     }
     text += "\nRéglages, lus dans l'environnement du programme (ici avec leur valeur par\ndéfaut) :\n";
     for (const Setting& setting : Settings())
-        text +=
-            "  " + std::string(setting.Name) + "=" + setting.Default + "\n      " + std::string(setting.Meaning) + "\n";
+        Append(text, {"  ", setting.Name, "=", setting.Default, "\n      ", setting.Meaning, "\n"});
     return text;
 }
 
 // One library: its version as linked, and the Debian package it came from.
-std::string LibraryLine(std::string version, std::string_view package) {
-    if (!package.empty()) version += ", paquet Debian " + std::string(package);
-    return version + "\n";
+void AppendLibrary(std::string& text, std::string_view version, std::string_view package) {
+    text.append(version);
+    if (!package.empty()) Append(text, {", paquet Debian ", package});
+    text += '\n';
 }
 
 std::string VersionText(std::string_view name) {
     const host::BuildInfo& build = host::ThisBuild();
-    std::string text =
-        std::string(name) + " " + std::string(build.Version) + " (commit " + std::string(build.Commit) + ")\n";
+    std::string text;
+    Append(text, {name, " ", build.Version, " (commit ", build.Commit, ")\n"});
     // Static: what went in at the link is what runs, whatever is installed.
-    text += LibraryLine(xml::ParserLibraryVersion(), build.ExpatPackage);
-    text += LibraryLine(std::string("GNU libc ") + gnu_get_libc_version(), build.LibcPackage);
+    AppendLibrary(text, xml::ParserLibraryVersion(), build.ExpatPackage);
+    std::string libc = "GNU libc ";
+    libc += gnu_get_libc_version();
+    AppendLibrary(text, libc, build.LibcPackage);
 #ifdef _GLIBCXX_RELEASE
-    text += LibraryLine("libstdc++ " + std::to_string(_GLIBCXX_RELEASE), build.LibstdcxxPackage);
+    std::string libstdcxx = "libstdc++ ";
+    libstdcxx += std::to_string(_GLIBCXX_RELEASE);
+    AppendLibrary(text, libstdcxx, build.LibstdcxxPackage);
 #endif
     return text;
 }
 
-host::CommandLineAnswer Refusal(std::string_view name, const std::string& problem) {
-    return {std::string(name) + " : " + problem + "\n" + Usage(name) + std::string(name) + " --help en dit plus.\n",
-            true, 2};
+// The refusal of the command line: a line that says why (`before`, the word
+// refused, `after`), the usage, and where to read more.
+host::CommandLineAnswer Refusal(std::string_view name, std::string_view before, std::string_view word,
+                                std::string_view after) {
+    host::CommandLineAnswer answer;
+    Append(answer.Text, {name, " : ", before, word, after, "\n"});
+    answer.Text += Usage(name);
+    Append(answer.Text, {name, " --help en dit plus.\n"});
+    answer.ToStandardError = true;
+    answer.ExitCode = 2;
+    return answer;
 }
 
 }  // namespace
@@ -141,14 +159,13 @@ std::optional<CommandLineAnswer> AnswerCommandLine(const Program& program, int a
         const Option* option = FindOption(word);
         if (!option) {
             const bool looksLikeOption = word.size() > 1 && word[0] == '-';
-            return Refusal(program.Name, (looksLikeOption ? "option inconnue « " : "argument inattendu « ") +
-                                             std::string(word) + " »");
+            return Refusal(program.Name, looksLikeOption ? "option inconnue « " : "argument inattendu « ", word, " »");
         }
         if (option->ValueName.empty()) {
             ++i;
             continue;
         }
-        if (i + 1 >= argc) return Refusal(program.Name, "l'option « " + std::string(word) + " » attend une valeur");
+        if (i + 1 >= argc) return Refusal(program.Name, "l'option « ", word, " » attend une valeur");
         i += 2;
     }
     return std::nullopt;
