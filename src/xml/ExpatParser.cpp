@@ -218,6 +218,13 @@ std::unique_ptr<Document> ParseWithExpat(std::string_view bytes, const ParseOpti
     std::unique_ptr<Document> document(new Document());
     std::unique_ptr<XML_ParserStruct, ParserDeleter> parser(XML_ParserCreateNS(nullptr, kNameSeparator));
     if (!parser) throw std::bad_alloc();
+#ifdef HELLO_EXPAT_HAS_REPARSE_DEFERRAL
+    // A parser that defers re-parsing an unfinished piece of markup until
+    // much more input has come reports no position meanwhile, and the markup
+    // bound, checked between slices, would never see the piece grow past it.
+    // Within the bound, re-parsing that piece after each slice costs little.
+    XML_SetReparseDeferralEnabled(parser.get(), XML_FALSE);
+#endif
     ExpatEvents events(*document, options, parser.get());
     events.Run(bytes);
     return document;

@@ -617,6 +617,11 @@ const TypedReadCase kTypedReadCases[] = {
      "<Grid" + kEnc + "><In enc:arrayType=\"xsd:string[4294967296,4294967296]\"><i/></In></Grid>",
      {},
      "Requête SOAP incorrecte : le nombre d'éléments du tableau ne correspond pas à sa taille déclarée"},
+    // Sizes whose product wraps around to the number of items given.
+    {"HugeDeclaredSizeWithoutItems",
+     "<Grid" + kEnc + "><In enc:arrayType=\"xsd:string[4294967296,4294967296]\"/></Grid>",
+     {},
+     "Requête SOAP incorrecte : le nombre d'éléments du tableau ne correspond pas à sa taille déclarée"},
     {"EmptyTwoDimensions", "<Grid" + kEnc + "><In enc:arrayType=\"xsd:string[0,0]\"/></Grid>", Array({}, {0, 0}), ""},
     {"IntOutOfRange",
      "<Path><In><Start><X>2147483648</X></Start></In></Path>",
