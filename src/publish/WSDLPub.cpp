@@ -102,12 +102,10 @@ TWsdlPath ParseWsdlPath(std::string_view pathInfo) noexcept {
         slash == std::string_view::npos ? std::string_view() : LastSegment(path.Path.substr(0, slash));
     if (path.Name == "wsdl")
         path.Route = TWsdlRoute::PortTypeList;
-    else if (path.Name == "admin")
+    else if (path.Name == "admin" || parent == "admin")
         path.Route = TWsdlRoute::Forbidden;
     else if (parent == "wsdl")
         path.Route = TWsdlRoute::InterfaceDocument;
-    else if (parent == "admin")
-        path.Route = TWsdlRoute::Forbidden;
     return path;
 }
 

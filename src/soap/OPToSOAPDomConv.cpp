@@ -112,7 +112,7 @@ public:
             const std::string& uri = xml.URI;
             const std::string& name = xml.Name;
             m_writer.StartElement(uri, name);
-            m_writer.SetAttribute({}, "id", std::to_string(static_cast<long long>(m_next + 1)));
+            m_writer.SetAttribute({}, "id", std::to_string(static_cast<long long>(m_next) + 1));
             m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", QName(m_writer, uri, name));
             // Beside the call's response in the Body, they are marked as no
             // root of the serialisation: readers take the first root as the
@@ -152,7 +152,7 @@ private:
                 // Appended rather than "#" + text: GCC 12 warns of an overlap
                 // inside the standard library for that form (a false alarm).
                 std::string reference(1, '#');
-                reference += std::to_string(static_cast<long long>(m_pending.size() + 1));
+                reference += std::to_string(static_cast<long long>(m_pending.size()) + 1);
                 m_writer.SetAttribute({}, "href", reference);
                 m_pending.push_back({&type, &value});
                 return;

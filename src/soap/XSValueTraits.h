@@ -37,28 +37,28 @@ struct ValueTraits<float> {
 template <>
 struct ValueTraits<XSDecimal> {
     static constexpr const TypeRecord& Type() noexcept { return kDecimalType; }
-    static CallValue ToValue(XSDecimal value);
+    static CallValue ToValue(const XSDecimal& value);
     static XSDecimal FromValue(const CallValue& value);
 };
 
 template <>
 struct ValueTraits<XSDateTime> {
     static constexpr const TypeRecord& Type() noexcept { return kDateTimeType; }
-    static CallValue ToValue(XSDateTime value);
+    static CallValue ToValue(const XSDateTime& value);
     static XSDateTime FromValue(const CallValue& value);
 };
 
 template <>
 struct ValueTraits<Base64Binary> {
     static constexpr const TypeRecord& Type() noexcept { return kBase64BinaryType; }
-    static CallValue ToValue(Base64Binary value);
+    static CallValue ToValue(const Base64Binary& value);
     static Base64Binary FromValue(const CallValue& value);
 };
 
 template <>
 struct ValueTraits<HexBinary> {
     static constexpr const TypeRecord& Type() noexcept { return kHexBinaryType; }
-    static CallValue ToValue(HexBinary value);
+    static CallValue ToValue(const HexBinary& value);
     static HexBinary FromValue(const CallValue& value);
 };
 

@@ -110,8 +110,8 @@ TEST(ResponderConnection, AfterResetAnswersAsANewConnection) {
     const std::string begun = Request(3, "left", true);
     const std::string leftovers[] = {
         begun.substr(0, begun.size() - 20),  // a request under way, a record cut
-        begun,                                // answered, the output unwritten
-        std::string(8, '\x09'),               // a record of another version
+        begun,                               // answered, the output unwritten
+        std::string(8, '\x09'),              // a record of another version
     };
     for (const std::string& leftover : leftovers) {
         fastcgi::ResponderConnection reused(Settings());
