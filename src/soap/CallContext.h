@@ -12,6 +12,8 @@ class TWebRequest;
 
 namespace soap {
 
+class CallHeaders;
+
 struct CallContext {
     // The request that carries the call; nullptr for a call made without
     // one (a test, say). Lives as long as the call.
@@ -22,6 +24,10 @@ struct CallContext {
     // type; most need nothing, and the road pays nothing for them); nullptr
     // when there is none.
     const base::TComponent* Module = nullptr;
+    // The call's SOAP header entries (soap/SOAPHeaders.h), read from the
+    // request and to be written in the answer; nullptr outside an
+    // invocation. Lives as long as the call.
+    CallHeaders* Headers = nullptr;
 };
 
 }  // namespace soap

@@ -31,16 +31,22 @@ void TestEncodingStyle(const xml::Node& element) {
         base::Utf8Text{base::Format("EncodingStyle %s SOAP non pris en charge", {style->Value})});
 }
 
-// One envelope read into one call. No header class or handler is
-// registered in this program, so no header entry becomes a header object.
+// One envelope read into one call.
 class EnvelopeReader {
 public:
     EnvelopeReader(const xml::Node& envelope, const TIntfMetaData& metaData, TSOAPConvertOptions options,
-                   TInvContext& context)
-        : m_envelope(envelope), m_metaData(metaData), m_options(options), m_context(context) {}
+                   TRequestCall& call)
+        : m_envelope(envelope), m_metaData(metaData), m_options(options), m_call(call), m_context(call.Context) {}
 
-    // The operation the envelope names, if any.
-    std::optional<std::size_t> Read() {
+    // The operation the envelope names, if any, and the header entries read.
+    void Read() {
+        // A header entry's value may refer to an element of the Body, which
+        // may come after the Header.
+        for (const auto& child : m_envelope.ChildNodes())
+            if (child->IsElement() && child->LocalName() == "Body") {
+                m_body = child.get();
+                break;
+            }
         bool bodySeen = false;
         for (const auto& child : m_envelope.ChildNodes()) {
             if (!child->IsElement()) continue;
@@ -54,21 +60,32 @@ public:
                 ReadBody(*child);
             }
         }
-        return m_methodIndex;
+        m_call.MethodIndex = m_methodIndex;
     }
 
 private:
-    // No header class or handler is registered in this program, so every
-    // entry is unhandled: a mandatory one stops the call, the others are
-    // ignored.
+    // Entries for another actor are passed over; one the interface declares
+    // is read into the call's headers (the first of a name and namespace
+    // counts); any other is unhandled: a mandatory one stops the call.
     void ReadHeader(const xml::Node& header) {
+        m_header = &header;
+        m_headerIdsIndexed = false;
+        m_headerIds.clear();
         for (const auto& child : header.ChildNodes()) {
             if (!child->IsElement()) continue;
             const xml::Node* entry = child.get();
             if (const xml::Attribute* href = entry->FindAttribute({}, "href"))
                 if (const xml::Node* target = FindById(href->Value)) entry = target;
-            CheckHeaderEntry(*entry);
+            if (!IsForThisService(*entry)) continue;
+            const HeaderDeclaration* declared = DeclaredHeaderOf(m_metaData.Headers, *entry);
+            if (!declared) {
+                CheckHeaderEntry(*entry);
+                continue;
+            }
+            CallValue value = ReadValue(Resolve(*entry), declared->Type);
+            if (!m_call.Headers.FindInbound(*declared)) m_call.Headers.AddInbound(*declared, std::move(value));
         }
+        m_header = nullptr;
     }
 
     // The child of the Envelope whose "id" attribute, after "#", is `href`;
@@ -101,6 +118,8 @@ private:
         while (const xml::Attribute* href = current->FindAttribute({}, "href")) {
             visited.insert(current);
             const xml::Node* target = FindInBody(href->Value);
+            // A header entry's values may also stand beside it in the Header.
+            if (!target && m_header) target = FindChildById(*m_header, m_headerIds, m_headerIdsIndexed, href->Value);
             if (!target)
                 throw ESOAPDomConvertError(
                     base::Utf8Text{base::Format("Requête SOAP incorrecte : référence %s introuvable", {href->Value})});
@@ -136,7 +155,6 @@ private:
     void ReadBody(const xml::Node& body) {
         // The Envelope's style only matters once there is a Body to read.
         TestEncodingStyle(m_envelope);
-        m_body = &body;
         const xml::Node* method = MethodElement(body);
         if (!method) return;  // names no method
         TestEncodingStyle(*method);
@@ -260,7 +278,12 @@ private:
         }
         if (type.Form == LexicalForm::Text)
             return type.Kind == tkWString ? element.Text() : base::Utf8ToCp1252(element.Text());
-        return CanonicalText(element.Text(), type.Form);
+        std::string text = CanonicalText(element.Text(), type.Form);
+        if (!type.Values.empty() && std::find(type.Values.begin(), type.Values.end(), text) == type.Values.end())
+            throw ESOAPDomConvertError(
+                base::Utf8Text{base::Format("Requête SOAP incorrecte : '%s' n'est pas une valeur de %s",
+                                            {element.Text(), base::Cp1252ToUtf8(type.Name)})});
+        return text;
     }
 
     CallValue ReadObject(const xml::Node& element, const TypeRecord& type, std::size_t depth) {
@@ -379,12 +402,17 @@ private:
     const TIntfMetaData& m_metaData;
     TSOAPConvertOptions m_options;
     std::optional<std::size_t> m_methodIndex;
+    TRequestCall& m_call;
     TInvContext& m_context;
     bool m_idsIndexed = false;
     std::unordered_map<std::string, const xml::Node*> m_ids;
     const xml::Node* m_body = nullptr;
     bool m_bodyIdsIndexed = false;
     std::unordered_map<std::string, const xml::Node*> m_bodyIds;
+    // The Header whose entry is being read.
+    const xml::Node* m_header = nullptr;
+    bool m_headerIdsIndexed = false;
+    std::unordered_map<std::string, const xml::Node*> m_headerIds;
     // Objects and arrays being read, for references that lead back.
     std::unordered_set<const xml::Node*> m_reading;
     std::size_t m_valuesRead = 0;
@@ -392,15 +420,15 @@ private:
 
 }  // namespace
 
-std::optional<std::size_t> ReadEnvelope(std::string_view request, const TIntfMetaData& metaData,
-                                        TSOAPConvertOptions options, TInvContext& context, THeaderList& headersIn) {
-    (void)headersIn;
+TRequestCall ReadEnvelope(std::string_view request, const TIntfMetaData& metaData, TSOAPConvertOptions options) {
     std::unique_ptr<xml::Document> document = ParseRequestEnvelope(request);
     const xml::Node* envelope = document->DocumentElement();
     if (!envelope || envelope->LocalName() != "Envelope" || envelope->NamespaceURI() != kSoapEnvelopeNamespace ||
         envelope->ChildNodes().empty())
         ThrowBadRequest();
-    return EnvelopeReader(*envelope, metaData, options, context).Read();
+    TRequestCall call;
+    EnvelopeReader(*envelope, metaData, options, call).Read();
+    return call;
 }
 
 }  // namespace soap

@@ -15,6 +15,7 @@ const TypeRecord kBooleanType{"Boolean", tkEnumeration, nullptr, {}, {}, Lexical
 const TypeRecord kDoubleType{"Double", tkFloat, nullptr, {}, {}, LexicalForm::Double};
 
 const TypeRecord kSingleType{"Single", tkFloat, nullptr, {}, {}, LexicalForm::Float};
+const TypeRecord kShortType{"SmallInt", tkInteger, nullptr, {}, {}, LexicalForm::Short};
 const TypeRecord kDecimalType{"TXSDecimal", tkLString, nullptr, {}, {}, LexicalForm::Decimal};
 const TypeRecord kDateTimeType{"TXSDateTime", tkRecord, nullptr, {}, {}, LexicalForm::DateTime};
 const TypeRecord kBase64BinaryType{"TBase64Binary", tkLString, nullptr, {}, {}, LexicalForm::Base64};
@@ -22,7 +23,7 @@ const TypeRecord kHexBinaryType{"THexBinary", tkLString, nullptr, {}, {}, Lexica
 
 namespace {
 
-std::array<CanonicalTextCodec, static_cast<std::size_t>(LexicalForm::HexBinary) + 1> g_canonicalTextCodecs{};
+std::array<CanonicalTextCodec, static_cast<std::size_t>(LexicalForm::Short) + 1> g_canonicalTextCodecs{};
 
 }  // namespace
 
@@ -50,13 +51,14 @@ TIntfMetaData MetaDataOf(const InterfaceDescription& info) {
     md.Info = &info;
     md.Parent = info.Parent;
     md.Methods = info.Methods;
+    md.Headers = info.Headers;
     return md;
 }
 
 // The count starts at 1 and stays there through every constructor down to
 // the most derived one: only the code that made the object knows when that
 // has returned, and it calls EndConstruction.
-TInvokableClass::TInvokableClass() : m_headers(*this) {}
+TInvokableClass::TInvokableClass() = default;
 
 TInvokableClass::~TInvokableClass() {
     // An object whose construction never ended (one on the stack, or one

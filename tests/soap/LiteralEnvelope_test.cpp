@@ -57,23 +57,21 @@ std::string Envelope(const std::string& body) {
 }
 
 TEST(LiteralRequest, ReadsArraysNilsAndEightBitText) {
-    soap::TInvContext context;
-    soap::THeaderList headers;
-    const std::optional<std::size_t> index = soap::ReadLiteralRequest(
+    const soap::TRequestCall call = soap::ReadLiteralRequest(
         Envelope("<w:Join xmlns:w=\"urn:LitIntf-ILit\"><Items>a</Items><Other/><Items>b</Items>"
                  "<Items xsi:nil=\"true\"/><Items/><Sep>\xC3\xA9</Sep></w:Join>"),
-        MetaData(), context, headers);
-    EXPECT_EQ(index, 0u);
+        MetaData());
+    const soap::TInvContext& context = call.Context;
+    EXPECT_EQ(call.MethodIndex, 0u);
     EXPECT_EQ(std::get<Strings>(context.Arg(0)), (Strings{"a", "b", ""}));
     EXPECT_EQ(std::get<std::string>(context.Arg(1)), "\xE9");
 }
 
 TEST(LiteralRequest, MissingParametersReadEmptyAndOutParametersAreNotRead) {
-    soap::TInvContext context;
-    soap::THeaderList headers;
-    const std::optional<std::size_t> index = soap::ReadLiteralRequest(
-        Envelope("<w:Split xmlns:w=\"urn:LitIntf-ILit\"><Parts>x</Parts></w:Split>"), MetaData(), context, headers);
-    EXPECT_EQ(index, 1u);
+    const soap::TRequestCall call = soap::ReadLiteralRequest(
+        Envelope("<w:Split xmlns:w=\"urn:LitIntf-ILit\"><Parts>x</Parts></w:Split>"), MetaData());
+    const soap::TInvContext& context = call.Context;
+    EXPECT_EQ(call.MethodIndex, 1u);
     EXPECT_EQ(std::get<std::string>(context.Arg(0)), "");
     EXPECT_TRUE(std::holds_alternative<std::monostate>(context.Arg(1)));
 }
@@ -102,10 +100,8 @@ TEST(LiteralRequest, FaultsByWhatIsWrong) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        soap::TInvContext context;
-        soap::THeaderList headers;
         try {
-            soap::ReadLiteralRequest(c.Request, MetaData(), context, headers);
+            soap::ReadLiteralRequest(c.Request, MetaData());
             ADD_FAILURE() << "no fault";
         } catch (const base::Exception& e) {
             const soap::TLiteralFault fault = soap::LiteralFaultFor(e);
