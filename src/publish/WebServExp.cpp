@@ -1,5 +1,7 @@
 #include "publish/WebServExp.h"
 
+#include <algorithm>
+
 #include "base/Exception.h"
 #include "base/Text.h"
 #include "publish/SchemaTypes.h"
@@ -70,6 +72,22 @@ private:
     std::string MessageName(std::size_t index, std::string_view suffix) const {
         return MethodName(m_info.Methods[index]) + std::to_string(static_cast<long long>(index)) + std::string(suffix);
     }
+    // The faults the operations declare, each once, in order of first use.
+    std::vector<const soap::FaultDeclaration*> Faults() const {
+        std::vector<const soap::FaultDeclaration*> faults;
+        for (const soap::TIntfMethEntry& method : m_info.Methods)
+            for (const soap::FaultDeclaration* fault : method.Faults)
+                if (std::find(faults.begin(), faults.end(), fault) == faults.end()) faults.push_back(fault);
+        return faults;
+    }
+    // A header entry's message carries one part, named after the entry.
+    static std::string HeaderMessageName(const soap::HeaderDeclaration& header) { return std::string(header.Name); }
+    // The element a fault's detail holds and its namespace: as declared, or
+    // the type's own name in its namespace.
+    static soap::XmlName FaultElementOf(const soap::FaultDeclaration& fault) {
+        if (fault.ElementName.empty()) return XMLTypeOf(*fault.Type);
+        return {std::string(fault.Namespace), std::string(fault.ElementName)};
+    }
 
     const TWebServExp& m_settings;
     const soap::InterfaceDescription& m_info;
@@ -127,9 +145,11 @@ void Generator::Collect(const soap::TypeRecord& type) {
         const soap::TypeRecord* item = soap::ArrayItemType(type);
         if (item && IsStructured(*item)) Collect(*item);
     }
-    if (type.Kind == soap::tkClass)
+    if (type.Kind == soap::tkClass) {
+        if (type.BaseType) Collect(*type.BaseType);
         for (const soap::MemberRecord& member : type.Members)
             if (member.Type) Collect(*member.Type);
+    }
 }
 
 void Generator::WriteTypes() {
@@ -138,6 +158,8 @@ void Generator::WriteTypes() {
             if (param.Info) Collect(*param.Info);
         if (method.ResultInfo) Collect(*method.ResultInfo);
     }
+    for (const soap::HeaderDeclaration* header : m_info.Headers) Collect(*header->Type);
+    for (const soap::FaultDeclaration* fault : Faults()) Collect(*fault->Type);
     if (m_types.empty()) return;
 
     xml::Node& types = m_root.AppendElement(soap::kWSDLNamespace, "types");
@@ -206,6 +228,18 @@ void Generator::WriteMessages() {
             part.SetAttribute("", "type", TypeQName(*method.ResultInfo));
         }
     }
+    // One message of one part per header entry and per fault.
+    auto onePart = [this](std::string_view messageName, std::string_view partName, const soap::TypeRecord& type) {
+        xml::Node& message = m_root.AppendElement(soap::kWSDLNamespace, "message");
+        message.SetAttribute("", "name", messageName);
+        xml::Node& part = message.AppendElement(soap::kWSDLNamespace, "part");
+        part.SetAttribute("", "name", partName);
+        part.SetAttribute("", "type", TypeQName(type));
+    };
+    for (const soap::HeaderDeclaration* header : m_info.Headers)
+        onePart(HeaderMessageName(*header), header->Name, *header->Type);
+    for (const soap::FaultDeclaration* fault : Faults())
+        onePart(fault->MessageName, FaultElementOf(*fault).Name, *fault->Type);
 }
 
 void Generator::WritePortType() {
@@ -234,6 +268,11 @@ void Generator::WritePortType() {
             .SetAttribute("", "message", Qualified(MessageName(i, "Request")));
         operation.AppendElement(soap::kWSDLNamespace, "output")
             .SetAttribute("", "message", Qualified(MessageName(i, "Response")));
+        for (const soap::FaultDeclaration* fault : method.Faults) {
+            xml::Node& faultElement = operation.AppendElement(soap::kWSDLNamespace, "fault");
+            faultElement.SetAttribute("", "name", fault->MessageName);
+            faultElement.SetAttribute("", "message", Qualified(fault->MessageName));
+        }
     }
 }
 
@@ -251,6 +290,19 @@ void Generator::WriteBinding() {
         body.SetAttribute("", "encodingStyle", soap::kSoapEncodingNamespace);
         body.SetAttribute("", "namespace", m_namespace);
     };
+    // Every operation carries the interface's header entries that travel
+    // its way.
+    auto writeHeaders = [this](xml::Node& parent, bool inbound) {
+        for (const soap::HeaderDeclaration* header : m_info.Headers) {
+            if (inbound ? !header->IsInbound() : !header->IsOutbound()) continue;
+            xml::Node& element = parent.AppendElement(soap::kSoapBindingNamespace, "header", "soap");
+            element.SetAttribute("", "message", Qualified(HeaderMessageName(*header)));
+            element.SetAttribute("", "part", header->Name);
+            element.SetAttribute("", "use", "encoded");
+            element.SetAttribute("", "encodingStyle", soap::kSoapEncodingNamespace);
+            element.SetAttribute("", "namespace", header->Namespace);
+        }
+    };
     for (std::size_t i = 0; i < m_info.Methods.size(); ++i) {
         const soap::TIntfMethEntry& method = m_info.Methods[i];
         xml::Node& operation = binding.AppendElement(soap::kWSDLNamespace, "operation");
@@ -261,8 +313,21 @@ void Generator::WriteBinding() {
         soapOperation.SetAttribute("", "style", "rpc");
         // The binding's input and output name no message: WSDL's schema
         // allows only a name there, and strict readers refuse anything else.
-        writeBody(operation.AppendElement(soap::kWSDLNamespace, "input"));
-        writeBody(operation.AppendElement(soap::kWSDLNamespace, "output"));
+        xml::Node& input = operation.AppendElement(soap::kWSDLNamespace, "input");
+        writeBody(input);
+        writeHeaders(input, true);
+        xml::Node& output = operation.AppendElement(soap::kWSDLNamespace, "output");
+        writeBody(output);
+        writeHeaders(output, false);
+        for (const soap::FaultDeclaration* fault : method.Faults) {
+            xml::Node& faultElement = operation.AppendElement(soap::kWSDLNamespace, "fault");
+            faultElement.SetAttribute("", "name", fault->MessageName);
+            xml::Node& soapFault = faultElement.AppendElement(soap::kSoapBindingNamespace, "fault", "soap");
+            soapFault.SetAttribute("", "name", fault->MessageName);
+            soapFault.SetAttribute("", "use", "encoded");
+            soapFault.SetAttribute("", "encodingStyle", soap::kSoapEncodingNamespace);
+            soapFault.SetAttribute("", "namespace", FaultElementOf(*fault).URI);
+        }
     }
 }
 

@@ -281,7 +281,7 @@ private:
         std::string text = CanonicalText(element.Text(), type.Form);
         if (!type.Values.empty() && std::find(type.Values.begin(), type.Values.end(), text) == type.Values.end())
             throw ESOAPDomConvertError(
-                base::Utf8Text{base::Format("Requête SOAP incorrecte : '%s' n'est pas une valeur de %s",
+                base::Utf8Text{base::Format("Requête SOAP incorrecte : '%s' n'est pas une valeur %s correcte",
                                             {element.Text(), base::Cp1252ToUtf8(type.Name)})});
         return text;
     }

@@ -174,6 +174,7 @@ template <class T, const TypeRecord& Record, auto... Members>
 struct ObjectTraits {
     static const TypeRecord& Type() noexcept { return Record; }
     static CallValue ToValue(T object) {
+        (void)object;  // a class without members has nothing to take from it
         CompoundValue compound;
         compound.Items.reserve(sizeof...(Members));
         (compound.Items.push_back(MemberTraits<Members>::ToValue(std::move(object.*Members))), ...);
@@ -184,6 +185,7 @@ struct ObjectTraits {
         const CompoundValue& compound = detail::CompoundOf(value, 0);
         T object{};
         std::size_t i = 0;
+        (void)i;
         ((object.*Members = MemberTraits<Members>::FromValue(i < compound.Items.size() ? compound.Items[i] : kAbsent),
           ++i),
          ...);

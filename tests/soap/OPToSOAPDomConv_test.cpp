@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "base/Text.h"
+#include "soap/DeclaredFault.h"
 #include "soap/InvokeRegistry.h"
 #include "soap/SOAPHeaders.h"
 #include "xml/XMLDoc.h"
@@ -910,6 +911,40 @@ TEST(HeaderWriting, EntriesGoInTheHeaderEncodedAndObjectsInPlace) {
                                " xmlns:NS2=\"urn:typed\" xsi:type=\"NS2:TPoint\"><X xsi:type=\"xsd:int\">4</X>"
                                "<Label xsi:type=\"xsd:string\">x</Label></NS1:Place></SOAP-ENV:Header>" +
                                kRpcBodyOpen + "<NS1:PingResponse xmlns:NS1=\"urn:headed\"/>" + kClose);
+}
+
+TEST(FaultWriting, DeclaredFaultsCarryTheirValueInTheirElement) {
+    const soap::FaultDeclaration pointFault{"PointFault", "part1", "urn:faults", &kPointType};
+    const soap::FaultDeclaration byType{"ByType", {}, {}, &kPointType};
+    const soap::FaultDeclaration arrayFault{"Strings", "part2", "urn:faults", &soap::kWideStringArrayType};
+    TypedMetaData();
+    auto fault = [](const soap::FaultDeclaration& declaration, soap::CallValue value) {
+        soap::TOPToSoapDomConvert converter;
+        base::ByteBuffer out;
+        converter.MakeFault(soap::EDeclaredFault(declaration, base::Utf8Text{"échec"}, std::move(value)), out);
+        return out.Bytes();
+    };
+    const std::string open = kDeclaration + kEnvelopeOpen +
+                             "<SOAP-ENV:Body><SOAP-ENV:Fault><faultactor/><faultcode>SOAP-ENV:Server</faultcode>"
+                             "<faultstring>\xC3\xA9"
+                             "chec</faultstring><detail>";
+    const std::string close = "</detail></SOAP-ENV:Fault>" + kClose;
+    // Objects in place, whatever the options say of multi-reference values.
+    EXPECT_EQ(fault(pointFault, Point("5", "p")),
+              open +
+                  "<NS1:part1 xmlns:NS1=\"urn:faults\" xmlns:NS2=\"urn:typed\" xsi:type=\"NS2:TPoint\">"
+                  "<X xsi:type=\"xsd:int\">5</X><Label xsi:type=\"xsd:string\">p</Label></NS1:part1>" +
+                  close);
+    EXPECT_EQ(fault(byType, Point("5", "")),
+              open +
+                  "<NS1:TPoint xmlns:NS1=\"urn:typed\" xsi:type=\"NS1:TPoint\"><X xsi:type=\"xsd:int\">5</X>"
+                  "<Label xsi:type=\"xsd:string\"/></NS1:TPoint>" +
+                  close);
+    EXPECT_EQ(fault(arrayFault, std::vector<std::string>{"a", "b"}),
+              open +
+                  "<NS1:part2 xmlns:NS1=\"urn:faults\" xsi:type=\"SOAP-ENC:Array\" "
+                  "SOAP-ENC:arrayType=\"xsd:string[2]\"><item>a</item><item>b</item></NS1:part2>" +
+                  close);
 }
 
 }  // namespace typed
