@@ -80,6 +80,18 @@ private:
                 if (std::find(faults.begin(), faults.end(), fault) == faults.end()) faults.push_back(fault);
         return faults;
     }
+    // Whether the operations' input (or output) describes a header entry.
+    // An inbound entry whose value is no class is left out of the input's
+    // description: the importers of the .NET family (Mono's wsdl) refuse a
+    // whole binding whose input names a header part of a simple type, and a
+    // client sends such an entry without being told of it.
+    static bool IsDescribed(const soap::HeaderDeclaration& header, bool inbound) {
+        if (!inbound) return header.IsOutbound();
+        return header.IsInbound() && header.Type->Kind == soap::tkClass;
+    }
+    static bool IsDescribed(const soap::HeaderDeclaration& header) {
+        return IsDescribed(header, true) || IsDescribed(header, false);
+    }
     // A header entry's message carries one part, named after the entry.
     static std::string HeaderMessageName(const soap::HeaderDeclaration& header) { return std::string(header.Name); }
     // The element a fault's detail holds and its namespace: as declared, or
@@ -158,7 +170,8 @@ void Generator::WriteTypes() {
             if (param.Info) Collect(*param.Info);
         if (method.ResultInfo) Collect(*method.ResultInfo);
     }
-    for (const soap::HeaderDeclaration* header : m_info.Headers) Collect(*header->Type);
+    for (const soap::HeaderDeclaration* header : m_info.Headers)
+        if (IsDescribed(*header)) Collect(*header->Type);
     for (const soap::FaultDeclaration* fault : Faults()) Collect(*fault->Type);
     if (m_types.empty()) return;
 
@@ -237,7 +250,7 @@ void Generator::WriteMessages() {
         part.SetAttribute("", "type", TypeQName(type));
     };
     for (const soap::HeaderDeclaration* header : m_info.Headers)
-        onePart(HeaderMessageName(*header), header->Name, *header->Type);
+        if (IsDescribed(*header)) onePart(HeaderMessageName(*header), header->Name, *header->Type);
     for (const soap::FaultDeclaration* fault : Faults())
         onePart(fault->MessageName, FaultElementOf(*fault).Name, *fault->Type);
 }
@@ -294,7 +307,7 @@ void Generator::WriteBinding() {
     // its way.
     auto writeHeaders = [this](xml::Node& parent, bool inbound) {
         for (const soap::HeaderDeclaration* header : m_info.Headers) {
-            if (inbound ? !header->IsInbound() : !header->IsOutbound()) continue;
+            if (!IsDescribed(*header, inbound)) continue;
             xml::Node& element = parent.AppendElement(soap::kSoapBindingNamespace, "header", "soap");
             element.SetAttribute("", "message", Qualified(HeaderMessageName(*header)));
             element.SetAttribute("", "part", header->Name);

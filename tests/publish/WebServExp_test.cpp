@@ -395,18 +395,15 @@ TEST_F(WebServExpTest, HeadersFaultsExtensionsAndEnumerations) {
                          R"(</xs:complexContent></xs:complexType>)"),
              std::string(R"(<xs:simpleType name="TLevel"><xs:restriction base="xs:int"><xs:enumeration value="1"/>)"
                          R"(<xs:enumeration value="2"/></xs:restriction></xs:simpleType>)"),
-             // One message of one part per header entry and per fault.
-             std::string(R"(<message name="Token"><part name="Token" type="xs:string"/></message>)"),
+             // One message of one part per header entry described and per fault.
              std::string(R"(<message name="Trace"><part name="Trace" type="ns1:TDerived"/></message>)"),
              std::string(R"(<message name="LevelFault"><part name="part1" type="ns1:TLevel"/></message>)"),
              std::string(
                  R"(<output message="tns:Check0Response"/><fault name="LevelFault" message="tns:LevelFault"/>)"),
-             // The inbound entries on the input, the outbound on the output.
+             // The inbound entries on the input (those of a class only), the
+             // outbound on the output.
              R"(<input><soap:body )" + encoded +
                  R"( namespace="urn:WebServExpTest-IDeclares"/>)"
-                 R"(<soap:header message="tns:Token" part="Token" )" +
-                 encoded +
-                 R"( namespace="urn:h"/>)"
                  R"(<soap:header message="tns:Trace" part="Trace" )" +
                  encoded + R"( namespace="urn:h"/></input>)",
              R"(<output><soap:body )" + encoded +
@@ -426,6 +423,7 @@ TEST_F(WebServExpTest, HeadersFaultsExtensionsAndEnumerations) {
         }
         EXPECT_NE(flat.find(expected), std::string::npos) << expected << "\n" << actual;
     }
+    EXPECT_EQ(actual.find("Token"), std::string::npos) << actual;
 }
 
 TEST_F(WebServExpTest, InquiryInterfaceGivesAWellFormedDocument) {
