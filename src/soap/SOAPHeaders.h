@@ -50,15 +50,16 @@ public:
     // The value of the request's entry, or nullopt when the request had none
     // for this service.
     template <class T, HeaderDirection Direction>
-    requires(Direction != HeaderDirection::Out) std::optional<T> Get(const HeaderOf<T, Direction>& header)
-    const {
+    std::optional<T> Get(const HeaderOf<T, Direction>& header) const {
+        static_assert(Direction != HeaderDirection::Out, "a header entry declared Out is set, not read");
         const CallValue* value = FindInbound(header);
         if (!value) return std::nullopt;
         return ValueTraits<T>::FromValue(*value);
     }
     // Sets the answer's entry, replacing a value set before.
     template <class T, HeaderDirection Direction>
-    requires(Direction != HeaderDirection::In) void Set(const HeaderOf<T, Direction>& header, T value) {
+    void Set(const HeaderOf<T, Direction>& header, T value) {
+        static_assert(Direction != HeaderDirection::In, "a header entry declared In is read, not set");
         SetOutbound(header, ValueTraits<T>::ToValue(std::move(value)));
     }
 
