@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "soap/DeclaredFault.h"
 #include "soap/InvokeRegistry.h"
 #include "soap/LiteralFault.h"
 #include "xml/XMLParser.h"
@@ -142,6 +143,23 @@ TEST(LiteralFault, ServiceFailuresAreTheServersAndActorsAppearOnlyWhenGiven) {
                   "</faultstring><faultactor>urn:actor</faultactor><detail/></SOAP-ENV:Fault></SOAP-ENV:Body>"
                   "</SOAP-ENV:Envelope>");
     EXPECT_EQ(soap::LiteralFaultFor(soap::ERemotableException("x")).Code, "Server");
+}
+
+TEST(LiteralFault, ADeclaredScalarFaultCarriesItsElementAndAnObjectAnEmptyDetail) {
+    const soap::FaultDeclaration text{"TextFault", "part2", "urn:faults", &soap::kWideStringType};
+    const soap::MemberRecord members[] = {{"A", &soap::kIntegerType}};
+    const soap::TypeRecord object{"TObject", soap::tkClass, nullptr, "LitIntf", members};
+    const soap::FaultDeclaration objectFault{"ObjectFault", "part1", "urn:faults", &object};
+    const std::string open = "<?xml version=\"1.0\"?>\n<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"" + kEnvNs +
+                             "\"><SOAP-ENV:Body><SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode>"
+                             "<faultstring>non</faultstring>";
+    const std::string close = "</SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    EXPECT_EQ(soap::LiteralFaultEnvelope(
+                  soap::LiteralFaultFor(soap::EDeclaredFault(text, base::Utf8Text{"non"}, std::string("\xC3\xA9<")))),
+              open + "<detail><NS1:part2 xmlns:NS1=\"urn:faults\">\xC3\xA9&lt;</NS1:part2></detail>" + close);
+    EXPECT_EQ(soap::LiteralFaultEnvelope(soap::LiteralFaultFor(soap::EDeclaredFault(
+                  objectFault, base::Utf8Text{"non"}, soap::CompoundValue{{std::string("1")}, {}}))),
+              open + "<detail/>" + close);
 }
 
 }  // namespace
