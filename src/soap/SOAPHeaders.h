@@ -30,11 +30,12 @@
 
 namespace soap {
 
-// A header entry whose value is a T, travelling `Direction`.
-template <class T, HeaderDirection Direction>
+// A header entry whose value is a T, travelling `Way`. (The parameter is
+// not named Direction: the base's member of that name would hide it.)
+template <class T, HeaderDirection Way>
 struct HeaderOf : HeaderDeclaration {
     HeaderOf(std::string_view name, std::string_view ns) noexcept
-        : HeaderDeclaration{name, ns, &ValueTraits<T>::Type(), Direction} {}
+        : HeaderDeclaration{name, ns, &ValueTraits<T>::Type(), Way} {}
 };
 
 // A header entry's value as a call carries it.
