@@ -80,14 +80,14 @@ private:
                 if (std::find(faults.begin(), faults.end(), fault) == faults.end()) faults.push_back(fault);
         return faults;
     }
-    // Whether the operations' input (or output) describes a header entry.
-    // An inbound entry whose value is no class is left out of the input's
-    // description: the importers of the .NET family (Mono's wsdl) refuse a
-    // whole binding whose input names a header part of a simple type, and a
-    // client sends such an entry without being told of it.
+    // Whether the operations' input (or output) describes a header entry:
+    // an inbound one whose value is a class, on the input. The importers of
+    // the .NET family (Mono's wsdl) refuse a whole binding that names a
+    // header part of a simple type, and zeep reads no rpc answer of a
+    // binding whose output names a header part; clients send and read the
+    // other entries without being told of them.
     static bool IsDescribed(const soap::HeaderDeclaration& header, bool inbound) {
-        if (!inbound) return header.IsOutbound();
-        return header.IsInbound() && header.Type->Kind == soap::tkClass;
+        return inbound && header.IsInbound() && header.Type->Kind == soap::tkClass;
     }
     static bool IsDescribed(const soap::HeaderDeclaration& header) {
         return IsDescribed(header, true) || IsDescribed(header, false);

@@ -400,16 +400,13 @@ TEST_F(WebServExpTest, HeadersFaultsExtensionsAndEnumerations) {
              std::string(R"(<message name="LevelFault"><part name="part1" type="ns1:TLevel"/></message>)"),
              std::string(
                  R"(<output message="tns:Check0Response"/><fault name="LevelFault" message="tns:LevelFault"/>)"),
-             // The inbound entries on the input (those of a class only), the
-             // outbound on the output.
+             // The inbound entries of a class on the input; nothing on the
+             // output.
              R"(<input><soap:body )" + encoded +
                  R"( namespace="urn:WebServExpTest-IDeclares"/>)"
                  R"(<soap:header message="tns:Trace" part="Trace" )" +
                  encoded + R"( namespace="urn:h"/></input>)",
-             R"(<output><soap:body )" + encoded +
-                 R"( namespace="urn:WebServExpTest-IDeclares"/>)"
-                 R"(<soap:header message="tns:Trace" part="Trace" )" +
-                 encoded + R"( namespace="urn:h"/></output>)",
+             R"(<output><soap:body )" + encoded + R"( namespace="urn:WebServExpTest-IDeclares"/></output>)",
              R"(<fault name="LevelFault"><soap:fault name="LevelFault" )" + encoded + R"( namespace="urn:f"/></fault>)",
          }) {
         // Compared without the indentation.
