@@ -19,6 +19,7 @@ namespace soap {
 
 // The envelope converter (its full interface is the converter's header).
 class TOPToSoapDomConvert;
+struct TRequestCall;
 
 // The envelopes an endpoint speaks: rpc style with SOAP encoding, or
 // document style with literal bodies (the "/soap/literal/" endpoint).
@@ -57,18 +58,14 @@ protected:
     std::unique_ptr<TOPToSoapDomConvert> m_converter;
 
 private:
-    // The index of the operation the envelope names; its arguments go into
-    // `context`.
-    std::size_t ReadCall(const InterfaceDescription& info, const TIntfMetaData& metaData,
-                         const base::ByteBuffer& request, TInvContext& context, TSoapBodyStyle style);
+    // The call the envelope asks for; it names an operation.
+    TRequestCall ReadCall(const InterfaceDescription& info, const TIntfMetaData& metaData,
+                          const base::ByteBuffer& request, TSoapBodyStyle style);
     void CallOperation(TInvokableClass& object, const ClassRecord& classType, const TIntfMetaData& metaData,
                        std::size_t methodIndex, TInvContext& context, TWebServiceBindingType& bindingType);
     void WriteFault(const base::Exception& e, bool requestRead, TSoapBodyStyle style, base::ByteBuffer& response);
 
     TSOAPConvertOptions m_configuredOptions;
-    THeaderList m_headersIn;
-    THeaderList m_headersOut;
-    TSOAPHeaders m_soapHeaders;
 };
 
 class THTTPSoapCppInvoker : public TSoapCppInvoker, public IHTTPSoapDispatch {

@@ -50,6 +50,12 @@ float ValueTraits<float>::FromValue(const CallValue& value) {
     return text.empty() ? 0.0f : ParseXSFloat(text);
 }
 
+CallValue ValueTraits<std::int16_t>::ToValue(std::int16_t value) { return CallValue(std::to_string(value)); }
+std::int16_t ValueTraits<std::int16_t>::FromValue(const CallValue& value) {
+    const std::string& text = TextOf(value);
+    return text.empty() ? std::int16_t{0} : ParseXSShort(text);
+}
+
 CallValue ValueTraits<XSDecimal>::ToValue(const XSDecimal& value) { return CallValue(ParseXSDecimal(value.Text)); }
 XSDecimal ValueTraits<XSDecimal>::FromValue(const CallValue& value) {
     const std::string& text = TextOf(value);

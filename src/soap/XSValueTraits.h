@@ -35,6 +35,13 @@ struct ValueTraits<float> {
 };
 
 template <>
+struct ValueTraits<std::int16_t> {
+    static constexpr const TypeRecord& Type() noexcept { return kShortType; }
+    static CallValue ToValue(std::int16_t value);
+    static std::int16_t FromValue(const CallValue& value);
+};
+
+template <>
 struct ValueTraits<XSDecimal> {
     static constexpr const TypeRecord& Type() noexcept { return kDecimalType; }
     static CallValue ToValue(const XSDecimal& value);
@@ -165,6 +172,20 @@ struct ValueTraits<NamedArray2D<Item, Record>> {
         }
         return items;
     }
+};
+
+// The traits of an enumeration E whose values travel as the integers of its
+// enumerators, as the enumeration type Record (whose Values list them).
+template <class E, const TypeRecord& Record>
+struct EnumTraits {
+    static_assert(std::is_enum_v<E>, "an enumeration");
+    static constexpr const TypeRecord& Type() noexcept { return Record; }
+    static CallValue ToValue(E value) {
+        return CallValue(std::to_string(static_cast<long long>(static_cast<std::underlying_type_t<E>>(value))));
+    }
+    // The converter has checked the value against Record's; an absent one
+    // reads as the enumerator of 0.
+    static E FromValue(const CallValue& value) { return static_cast<E>(ValueTraits<std::int32_t>::FromValue(value)); }
 };
 
 }  // namespace soap
