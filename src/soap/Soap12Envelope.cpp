@@ -83,6 +83,11 @@ void CheckHeader(const xml::Node& header) {
     throw ESoap12Fault(std::move(fault));
 }
 
+// Text that is not layout; comments are not content either.
+bool IsMeaningfulText(const xml::Node& node) {
+    return node.Kind() == xml::NodeKind::Text && !base::Trim(node.Value()).empty();
+}
+
 // The Body of an Envelope whose children are an optional Header and the
 // Body, in that order, and nothing else; the Header's blocks checked.
 const xml::Node& CheckedBody(const xml::Node& envelope) {
@@ -90,7 +95,7 @@ const xml::Node& CheckedBody(const xml::Node& envelope) {
     bool headerAllowed = true;
     for (const auto& child : envelope.ChildNodes()) {
         if (!child->IsElement()) {
-            if (!base::Trim(child->Text()).empty()) BadRequest();
+            if (IsMeaningfulText(*child)) BadRequest();
             continue;
         }
         if (headerAllowed && IsSoap12Element(*child, "Header")) {
@@ -115,7 +120,7 @@ const xml::Node& CallElement(const xml::Node& body) {
         if (child->IsElement()) {
             if (element) BadRequest();
             element = child.get();
-        } else if (!base::Trim(child->Text()).empty()) {
+        } else if (IsMeaningfulText(*child)) {
             BadRequest();
         }
     }
