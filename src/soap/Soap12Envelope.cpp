@@ -202,9 +202,10 @@ public:
     CallValue ReadArgument(const xml::Node& element, const TypeRecord* type) {
         TestEncodingStyle(element);
         const xml::Node& value = Resolve(element);
-        if (type && (type->Kind == tkDynArray || type->Kind == tkClass || type->Form != LexicalForm::Text))
+        if (!type) return ScalarText(value, type);
+        if (type->Kind == tkDynArray || type->Kind == tkClass || type->Form != LexicalForm::Text)
             return ReadTyped(value, *type, 0);
-        if (type && IsStringArray(*type)) return ReadTyped(value, *type, 0);
+        CheckNodeType(value, *type);
         return ScalarText(value, type);
     }
 
@@ -259,6 +260,7 @@ private:
             Fail(Soap12FaultCode::Sender, base::Format("Requête SOAP incorrecte : plus de %d valeurs imbriquées",
                                                        {std::to_string(static_cast<long long>(kMaxValueDepth))}));
         if (IsNil(element)) return {};
+        CheckNodeType(element, type);
         if (type.Kind == tkDynArray || type.Kind == tkClass) {
             if (!m_reading.insert(&element).second)
                 Fail(Soap12FaultCode::Sender, "Requête SOAP incorrecte : valeur qui se contient elle-même");
@@ -276,6 +278,23 @@ private:
             return type.Kind == tkWString ? element.Text() : base::Utf8ToCp1252(element.Text());
         const CanonicalTextCodec codec = CanonicalTextCodecOf(type.Form);
         return codec ? codec(element.Text()) : element.Text();
+    }
+
+    // enc:nodeType, when sent, must say what the parameter's type is: a
+    // value of another kind does not fit it.
+    static void CheckNodeType(const xml::Node& element, const TypeRecord& type) {
+        const xml::Attribute* nodeType = element.FindAttribute(kSoap12EncodingNamespace, "nodeType");
+        if (!nodeType) return;
+        const std::string_view expected = type.Kind == tkClass      ? "struct"
+                                          : type.Kind == tkDynArray ? "array"
+                                                                    : "simple";
+        const std::string_view sent = base::Trim(nodeType->Value);
+        if (sent == expected) return;
+        if (sent != "simple" && sent != "struct" && sent != "array")
+            throw ESOAPDomConvertError(
+                base::Utf8Text{base::Format("Requête SOAP incorrecte : nodeType '%s' incorrect", {nodeType->Value})});
+        throw ESOAPDomConvertError(base::Utf8Text{base::Format(
+            "Requête SOAP incorrecte : valeur de nature '%s' pour un paramètre de nature '%s'", {sent, expected})});
     }
 
     CallValue ReadObject(const xml::Node& element, const TypeRecord& type, std::size_t depth) {
@@ -411,8 +430,10 @@ void ReadEncodedArguments(const xml::Node& body, const xml::Node& call, const TI
             if (!child->IsElement() || !base::EqualsIgnoreCase(child->LocalName(), name)) continue;
             try {
                 context.Arg(i) = reader.ReadArgument(*child, param.Info);
-            } catch (const ESoap12Fault&) {
-                throw;
+            } catch (const ESoap12Fault& e) {
+                // Whatever else cannot be read in an argument is a bad one.
+                if (e.Fault().Code != Soap12FaultCode::Sender || !e.Fault().Subcode.Name.empty()) throw;
+                Fail(Soap12FaultCode::Sender, e.Fault().Reason, RpcCode("BadArguments"));
             } catch (const ESOAPDomConvertError& e) {
                 // A value that does not fit its parameter's type.
                 Fail(Soap12FaultCode::Sender, e.MessageUtf8(), RpcCode("BadArguments"));
