@@ -332,3 +332,74 @@ TEST(Soap12Hello, HeaderBlocks) {
 }
 
 }  // namespace
+
+namespace {
+
+// The descriptions with the SOAP 1.2 binding: the SOAP 1.1 ones' text with
+// the binding's elements in its own namespace and SOAP 1.2's encoding.
+TEST(Soap12Description, IHelloRpcAsTheProgramSendsIt) {
+    const std::string document =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<definitions xmlns=\"http://schemas.xmlsoap.org/wsdl/\" xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+        "name=\"IHelloservice\" targetNamespace=\"http://hello-soap.example/wsdl\" "
+        "xmlns:tns=\"http://hello-soap.example/wsdl\" xmlns:soap12=\"http://schemas.xmlsoap.org/wsdl/soap12/\" "
+        "xmlns:soapenc=\"http://schemas.xmlsoap.org/soap/encoding/\" "
+        "xmlns:mime=\"http://schemas.xmlsoap.org/wsdl/mime/\">\n"
+        "  <message name=\"SayHello0Request\"/>\n"
+        "  <message name=\"SayHello0Response\">\n"
+        "    <part name=\"return\" type=\"xs:string\"/>\n"
+        "  </message>\n"
+        "  <portType name=\"IHello\">\n"
+        "    <operation name=\"SayHello\">\n"
+        "      <input message=\"tns:SayHello0Request\"/>\n"
+        "      <output message=\"tns:SayHello0Response\"/>\n"
+        "    </operation>\n"
+        "  </portType>\n"
+        "  <binding name=\"IHellobinding\" type=\"tns:IHello\">\n"
+        "    <soap12:binding style=\"rpc\" transport=\"http://schemas.xmlsoap.org/soap/http\"/>\n"
+        "    <operation name=\"SayHello\">\n"
+        "      <soap12:operation soapAction=\"urn:HelloIntf-IHello#SayHello\" style=\"rpc\"/>\n"
+        "      <input>\n"
+        "        <soap12:body use=\"encoded\" encodingStyle=\"http://www.w3.org/2003/05/soap-encoding\" "
+        "namespace=\"urn:HelloIntf-IHello\"/>\n"
+        "      </input>\n"
+        "      <output>\n"
+        "        <soap12:body use=\"encoded\" encodingStyle=\"http://www.w3.org/2003/05/soap-encoding\" "
+        "namespace=\"urn:HelloIntf-IHello\"/>\n"
+        "      </output>\n"
+        "    </operation>\n"
+        "  </binding>\n"
+        "  <service name=\"IHelloservice\">\n"
+        "    <port name=\"IHelloPort\" binding=\"tns:IHellobinding\">\n"
+        "      <soap12:address location=\"http://localhost/Hello.cgi/soap/IHello\"/>\n"
+        "    </port>\n"
+        "  </service>\n"
+        "</definitions>\n\r\n";
+    CgiResult r = RunCgi(CgiEnv("GET", "/wsdl/IHello", {{"QUERY_STRING", "soap=1.2"}}));
+    EXPECT_EQ(r.Stdout, "Status: 200 OK\r\nContent-Type: text/xml; charset=\"utf-8\"\r\nContent-Length: " +
+                            std::to_string(document.size()) + "\r\nContent:\r\n\r\n" + document);
+}
+
+// Every binding element moves to SOAP 1.2's binding, the literal document's
+// too; an unknown interface is the same not-found page.
+TEST(Soap12Description, EveryDocumentAndQuery) {
+    for (const char* query : {"soap=1.2", "binding=literal&soap=1.2", "soap=1.2&binding=literal"}) {
+        for (const char* name : {"IHello", "IWSDLPublish"}) {
+            SCOPED_TRACE(std::string(name) + "?" + query);
+            const std::string text =
+                RunCgi(CgiEnv("GET", std::string("/wsdl/") + name, {{"QUERY_STRING", query}})).Stdout;
+            EXPECT_EQ(text.find("<soap:"), std::string::npos);
+            EXPECT_EQ(text.find("wsdl/soap/"), std::string::npos);
+            EXPECT_NE(text.find("<soap12:binding"), std::string::npos);
+            EXPECT_NE(text.find("<soap12:address"), std::string::npos);
+            EXPECT_EQ(text.find("use=\"encoded\"") == std::string::npos,
+                      std::string_view(query).find("literal") != std::string_view::npos);
+        }
+    }
+    EXPECT_EQ(RunCgi(CgiEnv("GET", "/wsdl/Foo", {{"QUERY_STRING", "soap=1.2"}})).Stdout,
+              RunCgi(CgiEnv("GET", "/wsdl/Foo")).Stdout);
+    EXPECT_EQ(RunCgi(CgiEnv("GET", "/wsdl/IHello", {{"QUERY_STRING", "soap=1.1"}})).Stdout,
+              RunCgi(CgiEnv("GET", "/wsdl/IHello")).Stdout);
+}
+
+}  // namespace
