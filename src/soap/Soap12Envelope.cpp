@@ -620,12 +620,15 @@ std::string Soap12Response(const TIntfMetaData& metaData, std::size_t methodInde
     static const CallValue kAbsent;
     if (rpcStyle) {
         writer.SetAttribute(kSoap12EnvelopeNamespace, "encodingStyle", kSoap12EncodingNamespace);
+        // The result first, then rpc:result naming it: readers that take
+        // the first accessor for the result (as SOAP 1.1's rpc readers do)
+        // find it there, and those that follow rpc:result find it too.
         if (method.ResultInfo) {
-            writer.StartElement(kSoap12RpcNamespace, "result");
-            writer.AppendText("return");
-            writer.EndElement();
             writer.StartElement({}, "return");
             WriteEncoded(writer, *method.ResultInfo, context.Result());
+            writer.EndElement();
+            writer.StartElement(kSoap12RpcNamespace, "result");
+            writer.AppendText("return");
             writer.EndElement();
         }
     }

@@ -36,7 +36,7 @@ std::string Http(const std::string& status, const std::string& body) {
            "\r\nContent:\r\n\r\n" + body;
 }
 
-// `parts`: the response element's content after rpc:result (none for an
+// `parts`: the response element's content before rpc:result (none for an
 // operation without result).
 std::string Response(const std::string& operation, const std::string& parts, bool result = true) {
     if (!result && parts.empty())
@@ -45,8 +45,8 @@ std::string Response(const std::string& operation, const std::string& parts, boo
                                   "http://www.w3.org/2003/05/soap-encoding\"/></env:Body></env:Envelope>");
     return Http("200 OK", kAnswerStart + "<NS1:" + operation +
                               "Response xmlns:NS1=\"http://soapinterop.org/\" env:encodingStyle=\"" +
-                              "http://www.w3.org/2003/05/soap-encoding\">" +
-                              (result ? "<rpc:result>return</rpc:result>" : "") + parts + "</NS1:" + operation +
+                              "http://www.w3.org/2003/05/soap-encoding\">" + parts +
+                              (result ? "<rpc:result>return</rpc:result>" : "") + "</NS1:" + operation +
                               "Response></env:Body></env:Envelope>");
 }
 

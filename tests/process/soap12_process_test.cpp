@@ -40,8 +40,8 @@ std::string Request(const std::string& body, const std::string& header = {}) {
 
 std::string RpcAnswer(const std::string& ns, const std::string& operation, const std::string& result) {
     return Ok(kRpcOpen + "<env:Body><NS1:" + operation + "Response xmlns:NS1=\"" + ns +
-              "\" env:encodingStyle=\"http://www.w3.org/2003/05/soap-encoding\"><rpc:result>return</rpc:result>" +
-              result + "</NS1:" + operation + "Response></env:Body></env:Envelope>");
+              "\" env:encodingStyle=\"http://www.w3.org/2003/05/soap-encoding\">" + result +
+              "<rpc:result>return</rpc:result></NS1:" + operation + "Response></env:Body></env:Envelope>");
 }
 
 struct Fault {
