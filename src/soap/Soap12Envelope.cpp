@@ -387,7 +387,15 @@ private:
         if (rank > 1 && sizes.empty()) {
             array.Dimensions = {items.size()};
             for (const xml::Node* item : items) {
-                CallValue row = ReadTyped(Resolve(*item), *type.ElementType, depth + 1, true);
+                // A row that holds text is an item of an array whose sizes
+                // are not given: it cannot be told which row it is in.
+                const xml::Node& rowElement = Resolve(*item);
+                if (rowElement.ChildElementCount() == 0 && !rowElement.Text().empty())
+                    Fail(Soap12FaultCode::Sender,
+                         base::Format("Requête SOAP incorrecte : un tableau à %d dimensions sans arraySize qui en "
+                                      "donne les tailles",
+                                      {std::to_string(static_cast<unsigned long long>(rank))}));
+                CallValue row = ReadTyped(rowElement, *type.ElementType, depth + 1, true);
                 CompoundValue rowValue;
                 if (auto* compound = std::get_if<CompoundValue>(&row))
                     rowValue = std::move(*compound);

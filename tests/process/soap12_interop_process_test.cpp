@@ -133,6 +133,16 @@ TEST(Soap12Interop, RoundTwoBase) {
         {"two dimensions, a size for one", "echo2DStringArray",
          "<input2DStringArray enc:arraySize=\"4\"><i>a</i><i>b</i><i>c</i><i/></input2DStringArray>",
          SenderFault("rpc:BadArguments", mismatch)},
+        {"two dimensions, rows of text without sizes", "echo2DStringArray",
+         "<input2DStringArray><i>a</i><i>b</i></input2DStringArray>",
+         SenderFault("rpc:BadArguments",
+                     "Requête SOAP incorrecte : un tableau à 2 dimensions sans arraySize qui en donne les tailles")},
+        {"two dimensions as rows", "echo2DStringArray",
+         "<input2DStringArray><r><i>a</i><i>b</i></r><r><i>c</i><i>d</i></r></input2DStringArray>",
+         Response("echo2DStringArray",
+                  "<return xsi:type=\"enc:Array\" enc:itemType=\"xsd:string\" enc:arraySize=\"2 2\"><item "
+                  "xsi:type=\"xsd:string\">a</item><item xsi:type=\"xsd:string\">b</item><item "
+                  "xsi:type=\"xsd:string\">c</item><item xsi:type=\"xsd:string\">d</item></return>")},
         {"a node type that fits", "echoStruct",
          "<inputStruct enc:nodeType=\"struct\">" + Sent("x", "1", "1.5") + "</inputStruct>",
          Response("echoStruct",
