@@ -19,8 +19,6 @@ namespace soap {
 
 namespace {
 
-const std::string kBadRequest = "Requête SOAP incorrecte";
-
 [[noreturn]] void Fail(Soap12FaultCode code, std::string reason, XmlName subcode = {}) {
     TSoap12Fault fault;
     fault.Code = code;
@@ -28,7 +26,7 @@ const std::string kBadRequest = "Requête SOAP incorrecte";
     fault.Subcode = std::move(subcode);
     throw ESoap12Fault(std::move(fault));
 }
-[[noreturn]] void BadRequest() { Fail(Soap12FaultCode::Sender, kBadRequest); }
+[[noreturn]] void BadRequest() { Fail(Soap12FaultCode::Sender, "Requête SOAP incorrecte"); }
 
 XmlName RpcCode(std::string_view name) { return {std::string(kSoap12RpcNamespace), std::string(name)}; }
 XmlName EncodingCode(std::string_view name) { return {std::string(kSoap12EncodingNamespace), std::string(name)}; }
