@@ -3,6 +3,7 @@
 #include "base/Exception.h"
 #include "base/Text.h"
 #include "publish/SchemaTypes.h"
+#include "publish/WsdlNames.h"
 #include "soap/InvokeRegistry.h"
 #include "soap/Namespaces.h"
 
@@ -37,7 +38,7 @@ public:
     Generator(const TWebServExp& settings, const soap::InterfaceDescription& info, xml::Document& document)
         : m_settings(settings), m_info(info), m_root(*document.DocumentElement()) {}
 
-    void Run(const std::vector<std::string>& portAddresses, const std::vector<std::string>& portNames);
+    void Run(const TPortList& ports);
 
 private:
     // "tns:" and the name; the bare name when there is no target namespace.
@@ -59,17 +60,7 @@ private:
     void WriteMessages();
     void WritePortType();
     void WriteBinding();
-    void WriteService(const std::vector<std::string>& portAddresses, const std::vector<std::string>& portNames);
-
-    std::string MethodName(const soap::TIntfMethEntry& method) const {
-        return soap::InvRegistry().ExternalOperationName(m_info, method.Name);
-    }
-    std::string ParamName(const soap::TIntfMethEntry& method, const soap::TIntfParamEntry& param) const {
-        return soap::InvRegistry().ExternalParameterName(m_info, method.Name, param.Name);
-    }
-    std::string MessageName(std::size_t index, std::string_view suffix) const {
-        return MethodName(m_info.Methods[index]) + std::to_string(static_cast<long long>(index)) + std::string(suffix);
-    }
+    void WriteService(const TPortList& ports);
 
     const TWebServExp& m_settings;
     const soap::InterfaceDescription& m_info;
@@ -79,7 +70,7 @@ private:
     std::vector<CollectedType> m_types;
 };
 
-void Generator::Run(const std::vector<std::string>& portAddresses, const std::vector<std::string>& portNames) {
+void Generator::Run(const TPortList& ports) {
     m_externalName = soap::InvRegistry().ExternalInterfaceName(m_info, m_info.Name);
     m_namespace = soap::InvRegistry().NamespaceOfGuid(m_info.GUID);
     WriteRootAttributes();
@@ -89,7 +80,7 @@ void Generator::Run(const std::vector<std::string>& portAddresses, const std::ve
     WriteMessages();
     WritePortType();
     WriteBinding();
-    WriteService(portAddresses, portNames);
+    WriteService(ports);
 }
 
 void Generator::WriteRootAttributes() {
@@ -183,21 +174,21 @@ void Generator::WriteMessages() {
     for (std::size_t i = 0; i < m_info.Methods.size(); ++i) {
         const soap::TIntfMethEntry& method = m_info.Methods[i];
         xml::Node& request = m_root.AppendElement(soap::kWSDLNamespace, "message");
-        request.SetAttribute("", "name", MessageName(i, "Request"));
+        request.SetAttribute("", "name", WsdlMessageName(m_info, i, "Request"));
         for (const soap::TIntfParamEntry& param : method.Params) {
             if (param.Passing == soap::ParameterPassing::Out || !param.Info) continue;
             xml::Node& part = request.AppendElement(soap::kWSDLNamespace, "part");
-            part.SetAttribute("", "name", ParamName(method, param));
+            part.SetAttribute("", "name", WsdlParameterName(m_info, method, param));
             part.SetAttribute("", "type", TypeQName(*param.Info));
         }
         xml::Node& response = m_root.AppendElement(soap::kWSDLNamespace, "message");
-        response.SetAttribute("", "name", MessageName(i, "Response"));
+        response.SetAttribute("", "name", WsdlMessageName(m_info, i, "Response"));
         for (const soap::TIntfParamEntry& param : method.Params) {
             const bool travelsBack =
                 param.Passing == soap::ParameterPassing::Var || param.Passing == soap::ParameterPassing::Out;
             if (!travelsBack || !param.Info) continue;
             xml::Node& part = response.AppendElement(soap::kWSDLNamespace, "part");
-            part.SetAttribute("", "name", ParamName(method, param));
+            part.SetAttribute("", "name", WsdlParameterName(m_info, method, param));
             part.SetAttribute("", "type", TypeQName(*param.Info));
         }
         if (method.ResultInfo) {
@@ -214,7 +205,7 @@ void Generator::WritePortType() {
     for (std::size_t i = 0; i < m_info.Methods.size(); ++i) {
         const soap::TIntfMethEntry& method = m_info.Methods[i];
         xml::Node& operation = portType.AppendElement(soap::kWSDLNamespace, "operation");
-        operation.SetAttribute("", "name", MethodName(method));
+        operation.SetAttribute("", "name", WsdlOperationName(m_info, method));
         // Generators learn which parts are out parameters from the order of
         // all of them; an operation with in parameters only needs none.
         bool hasOut = false;
@@ -226,14 +217,14 @@ void Generator::WritePortType() {
             for (const soap::TIntfParamEntry& param : method.Params) {
                 if (!param.Info) continue;
                 if (!order.empty()) order += ' ';
-                order += ParamName(method, param);
+                order += WsdlParameterName(m_info, method, param);
             }
             operation.SetAttribute("", "parameterOrder", order);
         }
         operation.AppendElement(soap::kWSDLNamespace, "input")
-            .SetAttribute("", "message", Qualified(MessageName(i, "Request")));
+            .SetAttribute("", "message", Qualified(WsdlMessageName(m_info, i, "Request")));
         operation.AppendElement(soap::kWSDLNamespace, "output")
-            .SetAttribute("", "message", Qualified(MessageName(i, "Response")));
+            .SetAttribute("", "message", Qualified(WsdlMessageName(m_info, i, "Response")));
     }
 }
 
@@ -254,7 +245,7 @@ void Generator::WriteBinding() {
     for (std::size_t i = 0; i < m_info.Methods.size(); ++i) {
         const soap::TIntfMethEntry& method = m_info.Methods[i];
         xml::Node& operation = binding.AppendElement(soap::kWSDLNamespace, "operation");
-        operation.SetAttribute("", "name", MethodName(method));
+        operation.SetAttribute("", "name", WsdlOperationName(m_info, method));
         xml::Node& soapOperation = operation.AppendElement(soap::kSoapBindingNamespace, "operation", "soap");
         soapOperation.SetAttribute("", "soapAction",
                                    base::Cp1252ToUtf8(soap::InvRegistry().SoapActionOf(m_info, method.Name)));
@@ -266,38 +257,34 @@ void Generator::WriteBinding() {
     }
 }
 
-void Generator::WriteService(const std::vector<std::string>& portAddresses, const std::vector<std::string>& portNames) {
+void Generator::WriteService(const TPortList& ports) {
     xml::Node& service = m_root.AppendElement(soap::kWSDLNamespace, "service");
     service.SetAttribute("", "name", m_externalName + "service");
-    for (std::size_t k = 0; k < portAddresses.size(); ++k) {
+    for (const TPort& entry : ports) {
         xml::Node& port = service.AppendElement(soap::kWSDLNamespace, "port");
-        // A names list shorter than the addresses gives nameless ports
-        // rather than reading past its end.
-        port.SetAttribute("", "name", k < portNames.size() ? portNames[k] : std::string());
+        port.SetAttribute("", "name", entry.Name);
         port.SetAttribute("", "binding", Qualified(m_externalName + "binding"));
         xml::Node& address = port.AppendElement(soap::kSoapBindingNamespace, "address", "soap");
-        address.SetAttribute("", "location", portAddresses[k]);
+        address.SetAttribute("", "location", entry.Address);
     }
 }
 
 }  // namespace
 
 void TWebServExp::GenerateWsdl(const soap::InterfaceDescription& info, xml::Document& document,
-                               const std::vector<std::string>& portAddresses,
-                               const std::vector<std::string>& portNames) {
-    Generator(*this, info, document).Run(portAddresses, portNames);
+                               const TPortList& ports) {
+    Generator(*this, info, document).Run(ports);
 }
 
 std::string BuildWSDLDocument(const soap::InterfaceDescription& info, const std::string& targetNamespace,
-                              const std::vector<std::string>& portAddresses,
-                              const std::vector<std::string>& portNames) {
+                              const TPortList& ports) {
     xml::Document document("ns");
     xml::Node& root = document.CreateDocumentElement("", "definitions");
     root.DeclareNamespace("", soap::kWSDLNamespace);
     root.DeclareNamespace("xs", soap::kXMLSchemaNamespace);
     TWebServExp generator;
     generator.TargetNamespace = targetNamespace;
-    generator.GenerateWsdl(info, document, portAddresses, portNames);
+    generator.GenerateWsdl(info, document, ports);
     xml::WriteOptions options;
     options.Indent = true;
     options.Encoding = "utf-8";

@@ -6,7 +6,6 @@
 // read that one description.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -152,15 +151,12 @@ struct TIntfParamEntry {
 };
 
 class TInvokableClass;
-struct ClassRecord;
 
-// Calls one operation on `object`, made for the class `classType`, taking the
-// arguments from and storing the result into the context. Answers false,
-// calling nothing, when the object does not implement the operation's
-// interface. Throws whatever the operation or the conversion of its
-// arguments throws.
-using OperationCaller =
-    std::function<bool(TInvokableClass& object, const ClassRecord& classType, TInvContext& context)>;
+// Calls one operation on `object`, taking the arguments from and storing the
+// result into the context. Answers false, calling nothing, when the object
+// does not implement the operation's interface. Throws whatever the
+// operation or the conversion of its arguments throws.
+using OperationCaller = std::function<bool(TInvokableClass& object, TInvContext& context)>;
 
 struct TIntfMethEntry {
     std::string_view Name;
@@ -201,7 +197,7 @@ TIntfMetaData MetaDataOf(const InterfaceDescription& info);
 // --- Invokable objects ---------------------------------------------------
 
 // Base of every interface that can be called remotely. Objects are never
-// destroyed through it: their lifetime is their reference count.
+// destroyed through it, but through TInvokableClass.
 class IInvokable {
 protected:
     ~IInvokable() = default;
@@ -240,93 +236,35 @@ private:
     THeaderList* m_headersOut = nullptr;
 };
 
-// Base of every class whose objects serve SOAP calls. Reference counted:
-// the count is held at 1 from the start of construction until
-// EndConstruction, so that a constructor may take and drop a counted
-// reference to `this` without destroying the half-built object; after that
-// the object deletes itself when the count drops back to 0. Objects made
-// for calls come from MakeInvokable (the registry's makers use it), which
-// ends their construction, and are held in an InvokablePtr. An object may
-// also live on the stack for a scope (the "/wsdl" paths make their
-// publishing service so), as long as no counted reference to it is taken.
-// Destroying an object whose count is not the one it should be (1 before
-// EndConstruction, 0 after) is a fatal programming error: the process
-// aborts with a line on standard error.
+// Base of every class whose objects serve SOAP calls. An object made for a
+// call is owned by the invoker, which destroys it once the call's answer is
+// written.
 class TInvokableClass {
 public:
-    TInvokableClass();
-    virtual ~TInvokableClass();
+    TInvokableClass() : m_headers(*this) {}
+    virtual ~TInvokableClass() = default;
     TInvokableClass(const TInvokableClass&) = delete;
     TInvokableClass& operator=(const TInvokableClass&) = delete;
-
-    // Gives back the count held during construction, without destroying
-    // the object: called by whoever made it, once its constructor has
-    // returned. Later calls do nothing.
-    void EndConstruction() noexcept;
-    int AddRef() noexcept;
-    int Release() noexcept;
-    int RefCount() const noexcept { return m_refCount.load(); }
 
     TSOAPHeaders& SOAPHeaders() noexcept { return m_headers; }
 
 private:
-    std::atomic<int> m_refCount{1};
-    bool m_constructing = true;
     TSOAPHeaders m_headers;
 };
-
-// Owning reference to an invokable object.
-class InvokablePtr {
-public:
-    InvokablePtr() = default;
-    explicit InvokablePtr(TInvokableClass* object) noexcept : m_object(object) {
-        if (m_object) m_object->AddRef();
-    }
-    InvokablePtr(const InvokablePtr& other) noexcept : InvokablePtr(other.m_object) {}
-    InvokablePtr& operator=(InvokablePtr other) noexcept {
-        std::swap(m_object, other.m_object);
-        return *this;
-    }
-    ~InvokablePtr() {
-        if (m_object) m_object->Release();
-    }
-    TInvokableClass* get() const noexcept { return m_object; }
-    TInvokableClass* operator->() const noexcept { return m_object; }
-    TInvokableClass& operator*() const noexcept { return *m_object; }
-    explicit operator bool() const noexcept { return m_object != nullptr; }
-
-private:
-    TInvokableClass* m_object = nullptr;
-};
-
-// A new object of class T, its construction ended, held by a pointer.
-template <class T, class... Args>
-InvokablePtr MakeInvokable(Args&&... args) {
-    T* object = new T(std::forward<Args>(args)...);
-    object->EndConstruction();
-    return InvokablePtr(object);
-}
 
 struct CallContext;
 
 // Makes the object that serves one call, from what the call is given.
-using ObjectMaker = InvokablePtr (*)(const CallContext& call);
-
-// The object as its implementation of the interface `guid` (the interface's
-// own IInvokable part), or nullptr when it has none.
-using InterfaceQuery = IInvokable* (*)(TInvokableClass& object, const Guid& guid);
+using ObjectMaker = std::unique_ptr<TInvokableClass> (*)(const CallContext& call);
 
 // A class reference: name, parent, its own interface table (empty: none, the
-// parent's applies), how its objects are made (nullptr for a class that
-// does not descend from TInvokableClass, or one that cannot be made), and
-// how an object reaches each interface of the table (nullptr: the language
-// is asked, at a higher cost per call).
+// parent's applies), and how its objects are made (nullptr for a class that
+// does not descend from TInvokableClass, or one that cannot be made).
 struct ClassRecord {
     std::string_view ClassName;
     const ClassRecord* Parent = nullptr;
     std::vector<Guid> Interfaces;
     ObjectMaker Create = nullptr;
-    InterfaceQuery Query = nullptr;
 };
 // The record of TInvokableClass itself, the parent of every invokable class.
 extern const ClassRecord kInvokableClassRecord;

@@ -199,9 +199,10 @@ TInvokableClassRegistry::Target TInvokableClassRegistry::FindInvocationTarget(st
     return target;
 }
 
-InvokablePtr TInvokableClassRegistry::NewInvocationObject(const ClassRecord& classType, const CallContext& call) const {
+std::unique_ptr<TInvokableClass> TInvokableClassRegistry::NewInvocationObject(const ClassRecord& classType,
+                                                                              const CallContext& call) const {
     Lock lock(m_lock);
-    InvokablePtr object;
+    std::unique_ptr<TInvokableClass> object;
     bool madeByFactory = false;
     for (const InvRegClassEntry& c : m_classes) {
         if (c.ClassType != &classType || !c.Factory) continue;

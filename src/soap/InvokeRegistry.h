@@ -80,14 +80,11 @@ struct InvRegIntfEntry {
     std::string WSDLEncoding;   // wide
     std::string Documentation;  // 8-bit
     std::string SOAPAction;     // 8-bit
-    std::string ReturnParamNames;
     TIntfInvokeOptions InvokeOptions = 0;
     std::vector<ExtNameMapItem> MethNameMap;
     std::vector<ParamNameMapItem> ParamNameMap;
     std::vector<IntfHeaderItem> HeaderRegs;
     std::vector<IntfExceptionItem> FaultRegs;
-    std::string UDDIOperator;
-    std::string UDDIBindingKey;
 };
 
 struct InvRegClassEntry {
@@ -117,7 +114,7 @@ public:
     Target FindInvocationTarget(std::string_view path, std::string_view soapAction) const;
     // A new object for the class (factory or constructor), made for the call
     // `call`, or an empty pointer.
-    InvokablePtr NewInvocationObject(const ClassRecord& classType, const CallContext& call) const;
+    std::unique_ptr<TInvokableClass> NewInvocationObject(const ClassRecord& classType, const CallContext& call) const;
     TIntfInvokeOptions InvokeOptionsOf(const InterfaceDescription& info) const;
     std::string NamespaceOfGuid(const Guid& guid) const;
     // The last entry whose name (and unit name, when given) matches ignoring

@@ -54,8 +54,9 @@ std::string ClasslessTargetMessage(const TInvokableClassRegistry::Target& target
         {name, used});
 }
 
-InvokablePtr NewServingObject(const CallContext& call, const ClassRecord& classType, const TIntfMetaData& metaData) {
-    InvokablePtr object = InvRegistry().NewInvocationObject(classType, call);
+std::unique_ptr<TInvokableClass> NewServingObject(const CallContext& call, const ClassRecord& classType,
+                                                  const TIntfMetaData& metaData) {
+    std::unique_ptr<TInvokableClass> object = InvRegistry().NewInvocationObject(classType, call);
     if (!object)
         throw base::Exception(
             base::Format(base::Utf8ToCp1252("Aucune classe recensée pour l'interface invoquable %s"), {metaData.Name}));
@@ -97,8 +98,8 @@ InvocationOutcome TSoapCppInvoker::Invoke(const CallContext& call, const ClassRe
     TInvContext context;
     const TIntfMetaData metaData = MetaDataOf(info);
     bool requestRead = false;
-    // Released when the invocation ends, after its answer is written.
-    InvokablePtr object;
+    // Destroyed when the invocation ends, after its answer is written.
+    std::unique_ptr<TInvokableClass> object;
     try {
         const std::size_t methodIndex = ReadCall(info, metaData, request, context, style);
         requestRead = true;
@@ -158,7 +159,7 @@ void TSoapCppInvoker::CallOperation(TInvokableClass& object, const ClassRecord& 
     if (method.Convention != CallingConvention::StdCall || !method.Invoke)
         throw base::Exception(base::Format(base::Utf8ToCp1252("Convention d'appel non prise en charge : %s"),
                                            {CallingConventionName(method.Convention)}));
-    if (!method.Invoke(object, classType, context))
+    if (!method.Invoke(object, context))
         throw base::Exception(base::Format(base::Utf8ToCp1252("La classe %s n'implémente pas l'interface GUID %s"),
                                            {classType.ClassName, metaData.GUID.ToString()}));
     m_headersIn.clear();

@@ -41,9 +41,12 @@ public:
 
     // Calls the operation the envelope names, of the interface `info`, on a
     // new object of `classType` made for `call`, writing the response or a
-    // fault envelope into `response`. Throws only when the fault itself
-    // cannot be written, or when the request cannot be read for want of
-    // memory (that is no fault of the request's). A document/literal call
+    // fault envelope into `response`. Every base::Exception becomes a fault,
+    // and so does a standard library failure once the request is read.
+    // What escapes: a failure to write the fault itself; a failure other
+    // than a base::Exception while the request is read (memory running out,
+    // mostly: that is no fault of the request's); and a thrown object that
+    // is no std::exception. A document/literal call
     // sets the converter's soDocument and soLiteralParams for itself and
     // gives the converter back the configured options when it ends.
     InvocationOutcome Invoke(const CallContext& call, const ClassRecord& classType, const InterfaceDescription& info,

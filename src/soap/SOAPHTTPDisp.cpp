@@ -25,6 +25,10 @@ class TWebRequestStream {
 public:
     explicit TWebRequestStream(web::TWebRequest& request) : m_request(request) {
         const long long declared = request.ContentLength();
+        // A body of no known length (none declared, a negative length, or
+        // one that is not a number) cannot size the stream. Though it reads
+        // as a write error, this is the text clients of the endpoint have
+        // always been given for it, and kept so.
         if (declared < 0) throw base::Exception(base::Utf8ToCp1252("Erreur d'écriture dans le flux"));
         m_size = static_cast<std::size_t>(declared);
     }
@@ -214,7 +218,7 @@ bool CallInvokerSoap12(IHTTPSoapDispatch& invoker, const CallContext& call, std:
 // One call through the invoker; its answer becomes the response.
 // `invoking` turns true once the body has been read and handed over;
 // `soap12` while the request is answered as SOAP 1.2.
-void CallInvoker(IHTTPSoapDispatch& invoker, const TSoapDispatchOptions& noted, const base::TComponent* module,
+void CallInvoker(IHTTPSoapDispatch& invoker, const TSoapDispatchOptions& noted, const PublishingSettings* publishing,
                  web::TWebRequest& request, web::TWebResponse& response, bool& invoking, bool& soap12) {
     const bool isMime = noted.HasConverter && request.ContentType().compare(0, 17, "multipart/related") == 0;
     soap12 = !isMime && IsSoap12ContentType(request.ContentType());
@@ -228,7 +232,7 @@ void CallInvoker(IHTTPSoapDispatch& invoker, const TSoapDispatchOptions& noted, 
         bindingType = btMime;
     }
     invoking = true;
-    const CallContext call{&request, module};
+    const CallContext call{&request, publishing};
     if (soap12) {
         if (CallInvokerSoap12(invoker, call, pathInfo, soapAction, envelope, response)) return;
         soap12 = false;
@@ -263,9 +267,7 @@ bool THTTPSoapDispatcher::DispatchRequest(base::Object*, web::TWebRequest& Reque
     try {
         if (!m_dispatcher) throw base::Exception(base::Utf8ToCp1252("Aucun répartiteur n'a été défini"));
         noted = m_dispatcher->DispatchOptions();
-        // The module that owns this component serves the request; the
-        // object made for the call takes its settings from it.
-        CallInvoker(*m_dispatcher, noted, Owner(), Request, Response, invoking, soap12);
+        CallInvoker(*m_dispatcher, noted, m_publishing, Request, Response, invoking, soap12);
         return true;
     } catch (const base::Exception& e) {
         failure = e.MessageUtf8();

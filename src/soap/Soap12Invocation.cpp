@@ -1,5 +1,6 @@
 // The invoker's SOAP 1.2 road, beside the SOAP 1.1 one of SOAPHTTPCppInv.cpp:
 // the same targets, objects and calls, its own envelopes and faults.
+#include <memory>
 #include <optional>
 
 #include "base/CaughtFailure.h"
@@ -40,7 +41,7 @@ TSoap12Outcome TSoapCppInvoker::InvokeSoap12(const CallContext& call, const Clas
     TInvContext context;
     const TIntfMetaData metaData = MetaDataOf(info);
     bool requestRead = false;
-    InvokablePtr object;
+    std::unique_ptr<TInvokableClass> object;
     auto fault = [&](const base::Exception& e) {
         m_headersIn.clear();
         m_headersOut.clear();

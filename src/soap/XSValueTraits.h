@@ -1,8 +1,9 @@
 // ValueTraits for the XML Schema scalars that no built-in C++ type carries
 // (float, decimal, dateTime, the two binary forms), for values that may be
-// nil (std::optional), and the templates a contract's own structured types
-// take their traits from: arrays named by a type record of their own (of
-// one or two dimensions) and classes with published members.
+// nil (std::optional), and the templates a contract's own arrays take their
+// traits from: arrays named by a type record of their own (of one or two
+// dimensions). A contract's structs declare themselves
+// (soap/StructDeclaration.h).
 //
 // The converter has read every scalar through its codec before the traits
 // see it (the fault for a value that does not fit is the converter's), so
@@ -27,35 +28,35 @@ namespace soap {
 
 template <>
 struct ValueTraits<float> {
-    static const TypeRecord& Type() noexcept { return kSingleType; }
+    static constexpr const TypeRecord& Type() noexcept { return kSingleType; }
     static CallValue ToValue(float value);
     static float FromValue(const CallValue& value);
 };
 
 template <>
 struct ValueTraits<XSDecimal> {
-    static const TypeRecord& Type() noexcept { return kDecimalType; }
+    static constexpr const TypeRecord& Type() noexcept { return kDecimalType; }
     static CallValue ToValue(XSDecimal value);
     static XSDecimal FromValue(const CallValue& value);
 };
 
 template <>
 struct ValueTraits<XSDateTime> {
-    static const TypeRecord& Type() noexcept { return kDateTimeType; }
+    static constexpr const TypeRecord& Type() noexcept { return kDateTimeType; }
     static CallValue ToValue(XSDateTime value);
     static XSDateTime FromValue(const CallValue& value);
 };
 
 template <>
 struct ValueTraits<Base64Binary> {
-    static const TypeRecord& Type() noexcept { return kBase64BinaryType; }
+    static constexpr const TypeRecord& Type() noexcept { return kBase64BinaryType; }
     static CallValue ToValue(Base64Binary value);
     static Base64Binary FromValue(const CallValue& value);
 };
 
 template <>
 struct ValueTraits<HexBinary> {
-    static const TypeRecord& Type() noexcept { return kHexBinaryType; }
+    static constexpr const TypeRecord& Type() noexcept { return kHexBinaryType; }
     static CallValue ToValue(HexBinary value);
     static HexBinary FromValue(const CallValue& value);
 };
@@ -63,7 +64,7 @@ struct ValueTraits<HexBinary> {
 // A value that may be nil: std::nullopt travels as xsi:nil.
 template <class T>
 struct ValueTraits<std::optional<T>> {
-    static const TypeRecord& Type() noexcept { return ValueTraits<T>::Type(); }
+    static constexpr const TypeRecord& Type() noexcept { return ValueTraits<T>::Type(); }
     static CallValue ToValue(std::optional<T> value) {
         return value ? ValueTraits<T>::ToValue(std::move(*value)) : CallValue{};
     }
@@ -92,7 +93,7 @@ struct NamedArray : std::vector<Item> {
 
 template <class Item, const TypeRecord& Record>
 struct ValueTraits<NamedArray<Item, Record>> {
-    static const TypeRecord& Type() noexcept { return Record; }
+    static constexpr const TypeRecord& Type() noexcept { return Record; }
     // Arrays of wide strings keep the context's own form for them.
     static CallValue ToValue(NamedArray<Item, Record> items) {
         if constexpr (std::is_same_v<Item, WideString>) {
@@ -126,7 +127,7 @@ struct NamedArray2D : Array2D<Item> {};
 
 template <class Item, const TypeRecord& Record>
 struct ValueTraits<NamedArray2D<Item, Record>> {
-    static const TypeRecord& Type() noexcept { return Record; }
+    static constexpr const TypeRecord& Type() noexcept { return Record; }
     static CallValue ToValue(NamedArray2D<Item, Record> items) {
         CompoundValue array{{}, {items.Rows, items.Columns}};
         array.Items.reserve(items.Items.size());
@@ -142,36 +143,6 @@ struct ValueTraits<NamedArray2D<Item, Record>> {
         for (const CallValue& item : array.Items) items.Items.push_back(ValueTraits<Item>::FromValue(item));
         return items;
     }
-};
-
-// The traits of a class T that travels as the class type Record, whose
-// Members name the data members `Members` in the same order:
-//   template <> struct soap::ValueTraits<Point>
-//       : soap::ObjectTraits<Point, kPointType, &Point::X, &Point::Y> {};
-// A nil or absent object reads as one whose members are all absent.
-template <class T, const TypeRecord& Record, auto... Members>
-struct ObjectTraits {
-    static const TypeRecord& Type() noexcept { return Record; }
-    static CallValue ToValue(T object) {
-        CompoundValue compound;
-        compound.Items.reserve(sizeof...(Members));
-        (compound.Items.push_back(MemberTraits<Members>::ToValue(std::move(object.*Members))), ...);
-        return CallValue(std::move(compound));
-    }
-    static T FromValue(const CallValue& value) {
-        static const CallValue kAbsent;
-        const CompoundValue& compound = detail::CompoundOf(value, 0);
-        T object{};
-        std::size_t i = 0;
-        ((object.*Members = MemberTraits<Members>::FromValue(i < compound.Items.size() ? compound.Items[i] : kAbsent),
-          ++i),
-         ...);
-        return object;
-    }
-
-private:
-    template <auto Member>
-    using MemberTraits = ValueTraits<std::remove_cvref_t<decltype(std::declval<T&>().*Member)>>;
 };
 
 }  // namespace soap

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,84 @@ TEST(Registration, EachTypeTravelsTheSoapRoad) {
         SCOPED_TRACE(c.name);
         const std::string output = Post(c.call);
         EXPECT_NE(output.find(c.expected), std::string::npos) << output;
+    }
+}
+
+// The operation list must follow the interface's virtuals: one left out
+// before the last one listed, or an order that is not the declaration's,
+// stops the description from being built, and so the program from starting.
+class IThree : public soap::IInvokable {
+public:
+    static constexpr soap::Guid kGuid = soap::Guid::FromText("{5E1F0C2A-7B3D-4E69-9A41-0C8D2F6B7E16}");
+    virtual std::string First() = 0;
+    virtual std::string Second() = 0;
+    virtual std::string Third() = 0;
+
+protected:
+    ~IThree() = default;
+};
+
+TEST(Registration, TheOperationListFollowsTheInterfacesVirtuals) {
+    using soap::Operation;
+    using Describe = std::function<soap::InterfaceDescription()>;
+    struct Case {
+        const char* name;
+        Describe describe;
+        const char* misplaced;  // nullptr: accepted
+    };
+    const Case cases[] = {
+        {"all, in order",
+         [] {
+             return soap::DescribeInterface<IThree>("IThree", "ThreeIntf", Operation("First", &IThree::First),
+                                                    Operation("Second", &IThree::Second),
+                                                    Operation("Third", &IThree::Third));
+         },
+         nullptr},
+        {"one left out in the middle",
+         [] {
+             return soap::DescribeInterface<IThree>("IThree", "ThreeIntf", Operation("First", &IThree::First),
+                                                    Operation("Third", &IThree::Third));
+         },
+         "Third"},
+        {"the first left out",
+         [] {
+             return soap::DescribeInterface<IThree>("IThree", "ThreeIntf", Operation("Second", &IThree::Second),
+                                                    Operation("Third", &IThree::Third));
+         },
+         "Second"},
+        {"out of order",
+         [] {
+             return soap::DescribeInterface<IThree>("IThree", "ThreeIntf", Operation("Second", &IThree::Second),
+                                                    Operation("First", &IThree::First),
+                                                    Operation("Third", &IThree::Third));
+         },
+         "Second"},
+        {"one listed twice",
+         [] {
+             return soap::DescribeInterface<IThree>("IThree", "ThreeIntf", Operation("First", &IThree::First),
+                                                    Operation("Again", &IThree::First),
+                                                    Operation("Third", &IThree::Third));
+         },
+         "Again"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.misplaced) {
+            const soap::InterfaceDescription description = c.describe();
+            ASSERT_EQ(description.Methods.size(), 3u);
+            for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(description.Methods[i].Pos, static_cast<int>(i));
+            continue;
+        }
+        try {
+            (void)c.describe();
+            ADD_FAILURE() << "accepted";
+        } catch (const soap::ETypeRegistryException& e) {
+            EXPECT_EQ(e.MessageUtf8(),
+                      std::string("Les opérations de l'interface IThree ne suivent pas ses méthodes virtuelles : ") +
+                          c.misplaced +
+                          " n'est pas à sa place (une méthode manque avant elle, ou l'ordre diffère de la "
+                          "déclaration)");
+        }
     }
 }
 
