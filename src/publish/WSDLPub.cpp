@@ -9,6 +9,7 @@
 #include "publish/InspectionDocument.h"
 #include "publish/LiteralWSDL.h"
 #include "publish/PortList.h"
+#include "publish/Soap12WSDL.h"
 #include "web/ContentTypes.h"
 
 namespace publish {
@@ -67,6 +68,22 @@ bool WantsLiteral(web::TWebRequest& Request) {
     } catch (const std::exception&) {
         return false;
     }
+}
+
+// "?soap=1.2" asks for the description with the SOAP 1.2 binding.
+bool WantsSoap12(web::TWebRequest& Request) {
+    try {
+        return Request.QueryField("soap") == "1.2";
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// The description asked for, in SOAP 1.2's binding when the query says so;
+// a page (not found) stays as it is.
+Answer WithBindingAskedFor(web::TWebRequest& Request, Answer answer) {
+    if (answer.Status == 200 && WantsSoap12(Request)) answer.Content = Soap12Description(answer.Content);
+    return answer;
 }
 
 void Send(web::TWebResponse& Response, Answer answer) {
@@ -148,9 +165,12 @@ bool TWSDLHTMLPublish::DispatchRequest(base::Object*, web::TWebRequest& Request,
             case TWsdlRoute::Forbidden: Send(Response, HtmlAnswer(403, std::string(kForbiddenPage))); break;
             case TWsdlRoute::InterfaceDocument:
                 if (WantsLiteral(Request))
-                    Send(Response, LiteralInterfaceAnswer(PublishedTargetNamespace(m_settings), base, path.Name));
+                    Send(Response,
+                         WithBindingAskedFor(
+                             Request, LiteralInterfaceAnswer(PublishedTargetNamespace(m_settings), base, path.Name)));
                 else
-                    Send(Response, InterfaceAnswer(PublishedTargetNamespace(m_settings), base, path.Name));
+                    Send(Response, WithBindingAskedFor(Request, InterfaceAnswer(PublishedTargetNamespace(m_settings),
+                                                                                base, path.Name)));
                 break;
             case TWsdlRoute::None: Send(Response, Answer{}); break;
         }

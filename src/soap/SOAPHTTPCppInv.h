@@ -54,6 +54,12 @@ public:
                              base::ByteBuffer& request, base::ByteBuffer& response, TWebServiceBindingType& bindingType,
                              TSoapBodyStyle style = TSoapBodyStyle::RpcEncoded);
 
+    // The same call sent as SOAP 1.2 (Soap12Envelope.h): the converter,
+    // which speaks SOAP 1.1, is not used. Throws as Invoke does.
+    TSoap12Outcome InvokeSoap12(const CallContext& call, const ClassRecord& classType, const InterfaceDescription& info,
+                                base::ByteBuffer& request, base::ByteBuffer& response,
+                                TWebServiceBindingType& bindingType, TSoapBodyStyle style);
+
 protected:
     std::unique_ptr<TOPToSoapDomConvert> m_converter;
 
@@ -83,6 +89,12 @@ public:
                                base::ByteBuffer& request, base::ByteBuffer& response,
                                TWebServiceBindingType& bindingType) override;
     TSoapDispatchOptions DispatchOptions() const noexcept override { return {true, ConverterOptions()}; }
+    // The target is found as Dispatch finds it, by the action parameter in
+    // place of the SOAPAction; one that cannot be found is answered with a
+    // SOAP 1.2 fault.
+    TSoap12Outcome DispatchSoap12(const CallContext& call, std::string_view pathInfo, std::string_view action,
+                                  base::ByteBuffer& request, base::ByteBuffer& response,
+                                  TWebServiceBindingType& bindingType) override;
 
 private:
     InvocationOutcome DispatchLiteral(const CallContext& call, std::string_view pathInfo, base::ByteBuffer& request,
