@@ -199,7 +199,7 @@ void ResponderConnection::Answer(std::string_view output, std::string_view error
 namespace {
 
 // The room a buffer keeps from one request (or connection) to the next.
-constexpr std::size_t kKeptRoom = 64 * 1024;
+constexpr std::size_t kKeptRoom = std::size_t{64} * 1024;
 
 void Empty(std::string& buffer) noexcept {
     buffer.clear();

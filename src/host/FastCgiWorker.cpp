@@ -34,7 +34,7 @@ constexpr unsigned kMaxConnections = 1024;
 constexpr std::size_t kReadChunk = 65536;
 // Answers a connection may have waiting for its reader: past that, its
 // pipelined requests wait, and nothing more is read from it.
-constexpr std::size_t kMaxPendingOutput = 256 * 1024;
+constexpr std::size_t kMaxPendingOutput = std::size_t{256} * 1024;
 
 volatile sig_atomic_t g_stopRequested = 0;
 volatile sig_atomic_t g_outOfMemory = 0;
@@ -70,7 +70,7 @@ public:
           // At most a day: the limit is for stalled clients, and a deadline
           // must not overflow the clock.
           m_timeout(std::chrono::seconds(std::min(PositiveSetting("HELLO_FASTCGI_TIMEOUT", 30), 86400L))) {
-        m_settings.ParameterBudget = static_cast<std::size_t>(PositiveSetting("HELLO_FASTCGI_MAX_PARAMS", 64 * 1024));
+        m_settings.ParameterBudget = static_cast<std::size_t>(PositiveSetting("HELLO_FASTCGI_MAX_PARAMS", 64L * 1024));
         m_settings.MaxConnections = kMaxConnections;
         m_settings.BodyBytesWanted = BodyBytesWanted;
     }

@@ -160,12 +160,6 @@ void ExpatEvents::Run(std::string_view bytes) {
     XML_SetStartDoctypeDeclHandler(m_parser, OnStartDoctype);
     XML_SetXmlDeclHandler(m_parser, OnXmlDecl);
     XML_SetUnknownEncodingHandler(m_parser, UnknownEncoding, nullptr);
-    // The markup bound below needs the parser to take in each slice as it
-    // comes. Deferring the reparse of an unfinished token (the parser's guard
-    // against re-reading one huge token for every slice) would hide its
-    // length until the end; the bound already keeps such tokens short.
-    XML_SetReparseDeferralEnabled(m_parser, XML_FALSE);
-
     // Fed in slices that fit the parser's int length. With a markup bound,
     // slices are small enough that the parser never holds much more than
     // the bound in an unfinished piece of markup: between slices, what it
@@ -181,7 +175,9 @@ void ExpatEvents::Run(std::string_view bytes) {
     // at once, so that what is unfinished after it is known. Slices bound
     // what that costs. Before its first report, the unfinished piece starts
     // at the beginning.
+#ifdef HELLO_EXPAT_HAS_REPARSE_DEFERRAL
     if (bounded) XML_SetReparseDeferralEnabled(m_parser, XML_FALSE);
+#endif
     std::size_t reportedAt = 0;
     XML_Status status = XML_STATUS_OK;
     do {
