@@ -1,34 +1,53 @@
 #include "host/FastCgiRequestLimits.h"
 
-#include <string_view>
-
 #include "base/Text.h"
+#include "fastcgi/Records.h"
 #include "web/ContentTypes.h"
-#include "web/RequestBodyLimit.h"
 
 // The same rule as the request object's, which reads the body.
-std::size_t BodyBytesWanted(const fastcgi::NameValuePairs& parameters) {
-    auto lookup = [&parameters](std::string_view name) -> const std::string* {
-        for (const auto& [variable, value] : parameters)
-            if (variable.size() == name.size() && base::EqualsIgnoreCase(variable.data(), name.data(), name.size()))
-                return &value;
-        return nullptr;
-    };
-    const std::string* declaredText = lookup("HTTP_CONTENT_LENGTH");
-    if (!declaredText || declaredText->empty()) declaredText = lookup("CONTENT_LENGTH");
+std::size_t BodyBytesWanted(std::string_view encodedParameters, long long bodyLimit) {
+    std::string_view declaredText, fallback;
+    bool found = false;
+    fastcgi::NameValueReader pairs(encodedParameters);
+    for (std::string_view name, value; pairs.Next(name, value);) {
+        if (!found && base::EqualsIgnoreCase(name, "HTTP_CONTENT_LENGTH")) {
+            declaredText = value;
+            found = true;
+        } else if (fallback.empty() && base::EqualsIgnoreCase(name, "CONTENT_LENGTH")) {
+            fallback = value;
+        }
+    }
+    if (declaredText.empty()) declaredText = fallback;
     long long declared = 0;
-    if (!declaredText || !base::ParseInt64(*declaredText, declared) || declared <= 0) return 0;
-    if (declared > web::MaxRequestBody(parameters)) return 0;
+    if (declaredText.empty() || !base::ParseInt64(declaredText, declared) || declared <= 0) return 0;
+    if (declared > bodyLimit) return 0;
     return static_cast<std::size_t>(declared);
 }
 
+namespace {
+
+std::string ShortPage(std::string_view statusLine, const std::string& body) {
+    return "Status: " + std::string(statusLine) + "\r\nContent-Type: " + std::string(web::kHtmlContentType) +
+           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+}  // namespace
+
 // Nothing of the parameters was kept: the page says only the budget.
 std::string ParametersTooLargePage(std::size_t budget) {
-    std::string body = base::Format(
-        base::Utf8ToCp1252("<html><head><title>En-têtes de la requête trop volumineux (431)</title></head><body>"
-                           "<h1>En-têtes de la requête trop volumineux (431)</h1>"
-                           "<P>Les paramètres de la requête dépassent la limite de %s octets.</P></body></html>"),
-        {std::to_string(budget)});
-    return "Status: 431 Request Header Fields Too Large\r\nContent-Type: " + std::string(web::kHtmlContentType) +
-           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    return ShortPage(
+        "431 Request Header Fields Too Large",
+        base::Format(
+            base::Utf8ToCp1252("<html><head><title>En-têtes de la requête trop volumineux (431)</title></head><body>"
+                               "<h1>En-têtes de la requête trop volumineux (431)</h1>"
+                               "<P>Les paramètres de la requête dépassent la limite de %s octets.</P></body></html>"),
+            {std::to_string(budget)}));
+}
+
+std::string OutOfMemoryPage() {
+    return ShortPage("503 Service Unavailable",
+                     base::Utf8ToCp1252("<html><head><title>Service indisponible (503)</title></head><body>"
+                                        "<h1>Service indisponible (503)</h1>"
+                                        "<P>Le serveur est trop chargé pour cette requête. Veuillez réessayer plus "
+                                        "tard.</P></body></html>"));
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host/FastCgiWorker.h"
 #include "host/ListeningSocket.h"
 
 extern char** environ;
@@ -42,6 +43,9 @@ void InstallHandlers() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGCHLD}) sigaction(signal, &action, nullptr);
+    // No meaning here: ignored rather than left to end the service.
+    signal(SIGUSR1, SIG_IGN);
+    signal(SIGUSR2, SIG_IGN);
 }
 
 void Report(const std::string& programName, const std::string& line) {
@@ -153,7 +157,8 @@ private:
             if (found == m_workers.end()) continue;
             const Worker worker = found->second;
             m_workers.erase(found);
-            const bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            const bool recycled = WIFEXITED(status) && WEXITSTATUS(status) == FastCgiWorker::kRecycledExitStatus;
+            const bool clean = recycled || (WIFEXITED(status) && WEXITSTATUS(status) == 0);
             if (!clean && !stopping) {
                 Report(m_settings.Name,
                        "worker " + std::to_string(pid) +
@@ -161,11 +166,13 @@ private:
                                                 : " ended with status " + std::to_string(WEXITSTATUS(status))));
             }
             if (!worker.Current || stopping) continue;
-            // One that fails as soon as it starts is not restarted in a
-            // tight loop.
+            // One that ends as soon as it starts, whatever its status (a
+            // program that does not serve, say), is not restarted in a tight
+            // loop; one recycled after its quota of requests is replaced at
+            // once.
             const auto now = Clock::now();
-            const bool quickFailure = !clean && now - worker.Started < std::chrono::seconds(1);
-            if (quickFailure)
+            const bool quickEnd = !recycled && now - worker.Started < std::chrono::seconds(1);
+            if (quickEnd)
                 m_pendingStarts.push_back(now + std::chrono::seconds(1));
             else
                 Start();

@@ -2,7 +2,6 @@
 
 #include "web/ContentTypes.h"
 
-
 #include "base/CaughtFailure.h"
 #include "base/Text.h"
 #include "web/HttpDate.h"
@@ -61,11 +60,10 @@ TMethodType MethodTypeOf(std::string_view method) noexcept {
 
 }  // namespace
 
-TCGIRequest::TCGIRequest(TEnvironment environment, TReadFunction read)
-    : m_environment(std::move(environment)), m_read(std::move(read)) {
+TCGIRequest::TCGIRequest(TEnvironment environment, TReadFunction read, long long bodyLimit)
+    : m_environment(std::move(environment)), m_read(std::move(read)), m_bodyLimit(bodyLimit) {
     m_methodType = MethodTypeOf(Field(RequestField::Method));
 
-    m_bodyLimit = MaxRequestBody(m_environment);
     long long declared = IntegerField(RequestField::ContentLength);
     if (declared <= 0) return;
     if (declared > m_bodyLimit) {
@@ -231,8 +229,8 @@ private:
 
 }  // namespace
 
-TCGIApplication::TCGIApplication(std::function<RequestChannels()> nextRequest)
-    : m_nextRequest(std::move(nextRequest)) {}
+TCGIApplication::TCGIApplication(std::function<RequestChannels()> nextRequest, long long bodyLimit)
+    : m_nextRequest(std::move(nextRequest)), m_bodyLimit(bodyLimit) {}
 
 TCGIApplication::~TCGIApplication() = default;
 
@@ -269,7 +267,7 @@ void TCGIApplication::Run() {
     std::string className, message;
     try {
         ActiveRequest active(m_activeRequests);
-        TCGIRequest request(std::move(channels.Environment), std::move(channels.Read));
+        TCGIRequest request(std::move(channels.Environment), std::move(channels.Read), m_bodyLimit);
         TCGIResponse response(request, write);
         if (request.BodyTooLarge()) {
             // Refused before the module exists: nothing of the request is

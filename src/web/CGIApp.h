@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "web/RequestBodyLimit.h"
 #include "web/WebModule.h"
 #include "web/WebRequest.h"
 #include "web/WebResponse.h"
@@ -30,12 +31,12 @@ using TWriteFunction = std::function<void(std::string_view bytes)>;
 // matches regardless of letter case; when it is absent or empty, a name that
 // begins with "HTTP_" falls back to the name without it, any other name to
 // "HTTP_" followed by it. The body is read once, here, and never beyond the
-// declared length. A declared length above the body limit (see
-// RequestBodyLimit.h) is refused before any byte is read: the body stays
-// empty and BodyTooLarge() answers true.
+// declared length. A declared length above `bodyLimit` (the operator's, see
+// RequestBodyLimit.h; never the request's own variables) is refused before
+// any byte is read: the body stays empty and BodyTooLarge() answers true.
 class TCGIRequest : public TWebRequest {
 public:
-    TCGIRequest(TEnvironment environment, TReadFunction read);
+    TCGIRequest(TEnvironment environment, TReadFunction read, long long bodyLimit = kDefaultMaxRequestBody);
 
     bool BodyTooLarge() const noexcept { return m_bodyTooLarge; }
     long long BodyLimit() const noexcept { return m_bodyLimit; }
@@ -93,8 +94,10 @@ public:
         TWriteFunction Write;
     };
     // `nextRequest` runs at the start of each request cycle and hands over
-    // that request's channels; a failure there escapes Run().
-    explicit TCGIApplication(std::function<RequestChannels()> nextRequest);
+    // that request's channels; a failure there escapes Run(). `bodyLimit`
+    // is the operator's request body limit, the same for every request.
+    explicit TCGIApplication(std::function<RequestChannels()> nextRequest,
+                             long long bodyLimit = kDefaultMaxRequestBody);
     ~TCGIApplication();
 
     // The start-up step before the first request cycle. The XML parser and
@@ -113,6 +116,7 @@ private:
     TWebModule& ActivateWebModule();
 
     std::function<RequestChannels()> m_nextRequest;
+    long long m_bodyLimit;
     std::optional<TWebModuleClass> m_moduleClass;
     std::unique_ptr<TWebModule> m_module;
     int m_activeRequests = 0;
