@@ -85,6 +85,10 @@ std::unique_ptr<FastCgiHost> FastCgiHost::ForThisStart(std::string_view programN
             std::unique_ptr<FastCgiHost> host(new FastCgiHost());
             host->m_listenSocket = kStandardInput;
             host->m_name = programName;
+            long long supervisor = 0;
+            const char* supervisorText = Variable(environment, kSupervisorVariable);
+            if (supervisorText && base::ParseInt64(supervisorText, supervisor) && supervisor > 0)
+                host->m_supervisor = static_cast<pid_t>(supervisor);
             return host;
         }
     }
@@ -173,7 +177,8 @@ FastCgiHost::~FastCgiHost() = default;
 
 void FastCgiHost::UseSettings(const ServiceSettings& settings) {
     m_settings = settings;
-    if (!m_supervises && !m_worker) m_worker = std::make_unique<FastCgiWorker>(m_listenSocket, m_name, m_settings);
+    if (!m_supervises && !m_worker)
+        m_worker = std::make_unique<FastCgiWorker>(m_listenSocket, m_name, m_settings, m_supervisor);
 }
 
 int FastCgiHost::Supervise() {

@@ -4,6 +4,8 @@
 // the workers running (WorkerSupervisor.h), or one worker (FastCgiWorker.h).
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +56,8 @@ private:
     unsigned m_workers = 1;
     std::string m_name;
     ServiceSettings m_settings;
+    // The supervisor of a worker, told when the worker stops by itself.
+    pid_t m_supervisor = 0;
     std::string m_program;
     std::optional<ListeningSocket> m_ownSocket;
     std::unique_ptr<FastCgiWorker> m_worker;

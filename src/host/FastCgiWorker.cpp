@@ -65,8 +65,9 @@ void OnAllocationFailure() {
 
 class FastCgiWorker::Loop {
 public:
-    Loop(int listenSocket, std::string_view programName, const ServiceSettings& settings)
+    Loop(int listenSocket, std::string_view programName, const ServiceSettings& settings, pid_t supervisor)
         : m_listen(listenSocket),
+          m_supervisor(supervisor),
           m_programName(programName),
           m_limits(settings),
           m_firstRequestTimeout(std::min(settings.FirstRequestTimeout, settings.Timeout)) {
@@ -148,6 +149,7 @@ private:
     }
 
     int m_listen;
+    const pid_t m_supervisor;
     const std::string m_programName;
     const ServiceSettings m_limits;
     const Clock::duration m_firstRequestTimeout;
@@ -498,6 +500,9 @@ void FastCgiWorker::Loop::BeginStop() {
     m_accepting = false;
     StopListening();
     close(m_listen);
+    // Stopped by itself, not by the supervisor: a replacement can accept
+    // now, while this one serves on the connections it holds.
+    if (!g_stopRequested && m_supervisor > 0 && getppid() == m_supervisor) kill(m_supervisor, SIGUSR2);
 }
 
 int FastCgiWorker::Loop::Serve(web::TCGIApplication& application) {
@@ -578,8 +583,9 @@ int FastCgiWorker::Loop::Serve(web::TCGIApplication& application) {
 
 // ---------------------------------------------------------------- worker
 
-FastCgiWorker::FastCgiWorker(int listenSocket, std::string_view programName, const ServiceSettings& settings)
-    : m_loop(std::make_unique<Loop>(listenSocket, programName, settings)) {}
+FastCgiWorker::FastCgiWorker(int listenSocket, std::string_view programName, const ServiceSettings& settings,
+                             pid_t supervisor)
+    : m_loop(std::make_unique<Loop>(listenSocket, programName, settings, supervisor)) {}
 
 FastCgiWorker::~FastCgiWorker() = default;
 

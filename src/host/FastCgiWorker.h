@@ -6,6 +6,8 @@
 // the others.
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string_view>
 
@@ -15,8 +17,9 @@
 class FastCgiWorker {
 public:
     // Serves `listenSocket` within the operator's `settings`, read at start.
-    // `programName` is the name its messages give.
-    FastCgiWorker(int listenSocket, std::string_view programName, const ServiceSettings& settings);
+    // `programName` is the name its messages give; `supervisor`, when not 0,
+    // is the parent to ask for a replacement when the worker stops by itself.
+    FastCgiWorker(int listenSocket, std::string_view programName, const ServiceSettings& settings, pid_t supervisor);
     ~FastCgiWorker();
     FastCgiWorker(const FastCgiWorker&) = delete;
     FastCgiWorker& operator=(const FastCgiWorker&) = delete;

@@ -27,10 +27,21 @@ using Clock = std::chrono::steady_clock;
 int g_wakeUp[2] = {-1, -1};
 volatile sig_atomic_t g_stop = 0;
 volatile sig_atomic_t g_replace = 0;
+// Workers that asked for their replacement, as the signal handler saw them;
+// the loop takes them and sets the slots back to 0.
+constexpr int kAskSlots = 64;
+volatile sig_atomic_t g_asked[kAskSlots] = {};
 
-void OnSignal(int signal) {
+void OnSignal(int signal, siginfo_t* info, void*) {
     if (signal == SIGTERM || signal == SIGINT) g_stop = 1;
     if (signal == SIGHUP) g_replace = 1;
+    if (signal == SIGUSR2 && info && info->si_pid > 0) {
+        for (volatile sig_atomic_t& slot : g_asked)
+            if (slot == 0) {
+                slot = static_cast<sig_atomic_t>(info->si_pid);
+                break;
+            }
+    }
     int saved = errno;
     (void)!write(g_wakeUp[1], "", 1);
     errno = saved;
@@ -39,13 +50,14 @@ void OnSignal(int signal) {
 void InstallHandlers() {
     if (pipe2(g_wakeUp, O_CLOEXEC | O_NONBLOCK) != 0) throw EFastCgiError("pipe: " + std::string(std::strerror(errno)));
     struct sigaction action {};
-    action.sa_handler = OnSignal;
+    action.sa_sigaction = OnSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGCHLD}) sigaction(signal, &action, nullptr);
-    // No meaning here: ignored rather than left to end the service.
+    action.sa_flags = SA_RESTART | SA_SIGINFO;
+    // SIGUSR2 is a worker's request for its replacement (from any other
+    // process it is ignored); SIGUSR1 has no meaning and is ignored rather
+    // than left to end the service.
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGCHLD, SIGUSR2}) sigaction(signal, &action, nullptr);
     signal(SIGUSR1, SIG_IGN);
-    signal(SIGUSR2, SIG_IGN);
 }
 
 void Report(const std::string& programName, const std::string& line) {
@@ -62,10 +74,13 @@ class Supervisor {
 public:
     explicit Supervisor(const SupervisorSettings& settings) : m_settings(settings) {
         for (char** entry = environ; entry && *entry; ++entry)
-            if (std::strncmp(*entry, kWorkerVariable, std::strlen(kWorkerVariable)) != 0)
+            if (std::strncmp(*entry, kWorkerVariable, std::strlen(kWorkerVariable)) != 0 &&
+                std::strncmp(*entry, kSupervisorVariable, std::strlen(kSupervisorVariable)) != 0)
                 m_environment.push_back(*entry);
         m_workerEntry = std::string(kWorkerVariable) + "=1";
         m_environment.push_back(m_workerEntry.data());
+        m_supervisorEntry = std::string(kSupervisorVariable) + "=" + std::to_string(getpid());
+        m_environment.push_back(m_supervisorEntry.data());
         m_environment.push_back(nullptr);
     }
 
@@ -80,6 +95,7 @@ public:
             while (read(g_wakeUp[0], drain, sizeof drain) > 0) {
             }
             Reap(stopping);
+            TakeReplacementRequests(stopping);
             if (g_stop && !stopping) {
                 stopping = true;
                 m_pendingStarts.clear();
@@ -134,7 +150,7 @@ private:
             // The worker ends with the supervisor, however that ends.
             prctl(PR_SET_PDEATHSIG, SIGTERM);
             if (getppid() != parent) _exit(0);
-            for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGCHLD}) ::signal(signal, SIG_DFL);
+            for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGCHLD, SIGUSR2}) ::signal(signal, SIG_DFL);
             // SIGTERM and SIGINT stay held back across the exec until the
             // worker has its handler: one sent while it starts is not lost.
             sigset_t held;
@@ -148,6 +164,20 @@ private:
             _exit(127);
         }
         m_workers[pid] = Worker{Clock::now(), true};
+    }
+
+    // A worker that stopped accepting by itself gets its replacement now;
+    // it finishes with its connections as an old one.
+    void TakeReplacementRequests(bool stopping) {
+        for (volatile sig_atomic_t& slot : g_asked) {
+            const pid_t pid = static_cast<pid_t>(slot);
+            if (pid == 0) continue;
+            slot = 0;
+            auto found = m_workers.find(pid);
+            if (found == m_workers.end() || !found->second.Current) continue;
+            found->second.Current = false;
+            if (!stopping) Start();
+        }
     }
 
     void Reap(bool stopping) {
@@ -182,6 +212,7 @@ private:
     const SupervisorSettings& m_settings;
     std::vector<char*> m_environment;
     std::string m_workerEntry;
+    std::string m_supervisorEntry;
     std::map<pid_t, Worker> m_workers;
     std::vector<Clock::time_point> m_pendingStarts;
 };
