@@ -150,7 +150,10 @@ private:
             // The worker ends with the supervisor, however that ends.
             prctl(PR_SET_PDEATHSIG, SIGTERM);
             if (getppid() != parent) _exit(0);
-            for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGCHLD, SIGUSR2}) ::signal(signal, SIG_DFL);
+            for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGCHLD}) ::signal(signal, SIG_DFL);
+            // Ignored from the start: one that comes while the worker starts
+            // must not end it.
+            ::signal(SIGUSR2, SIG_IGN);
             // SIGTERM and SIGINT stay held back across the exec until the
             // worker has its handler: one sent while it starts is not lost.
             sigset_t held;
