@@ -14,6 +14,7 @@
 // only.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -76,13 +77,13 @@ public:
     std::string_view Body() const noexcept { return m_body; }
     // A request's body is being received into room already granted.
     bool ReceivingBody() const noexcept { return m_active && m_parametersEnded && !m_ready; }
-    // What the connection holds for requests not yet answered and for
-    // answers not yet written: input, parameters, the whole room of a body
-    // being received (with one record's slack), output. The room its
-    // buffers keep between requests is small and not counted.
+    // What the connection holds in memory: the room of its buffers (input,
+    // parameters, body, output), and for a body being received the whole
+    // room granted to it, with one record's slack.
     std::size_t HeldBytes() const noexcept {
-        return m_input.size() + m_output.size() + m_parameterBytes.size() +
-               (ReceivingBody() ? m_bodyWanted + kBodyReceiveSlack : m_body.size());
+        const std::size_t body =
+            ReceivingBody() ? std::max(m_body.capacity(), m_bodyWanted) + kBodyReceiveSlack : m_body.capacity();
+        return m_input.capacity() + m_output.capacity() + m_parameterBytes.capacity() + body;
     }
 
     // The answer to the waiting request: its output and error streams and

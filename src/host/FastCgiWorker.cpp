@@ -41,6 +41,8 @@ constexpr std::size_t kReadChunk = 65536;
 // Answers a connection may have waiting for its reader: past that, its
 // pipelined requests wait, and nothing more is read from it.
 constexpr std::size_t kMaxPendingOutput = 256 * 1024;
+// The room an idle connection keeps for its next answer.
+constexpr std::size_t kKeptOutputRoom = 4 * 1024;
 // What counts as a small piece of a request for the memory budget.
 constexpr std::size_t kSmallPiece = 16 * 1024;
 // How soon a worker that could not accept (no descriptor left) tries again.
@@ -369,7 +371,9 @@ bool FastCgiWorker::Loop::Flush(int fd, Client& client) {
         Close(fd);
         return false;
     }
-    if (output.empty() && output.capacity() > kReadChunk) std::string().swap(output);
+    // The room of a written answer goes back, as the connection's other
+    // buffers' does: an idle connection holds little.
+    if (output.empty() && output.capacity() > kKeptOutputRoom) std::string().swap(output);
     Recount(client);
     if (output.empty() && client.Protocol.Closing() && !client.Draining) {
         if (client.Protocol.BrokeProtocol() || !client.Served || client.Protocol.PeerFinished()) {
