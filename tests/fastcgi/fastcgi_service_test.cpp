@@ -338,7 +338,14 @@ TEST(FastCgiService, ConnectionsHeldAtTheLimitsStayWithinTheMemoryBudget) {
         peak = std::max(peak, instance.ResidentKilobytes());
         std::this_thread::sleep_for(50ms);
     }
+#ifndef __SANITIZE_ADDRESS__
+    // (The sanitizer's allocator keeps freed memory aside, out of reach of
+    // the bound.)
     EXPECT_LT(peak - before, kBudget / 1024 + 16 * 1024) << "kB over the resident size before";
+#else
+    (void)peak;
+    (void)before;
+#endif
     const auto started = std::chrono::steady_clock::now();
     CgiResult fresh = FastCgiRequest(instance.Address(), SayHelloEnv(), SayHelloBody(), 10.0);
     EXPECT_EQ(fresh.Stdout, helloAnswer);
