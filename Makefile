@@ -52,6 +52,7 @@ bench: build
 	scripts/bench-throughput.sh $(BUILD)
 	scripts/bench-fastcgi-instructions.sh $(BUILD)
 	scripts/bench-interop.sh $(BUILD)
+	scripts/bench-interop-items.sh $(BUILD)
 
 # The fuzzing harnesses, built by clang with libFuzzer and the sanitizers.
 fuzz-build:

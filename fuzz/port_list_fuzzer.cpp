@@ -1,4 +1,4 @@
-// The port-list reader on any text: parallel lists, trimmed names without
+// The port-list reader on any text: trimmed names and addresses without
 // line breaks, and the same ports whatever letter case the section is asked in.
 #include <cstddef>
 #include <cstdint>
@@ -16,15 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view section = cut == std::string_view::npos ? std::string_view("IHello") : input.substr(0, cut);
     std::string_view text = cut == std::string_view::npos ? input : input.substr(cut + 1);
     publish::TPortList ports = publish::SectionPorts(text, section);
-    if (ports.Names.size() != ports.Addresses.size()) fuzzsupport::Finding("names and addresses differ in number");
-    for (std::size_t i = 0; i < ports.Names.size(); ++i) {
-        for (const std::string* s : {&ports.Names[i], &ports.Addresses[i]}) {
+    for (const publish::TPort& port : ports) {
+        for (const std::string* s : {&port.Name, &port.Address}) {
             if (s->find_first_of("\r\n") != std::string::npos) fuzzsupport::Finding("a line break in a port", input);
             if (base::Trim(*s).size() != s->size()) fuzzsupport::Finding("a port that is not trimmed", input);
         }
     }
     publish::TPortList upper = publish::SectionPorts(text, base::ToUpperAscii(section));
-    if (upper.Names != ports.Names || upper.Addresses != ports.Addresses)
-        fuzzsupport::Finding("section name compared with letter case", input);
+    if (upper != ports) fuzzsupport::Finding("section name compared with letter case", input);
     return 0;
 }

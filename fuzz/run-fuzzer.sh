@@ -8,5 +8,10 @@ set -euo pipefail
 fuzzer=$1 seeds=$2 work=$3
 seconds=${FUZZ_SECONDS:-30}
 mkdir -p "$work/corpus"
+# A harness whose input has words of its own finds them in dict/, named
+# after its seed corpus.
+dict=$(dirname "${BASH_SOURCE[0]}")/dict/$(basename "$seeds").dict
+options=()
+[[ -f $dict ]] && options+=(-dict="$dict")
 exec "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
-    -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" "$seeds"
+    -print_final_stats=1 -artifact_prefix="$work/" "${options[@]}" "$work/corpus" "$seeds"

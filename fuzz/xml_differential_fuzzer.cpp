@@ -83,11 +83,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.ForbidDoctype = (size / 8) % 2 == 0;
     switch (size % 8) {
         case 0: break;  // no budget
-        case 1:         // the SOAP road's
+        case 1:         // the SOAP road's, with the markup bound at the plain reader's
+                        // floor, so that inputs longer than it take both roads
             options.MaxDepth = 1000;
-            options.MaxElements = options.MaxAttributes = options.MaxNamespaceDeclarations = 10000;
+            options.MaxElements = options.MaxAttributes = 65536;
+            options.MaxNamespaceDeclarations = 10000;
             options.MaxAttributesPerElement = 100;
-            options.MaxMarkupBytes = 64 << 10;
+            options.MaxMarkupBytes = 32 << 10;
             break;
         case 2: options.MaxDepth = 3; break;
         case 3: options.MaxElements = 4; break;

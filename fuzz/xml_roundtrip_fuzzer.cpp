@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     xml::ParseOptions options;
     options.ForbidDoctype = (size % 2) == 0;  // both ways, chosen by the input
     options.MaxDepth = soap::kMaxRequestDepth;
-    options.MaxElements = soap::kMaxRequestElements;
-    options.MaxAttributes = soap::kMaxRequestAttributes;
+    options.MaxElements = soap::DefaultRequestBudgets().Elements;
+    options.MaxAttributes = soap::DefaultRequestBudgets().Attributes;
     options.MaxAttributesPerElement = soap::kMaxRequestAttributesPerElement;
     options.MaxNamespaceDeclarations = soap::kMaxRequestNamespaceDeclarations;
     options.MaxMarkupBytes = soap::kMaxRequestMarkupBytes;

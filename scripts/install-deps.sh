@@ -40,6 +40,9 @@ test+=(lintian systemd man-db bsdextrautils)
 # SoapClient, suds, gSOAP (wsdl2h, soapcpp2 and its library, which also
 # builds the interop bench's reference service), Mono's wsdl and mcs, zeep
 # and SOAP::Lite; Node's soap comes from npm.
+# The source checks of `make test` (tests/style/): the layout tool, clang-tidy
+# and shellcheck.
+test+=(clang-format clang-tidy shellcheck)
 # `make format`: the layout tool.
 format=(clang-format)
 

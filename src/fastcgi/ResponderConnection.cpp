@@ -252,7 +252,7 @@ namespace {
 
 // The room a buffer keeps from one request (or connection) to the next:
 // enough for a common request, little for a thousand idle connections.
-constexpr std::size_t kKeptRoom = 4 * 1024;
+constexpr std::size_t kKeptRoom = std::size_t{4} * 1024;
 
 void Empty(std::string& buffer) noexcept {
     buffer.clear();

@@ -3,8 +3,11 @@
 #include "base/Text.h"
 #include "fastcgi/Records.h"
 #include "web/ContentTypes.h"
+#include "web/RefusalPage.h"
 
-// The same rule as the request object's, which reads the body.
+// The request object's own rule (HTTP_CONTENT_LENGTH, else CONTENT_LENGTH,
+// letter case aside): it is what reads the body. Read in place, from the
+// parameters as they came.
 std::size_t BodyBytesWanted(std::string_view encodedParameters, long long bodyLimit) {
     std::string_view declaredText, fallback;
     bool found = false;
@@ -37,17 +40,16 @@ std::string ShortPage(std::string_view statusLine, const std::string& body) {
 std::string ParametersTooLargePage(std::size_t budget) {
     return ShortPage(
         "431 Request Header Fields Too Large",
-        base::Format(
-            base::Utf8ToCp1252("<html><head><title>En-têtes de la requête trop volumineux (431)</title></head><body>"
-                               "<h1>En-têtes de la requête trop volumineux (431)</h1>"
-                               "<P>Les paramètres de la requête dépassent la limite de %s octets.</P></body></html>"),
-            {std::to_string(budget)}));
+        web::RefusalPage(
+            base::Utf8ToCp1252("En-têtes de la requête trop volumineux (431)"),
+            base::Format(base::Utf8ToCp1252("Les paramètres de la requête dépassent la limite de %s octets."),
+                         {std::to_string(budget)})));
 }
 
 std::string OutOfMemoryPage() {
-    return ShortPage("503 Service Unavailable",
-                     base::Utf8ToCp1252("<html><head><title>Service indisponible (503)</title></head><body>"
-                                        "<h1>Service indisponible (503)</h1>"
-                                        "<P>Le serveur est trop chargé pour cette requête. Veuillez réessayer plus "
-                                        "tard.</P></body></html>"));
+    return ShortPage(
+        "503 Service Unavailable",
+        web::RefusalPage(
+            base::Utf8ToCp1252("Service indisponible (503)"),
+            base::Utf8ToCp1252("Le serveur est trop chargé pour cette requête. Veuillez réessayer plus tard.")));
 }

@@ -40,11 +40,11 @@ constexpr rlim_t kReservedDescriptors = 32;
 constexpr std::size_t kReadChunk = 65536;
 // Answers a connection may have waiting for its reader: past that, its
 // pipelined requests wait, and nothing more is read from it.
-constexpr std::size_t kMaxPendingOutput = 256 * 1024;
+constexpr std::size_t kMaxPendingOutput = std::size_t{256} * 1024;
 // The room an idle connection keeps for its next answer.
-constexpr std::size_t kKeptOutputRoom = 4 * 1024;
+constexpr std::size_t kKeptOutputRoom = std::size_t{4} * 1024;
 // What counts as a small piece of a request for the memory budget.
-constexpr std::size_t kSmallPiece = 16 * 1024;
+constexpr std::size_t kSmallPiece = std::size_t{16} * 1024;
 // How soon a worker that could not accept (no descriptor left) tries again.
 constexpr auto kAcceptRetry = std::chrono::milliseconds(100);
 

@@ -21,7 +21,7 @@ struct ServiceSettings {
     // HELLO_MAX_REQUEST_BODY: bytes of a request body.
     long long MaxRequestBody = web::kDefaultMaxRequestBody;
     // HELLO_FASTCGI_MAX_PARAMS: bytes of one request's FastCGI parameters.
-    std::size_t MaxParameters = 64 * 1024;
+    std::size_t MaxParameters = std::size_t{64} * 1024;
     // HELLO_FASTCGI_TIMEOUT: what a connection has, from its last answer, to
     // send its next request in full and take the answer.
     std::chrono::seconds Timeout{30};

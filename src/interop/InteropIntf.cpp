@@ -5,22 +5,11 @@
 
 namespace {
 
-constexpr std::string_view kUnit = "InteropIntf";
+constexpr std::string_view kUnit = kInteropUnit;
 
 // The rows of the two-dimensional array have no name of their own: they
 // make it an array of two dimensions, xsd:string[,].
 const soap::TypeRecord kStringRowType{"ArrayOfString2DRow", soap::tkDynArray, &soap::kWideStringType, kUnit};
-
-const soap::MemberRecord kSOAPStructMembers[] = {
-    {"varString", &soap::kWideStringType}, {"varInt", &soap::kIntegerType}, {"varFloat", &soap::kSingleType}};
-const soap::MemberRecord kSOAPStructStructMembers[] = {{"varString", &soap::kWideStringType},
-                                                       {"varInt", &soap::kIntegerType},
-                                                       {"varFloat", &soap::kSingleType},
-                                                       {"varStruct", &kSOAPStructType}};
-const soap::MemberRecord kSOAPArrayStructMembers[] = {{"varString", &soap::kWideStringType},
-                                                      {"varInt", &soap::kIntegerType},
-                                                      {"varFloat", &soap::kSingleType},
-                                                      {"varArray", &kArrayOfstringType}};
 
 }  // namespace
 
@@ -28,11 +17,8 @@ const soap::TypeRecord kArrayOfstringType{"ArrayOfstring", soap::tkDynArray, &so
 const soap::TypeRecord kArrayOfintType{"ArrayOfint", soap::tkDynArray, &soap::kIntegerType, kUnit};
 const soap::TypeRecord kArrayOffloatType{"ArrayOffloat", soap::tkDynArray, &soap::kSingleType, kUnit};
 const soap::TypeRecord kArrayOfString2DType{"ArrayOfString2D", soap::tkDynArray, &kStringRowType, kUnit};
-const soap::TypeRecord kSOAPStructType{"SOAPStruct", soap::tkClass, nullptr, kUnit, kSOAPStructMembers};
-const soap::TypeRecord kArrayOfSOAPStructType{"ArrayOfSOAPStruct", soap::tkDynArray, &kSOAPStructType, kUnit};
-const soap::TypeRecord kSOAPStructStructType{"SOAPStructStruct", soap::tkClass, nullptr, kUnit,
-                                             kSOAPStructStructMembers};
-const soap::TypeRecord kSOAPArrayStructType{"SOAPArrayStruct", soap::tkClass, nullptr, kUnit, kSOAPArrayStructMembers};
+const soap::TypeRecord kArrayOfSOAPStructType{"ArrayOfSOAPStruct", soap::tkDynArray,
+                                              &soap::ValueTraits<SOAPStruct>::Type(), kUnit};
 
 const soap::InterfaceDescription& InteropTestPortType::Description() {
     using I = InteropTestPortType;
@@ -55,15 +41,17 @@ const soap::InterfaceDescription& InteropTestPortType::Description() {
         Operation("echoSimpleTypesAsStruct", &I::echoSimpleTypesAsStruct, "inputString", "inputInteger", "inputFloat"),
         Operation("echo2DStringArray", &I::echo2DStringArray, "input2DStringArray"),
         Operation("echoNestedStruct", &I::echoNestedStruct, "inputStruct"),
-        Operation("echoNestedArray", &I::echoNestedArray, "inputStruct"));
+        Operation("echoNestedArray", &I::echoNestedArray, "inputStruct"), soap::Header(kEchoMeStringRequest),
+        soap::Header(kEchoMeStringResponse), soap::Header(kEchoMeStructRequest), soap::Header(kEchoMeStructResponse));
     return description;
 }
 
 void InteropIntfStartup() {
     soap::TRemotableTypeRegistry& types = soap::RemTypeRegistry();
     for (const soap::TypeRecord* type :
-         {&kArrayOfstringType, &kArrayOfintType, &kArrayOffloatType, &kSOAPStructType, &kArrayOfSOAPStructType,
-          &kSOAPStructStructType, &kSOAPArrayStructType, &kArrayOfString2DType})
+         {&kArrayOfstringType, &kArrayOfintType, &kArrayOffloatType, &soap::ValueTraits<SOAPStruct>::Type(),
+          &kArrayOfSOAPStructType, &soap::ValueTraits<SOAPStructStruct>::Type(),
+          &soap::ValueTraits<SOAPArrayStruct>::Type(), &kArrayOfString2DType})
         types.RegisterXSInfo(*type, kInteropTypesNamespace, type->Name);
     soap::TInvokableClassRegistry& registry = soap::InvRegistry();
     registry.AddInterfaceEntry(InteropTestPortType::Description(), kInteropNamespace);

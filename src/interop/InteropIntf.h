@@ -8,25 +8,27 @@
 #include <string_view>
 
 #include "soap/IntfInfo.h"
+#include "soap/SOAPHeaders.h"
+#include "soap/StructDeclaration.h"
 #include "soap/WideString.h"
 #include "soap/XSValueTraits.h"
 #include "soap/XSValueTypes.h"
 
-// The records of the suite's types, registered under kInteropTypesNamespace
-// by the unit's start-up step.
+// The records of the suite's arrays, registered under kInteropTypesNamespace
+// with its structs by the unit's start-up step.
 extern const soap::TypeRecord kArrayOfstringType;
 extern const soap::TypeRecord kArrayOfintType;
 extern const soap::TypeRecord kArrayOffloatType;
 extern const soap::TypeRecord kArrayOfString2DType;
-extern const soap::TypeRecord kSOAPStructType;
 extern const soap::TypeRecord kArrayOfSOAPStructType;
-extern const soap::TypeRecord kSOAPStructStructType;
-extern const soap::TypeRecord kSOAPArrayStructType;
 
 using ArrayOfstring = soap::NamedArray<soap::WideString, kArrayOfstringType>;
 using ArrayOfint = soap::NamedArray<std::int32_t, kArrayOfintType>;
 using ArrayOffloat = soap::NamedArray<float, kArrayOffloatType>;
 using ArrayOfString2D = soap::NamedArray2D<soap::WideString, kArrayOfString2DType>;
+
+// The unit the suite's types are declared in.
+inline constexpr std::string_view kInteropUnit = "InteropIntf";
 
 // The suite's classes. Members are optional because a peer may send any of
 // them as nil, and an echo answers nil with nil.
@@ -35,6 +37,11 @@ struct SOAPStruct {
     std::optional<std::int32_t> varInt;
     std::optional<float> varFloat;
     bool operator==(const SOAPStruct&) const = default;
+    static constexpr auto Declaration() {
+        return soap::Struct<SOAPStruct>("SOAPStruct", kInteropUnit, soap::Member("varString", &SOAPStruct::varString),
+                                        soap::Member("varInt", &SOAPStruct::varInt),
+                                        soap::Member("varFloat", &SOAPStruct::varFloat));
+    }
 };
 using ArrayOfSOAPStruct = soap::NamedArray<SOAPStruct, kArrayOfSOAPStructType>;
 
@@ -44,6 +51,12 @@ struct SOAPStructStruct {
     std::optional<float> varFloat;
     std::optional<SOAPStruct> varStruct;
     bool operator==(const SOAPStructStruct&) const = default;
+    static constexpr auto Declaration() {
+        return soap::Struct<SOAPStructStruct>(
+            "SOAPStructStruct", kInteropUnit, soap::Member("varString", &SOAPStructStruct::varString),
+            soap::Member("varInt", &SOAPStructStruct::varInt), soap::Member("varFloat", &SOAPStructStruct::varFloat),
+            soap::Member("varStruct", &SOAPStructStruct::varStruct));
+    }
 };
 
 struct SOAPArrayStruct {
@@ -52,20 +65,26 @@ struct SOAPArrayStruct {
     std::optional<float> varFloat;
     std::optional<ArrayOfstring> varArray;
     bool operator==(const SOAPArrayStruct&) const = default;
+    static constexpr auto Declaration() {
+        return soap::Struct<SOAPArrayStruct>(
+            "SOAPArrayStruct", kInteropUnit, soap::Member("varString", &SOAPArrayStruct::varString),
+            soap::Member("varInt", &SOAPArrayStruct::varInt), soap::Member("varFloat", &SOAPArrayStruct::varFloat),
+            soap::Member("varArray", &SOAPArrayStruct::varArray));
+    }
 };
 
-// Their members in the order of each record's Members.
-template <>
-struct soap::ValueTraits<SOAPStruct> : soap::ObjectTraits<SOAPStruct, kSOAPStructType, &SOAPStruct::varString,
-                                                          &SOAPStruct::varInt, &SOAPStruct::varFloat> {};
-template <>
-struct soap::ValueTraits<SOAPStructStruct>
-    : soap::ObjectTraits<SOAPStructStruct, kSOAPStructStructType, &SOAPStructStruct::varString,
-                         &SOAPStructStruct::varInt, &SOAPStructStruct::varFloat, &SOAPStructStruct::varStruct> {};
-template <>
-struct soap::ValueTraits<SOAPArrayStruct>
-    : soap::ObjectTraits<SOAPArrayStruct, kSOAPArrayStructType, &SOAPArrayStruct::varString, &SOAPArrayStruct::varInt,
-                         &SOAPArrayStruct::varFloat, &SOAPArrayStruct::varArray> {};
+// The suite's header entries (its header group), understood with every
+// operation of InteropTestPortType: a string or a struct sent in, the same
+// sent back in the answer's Header. Any other entry is not understood.
+inline constexpr std::string_view kEchoHeaderNamespace = "http://soapinterop.org/echoheader/";
+inline const soap::HeaderOf<soap::WideString, soap::HeaderDirection::In> kEchoMeStringRequest{"echoMeStringRequest",
+                                                                                              kEchoHeaderNamespace};
+inline const soap::HeaderOf<soap::WideString, soap::HeaderDirection::Out> kEchoMeStringResponse{"echoMeStringResponse",
+                                                                                                kEchoHeaderNamespace};
+inline const soap::HeaderOf<SOAPStruct, soap::HeaderDirection::In> kEchoMeStructRequest{"echoMeStructRequest",
+                                                                                        kEchoHeaderNamespace};
+inline const soap::HeaderOf<SOAPStruct, soap::HeaderDirection::Out> kEchoMeStructResponse{"echoMeStructResponse",
+                                                                                          kEchoHeaderNamespace};
 
 class InteropTestPortType : public soap::IInvokable {
 public:

@@ -32,8 +32,11 @@ TWebModule1::TWebModule1() : web::TWebModule("WebModule1") {
     WSDLHTMLPublish1->SetTargetNamespace(kTargetNamespace);
     WSDLHTMLPublish1->SetPublishOptions(0);
 
-    // The dispatcher names the invoker created after it: resolved once all exist.
+    // The dispatcher names the invoker created after it: resolved once all
+    // exist. Its calls of the publishing service answer as the publisher's
+    // "/wsdl" paths do.
     HTTPSoapDispatcher1->SetDispatcher(HTTPSoapCppInvoker1);
+    HTTPSoapDispatcher1->SetPublishingSettings(&WSDLHTMLPublish1->Settings());
 }
 
 void TWebModule1::WebModule1DefaultHandlerAction(base::Object* Sender, web::TWebRequest& Request,

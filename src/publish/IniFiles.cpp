@@ -135,12 +135,11 @@ TPortList SectionPorts(std::string_view text, std::string_view section) {
         if (line.HasEquals) firstValue.emplace(base::ToLowerAscii(line.Name), line.Value);
 
     TPortList ports;
-    ports.Names.reserve(lines.size());
-    ports.Addresses.reserve(lines.size());
+    ports.reserve(lines.size());
     for (const Line& line : lines) {
-        ports.Names.emplace_back(line.Name);
         auto found = line.HasEquals ? firstValue.find(base::ToLowerAscii(line.Name)) : firstValue.find(std::string());
-        ports.Addresses.emplace_back(found == firstValue.end() ? std::string_view() : found->second);
+        ports.push_back(
+            {std::string(line.Name), std::string(found == firstValue.end() ? std::string_view() : found->second)});
     }
     return ports;
 }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "publish/Ports.h"
+
 namespace publish {
 
 // At most this many bytes of the file are read; a longer file is cut after
@@ -21,14 +23,8 @@ inline constexpr std::size_t kMaxPortListFileSize = 1 << 20;
 // Opens nothing but `fileName`.
 bool ReadPortListFile(const std::string& fileName, std::string& text);
 
-// Ports of one section, 8-bit text, parallel lists.
-struct TPortList {
-    std::vector<std::string> Names;
-    std::vector<std::string> Addresses;
-};
-
 // The ports that the section `section` of INI `text` declares, in file
-// order. Section and port names are compared ignoring ASCII case; sections
+// order, as 8-bit text. Section and port names are compared ignoring ASCII case; sections
 // of the same name count as one. Empty when the section is missing or holds
 // no lines. Lines are trimmed; empty lines and lines beginning with ";" are
 // skipped; lines before the first section are ignored. A port's address is

@@ -1,9 +1,14 @@
 #include "publish/LiteralWSDL.h"
 
+#include <algorithm>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "base/Text.h"
+#include "publish/WsdlNames.h"
 #include "soap/InvokeRegistry.h"
+#include "soap/LiteralFault.h"
 #include "soap/Namespaces.h"
 #include "xml/XMLDoc.h"
 
@@ -24,7 +29,7 @@ public:
           m_externalName(soap::InvRegistry().ExternalInterfaceName(info, info.Name)),
           m_namespace(soap::InvRegistry().NamespaceOfGuid(info.GUID)) {}
 
-    void Run(const std::vector<std::string>& portAddresses, const std::vector<std::string>& portNames) {
+    void Run(const TPortList& ports) {
         m_root.SetAttribute("", "name", base::Cp1252ToUtf8(m_info.Name) + "service");
         if (!m_targetNamespace.empty()) {
             m_root.SetAttribute("", "targetNamespace", m_targetNamespace);
@@ -38,21 +43,12 @@ public:
         WriteMessages();
         WritePortType();
         WriteBinding();
-        WriteService(portAddresses, portNames);
+        WriteService(ports);
     }
 
 private:
     std::string Qualified(std::string_view name) const {
         return m_targetNamespace.empty() ? std::string(name) : "tns:" + std::string(name);
-    }
-    std::string MethodName(const soap::TIntfMethEntry& method) const {
-        return soap::InvRegistry().ExternalOperationName(m_info, method.Name);
-    }
-    std::string ParamName(const soap::TIntfMethEntry& method, const soap::TIntfParamEntry& param) const {
-        return soap::InvRegistry().ExternalParameterName(m_info, method.Name, param.Name);
-    }
-    std::string MessageName(std::size_t index, std::string_view suffix) const {
-        return MethodName(m_info.Methods[index]) + std::to_string(static_cast<long long>(index)) + std::string(suffix);
     }
 
     // A scalar's XML Schema type as the registry maps it; what it maps
@@ -82,34 +78,77 @@ private:
         return element.AppendElement(kXs, "complexType", "xs").AppendElement(kXs, "sequence", "xs");
     }
 
+    // The faults the operations declare that the literal answers carry (a
+    // scalar's, in an element of its own), each once, in order of first use.
+    std::vector<const soap::FaultDeclaration*> Faults() const {
+        std::vector<const soap::FaultDeclaration*> faults;
+        for (const soap::TIntfMethEntry& method : m_info.Methods)
+            for (const soap::FaultDeclaration* fault : method.Faults)
+                if (soap::IsLiteralFaultType(*fault->Type) && !fault->ElementName.empty() &&
+                    std::find(faults.begin(), faults.end(), fault) == faults.end())
+                    faults.push_back(fault);
+        return faults;
+    }
+    std::string FaultElementName(const soap::FaultDeclaration& fault) {
+        return m_root.PrefixFor(fault.Namespace) + ":" + std::string(fault.ElementName);
+    }
+
     void WriteTypes() {
-        xml::Node& schema = m_root.AppendElement(kWsdl, "types").AppendElement(kXs, "schema", "xs");
+        xml::Node& types = m_root.AppendElement(kWsdl, "types");
+        xml::Node& schema = types.AppendElement(kXs, "schema", "xs");
         schema.SetAttribute("", "targetNamespace", m_namespace);
         for (const soap::TIntfMethEntry& method : m_info.Methods) {
-            xml::Node& request = AppendWrapper(schema, MethodName(method));
+            xml::Node& request = AppendWrapper(schema, WsdlOperationName(m_info, method));
             for (const soap::TIntfParamEntry& param : method.Params)
                 if (param.Passing != soap::ParameterPassing::Out && param.Info)
-                    AppendLocalElement(request, ParamName(method, param), *param.Info);
-            xml::Node& response = AppendWrapper(schema, MethodName(method) + "Response");
+                    AppendLocalElement(request, WsdlParameterName(m_info, method, param), *param.Info);
+            xml::Node& response = AppendWrapper(schema, WsdlOperationName(m_info, method) + "Response");
             for (const soap::TIntfParamEntry& param : method.Params)
                 if ((param.Passing == soap::ParameterPassing::Var || param.Passing == soap::ParameterPassing::Out) &&
                     param.Info)
-                    AppendLocalElement(response, ParamName(method, param), *param.Info);
+                    AppendLocalElement(response, WsdlParameterName(m_info, method, param), *param.Info);
             if (method.ResultInfo) AppendLocalElement(response, "return", *method.ResultInfo);
+        }
+        // Each fault's element, in a schema of its namespace (once per name).
+        std::vector<std::pair<std::string_view, std::string_view>> declared;
+        for (const soap::FaultDeclaration* fault : Faults()) {
+            const std::pair<std::string_view, std::string_view> key{fault->Namespace, fault->ElementName};
+            if (std::find(declared.begin(), declared.end(), key) != declared.end()) continue;
+            declared.push_back(key);
+            xml::Node* target = nullptr;
+            for (const auto& child : types.ChildNodes())
+                if (child->IsElement()) {
+                    const xml::Attribute* ns = child->FindAttribute("", "targetNamespace");
+                    if (ns && ns->Value == fault->Namespace) target = child.get();
+                }
+            if (!target) {
+                target = &types.AppendElement(kXs, "schema", "xs");
+                target->SetAttribute("", "targetNamespace", fault->Namespace);
+            }
+            xml::Node& element = target->AppendElement(kXs, "element", "xs");
+            element.SetAttribute("", "name", fault->ElementName);
+            element.SetAttribute("", "type", SchemaTypeOf(*fault->Type));
         }
     }
 
     void WriteMessages() {
         for (std::size_t i = 0; i < m_info.Methods.size(); ++i) {
-            const std::string name = MethodName(m_info.Methods[i]);
+            const std::string name = WsdlOperationName(m_info, m_info.Methods[i]);
             for (auto [suffix, element] : {std::pair<std::string_view, std::string>{"Request", name},
                                            std::pair<std::string_view, std::string>{"Response", name + "Response"}}) {
                 xml::Node& message = m_root.AppendElement(kWsdl, "message");
-                message.SetAttribute("", "name", MessageName(i, suffix));
+                message.SetAttribute("", "name", WsdlMessageName(m_info, i, suffix));
                 xml::Node& part = message.AppendElement(kWsdl, "part");
                 part.SetAttribute("", "name", "parameters");
                 part.SetAttribute("", "element", m_elementPrefix + ":" + element);
             }
+        }
+        for (const soap::FaultDeclaration* fault : Faults()) {
+            xml::Node& message = m_root.AppendElement(kWsdl, "message");
+            message.SetAttribute("", "name", fault->MessageName);
+            xml::Node& part = message.AppendElement(kWsdl, "part");
+            part.SetAttribute("", "name", "fault");
+            part.SetAttribute("", "element", FaultElementName(*fault));
         }
     }
 
@@ -118,10 +157,24 @@ private:
         portType.SetAttribute("", "name", m_externalName);
         for (std::size_t i = 0; i < m_info.Methods.size(); ++i) {
             xml::Node& operation = portType.AppendElement(kWsdl, "operation");
-            operation.SetAttribute("", "name", MethodName(m_info.Methods[i]));
-            operation.AppendElement(kWsdl, "input").SetAttribute("", "message", Qualified(MessageName(i, "Request")));
-            operation.AppendElement(kWsdl, "output").SetAttribute("", "message", Qualified(MessageName(i, "Response")));
+            operation.SetAttribute("", "name", WsdlOperationName(m_info, m_info.Methods[i]));
+            operation.AppendElement(kWsdl, "input")
+                .SetAttribute("", "message", Qualified(WsdlMessageName(m_info, i, "Request")));
+            operation.AppendElement(kWsdl, "output")
+                .SetAttribute("", "message", Qualified(WsdlMessageName(m_info, i, "Response")));
+            for (const soap::FaultDeclaration* fault : LiteralFaultsOf(m_info.Methods[i])) {
+                xml::Node& element = operation.AppendElement(kWsdl, "fault");
+                element.SetAttribute("", "name", fault->MessageName);
+                element.SetAttribute("", "message", Qualified(fault->MessageName));
+            }
         }
+    }
+
+    static std::vector<const soap::FaultDeclaration*> LiteralFaultsOf(const soap::TIntfMethEntry& method) {
+        std::vector<const soap::FaultDeclaration*> faults;
+        for (const soap::FaultDeclaration* fault : method.Faults)
+            if (soap::IsLiteralFaultType(*fault->Type) && !fault->ElementName.empty()) faults.push_back(fault);
+        return faults;
     }
 
     void WriteBinding() {
@@ -133,7 +186,7 @@ private:
         soapBinding.SetAttribute("", "transport", soap::kSoapHttpTransport);
         for (const soap::TIntfMethEntry& method : m_info.Methods) {
             xml::Node& operation = binding.AppendElement(kWsdl, "operation");
-            operation.SetAttribute("", "name", MethodName(method));
+            operation.SetAttribute("", "name", WsdlOperationName(m_info, method));
             xml::Node& soapOperation = operation.AppendElement(kSoap, "operation", "soap");
             soapOperation.SetAttribute("", "soapAction",
                                        base::Cp1252ToUtf8(soap::InvRegistry().SoapActionOf(m_info, method.Name)));
@@ -143,17 +196,24 @@ private:
                 operation.AppendElement(kWsdl, direction)
                     .AppendElement(kSoap, "body", "soap")
                     .SetAttribute("", "use", "literal");
+            for (const soap::FaultDeclaration* fault : LiteralFaultsOf(method)) {
+                xml::Node& element = operation.AppendElement(kWsdl, "fault");
+                element.SetAttribute("", "name", fault->MessageName);
+                xml::Node& soapFault = element.AppendElement(kSoap, "fault", "soap");
+                soapFault.SetAttribute("", "name", fault->MessageName);
+                soapFault.SetAttribute("", "use", "literal");
+            }
         }
     }
 
-    void WriteService(const std::vector<std::string>& portAddresses, const std::vector<std::string>& portNames) {
+    void WriteService(const TPortList& ports) {
         xml::Node& service = m_root.AppendElement(kWsdl, "service");
         service.SetAttribute("", "name", m_externalName + "service");
-        for (std::size_t k = 0; k < portAddresses.size(); ++k) {
+        for (const TPort& entry : ports) {
             xml::Node& port = service.AppendElement(kWsdl, "port");
-            port.SetAttribute("", "name", k < portNames.size() ? portNames[k] : std::string());
+            port.SetAttribute("", "name", entry.Name);
             port.SetAttribute("", "binding", Qualified(m_externalName + "binding"));
-            port.AppendElement(kSoap, "address", "soap").SetAttribute("", "location", portAddresses[k]);
+            port.AppendElement(kSoap, "address", "soap").SetAttribute("", "location", entry.Address);
         }
     }
 
@@ -168,13 +228,12 @@ private:
 }  // namespace
 
 std::string BuildLiteralWSDLDocument(const soap::InterfaceDescription& info, const std::string& targetNamespace,
-                                     const std::vector<std::string>& portAddresses,
-                                     const std::vector<std::string>& portNames) {
+                                     const TPortList& ports) {
     xml::Document document("ns");
     xml::Node& root = document.CreateDocumentElement("", "definitions");
     root.DeclareNamespace("", kWsdl);
     root.DeclareNamespace("xs", kXs);
-    LiteralGenerator(info, targetNamespace, root).Run(portAddresses, portNames);
+    LiteralGenerator(info, targetNamespace, root).Run(ports);
     xml::WriteOptions options;
     options.Indent = true;
     options.Encoding = "utf-8";

@@ -8,19 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "publish/Ports.h"
 #include "soap/IntfInfo.h"
 
 namespace publish {
 
-// The ports' names and addresses are parallel lists (UTF-8); the address
-// list's length gives the number of ports. Messages have one part named
+// One port per entry of `ports` (UTF-8). Messages have one part named
 // "parameters" whose element is the wrapper: the operation's name for the
 // request and the name followed by "Response" for the response, declared
 // in the interface's namespace with unqualified children, the result as
 // "return" and arrays as repeated elements. The text is UTF-8, indented as
 // the rpc document is. Errors of the XML layer pass to the caller.
 std::string BuildLiteralWSDLDocument(const soap::InterfaceDescription& info, const std::string& targetNamespace,
-                                     const std::vector<std::string>& portAddresses,
-                                     const std::vector<std::string>& portNames);
+                                     const TPortList& ports);
 
 }  // namespace publish

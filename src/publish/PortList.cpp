@@ -10,12 +10,11 @@ TPortList PortListFor(std::string_view scriptBaseURL, std::string_view name) {
     std::string iniText;
     TPortList ports;
     if (ReadPortListFile(ProgramNames().PortListFileName, iniText)) ports = SectionPorts(iniText, name);
-    if (ports.Addresses.empty()) {
-        ports.Names.assign(1, std::string(name) + "Port");
+    if (ports.empty()) {
         std::string address(scriptBaseURL);
         address += "/soap/";
         address += name;
-        ports.Addresses.assign(1, std::move(address));
+        ports.push_back({std::string(name) + "Port", std::move(address)});
     }
     return ports;
 }

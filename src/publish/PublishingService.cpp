@@ -11,7 +11,6 @@
 #include "publish/WSDLPub.h"
 #include "publish/WebServExp.h"
 #include "soap/Registration.h"
-#include "web/WebModule.h"
 #include "xml/XMLDoc.h"
 
 namespace publish {
@@ -56,10 +55,10 @@ constexpr auto kSoapAction = [] {
     return text;
 }();
 
-std::vector<std::string> AllToUtf8(const std::vector<std::string>& ansi) {
-    std::vector<std::string> out;
+TPortList PortsToUtf8(const TPortList& ansi) {
+    TPortList out;
     out.reserve(ansi.size());
-    for (const std::string& text : ansi) out.push_back(base::Cp1252ToUtf8(text));
+    for (const TPort& port : ansi) out.push_back({base::Cp1252ToUtf8(port.Name), base::Cp1252ToUtf8(port.Address)});
     return out;
 }
 
@@ -121,10 +120,9 @@ const soap::ClassRecord& TWSDLPublish::Record() {
 }
 
 TWSDLPublish::TWSDLPublish(const soap::CallContext& call) {
-    const auto* module = dynamic_cast<const web::TWebModule*>(call.Module);
-    if (!call.Request || !module) return;
-    if (const auto* publisher = module->FindComponent<TWSDLHTMLPublish>())
-        publisher->PreparePublishingService(*this, *call.Request);
+    if (!call.Request || !call.Publishing) return;
+    TargetNamespace = PublishedTargetNamespace(*call.Publishing);
+    ScriptBaseURL = publish::ScriptBaseURL(*call.Request, call.Publishing->PublishOptions);
 }
 
 void RegisterPublisher(std::string_view executablePath) {
@@ -163,20 +161,15 @@ std::vector<soap::WideString> TWSDLPublish::GetPortTypeList() {
     return names;
 }
 
-void TWSDLPublish::SetPorts(const TPortList& ports) {
-    PortNames = AllToUtf8(ports.Names);
-    PortAddresses = AllToUtf8(ports.Addresses);
-}
+void TWSDLPublish::SetPorts(const TPortList& ports) { Ports = PortsToUtf8(ports); }
 
 soap::WideString TWSDLPublish::GetWSDLForPortType(const soap::WideString& PortType) {
     soap::TInvokableClassRegistry::Found found = soap::InvRegistry().InterfaceByName({}, base::Utf8ToCp1252(PortType));
     if (!found.Info) return {};
-    if (PortAddresses.empty() && !ScriptBaseURL.empty()) {
-        TPortList ports = PortListFor(ScriptBaseURL, base::Utf8ToCp1252(PortType));
-        return soap::WideString(
-            BuildWSDLDocument(*found.Info, TargetNamespace, AllToUtf8(ports.Addresses), AllToUtf8(ports.Names)));
-    }
-    return soap::WideString(BuildWSDLDocument(*found.Info, TargetNamespace, PortAddresses, PortNames));
+    if (Ports.empty() && !ScriptBaseURL.empty())
+        return soap::WideString(BuildWSDLDocument(
+            *found.Info, TargetNamespace, PortsToUtf8(PortListFor(ScriptBaseURL, base::Utf8ToCp1252(PortType)))));
+    return soap::WideString(BuildWSDLDocument(*found.Info, TargetNamespace, Ports));
 }
 
 std::vector<soap::WideString> TWSDLPublish::GetTypeSystemsList() {

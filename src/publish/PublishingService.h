@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "publish/IniFiles.h"
+#include "publish/Ports.h"
 #include "publish/ProgramNames.h"
 #include "soap/CallContext.h"
 #include "soap/IntfInfo.h"
@@ -51,17 +51,18 @@ protected:
 std::string_view WSDLPublishSoapAction() noexcept;
 
 // The publisher fills the target namespace and the ports before it asks for
-// a WSDL document. An object made for a SOAP call gets the publisher's
-// target namespace and the request's script base URL instead of ports, so
-// that it answers with the document the "/wsdl" path gives.
+// a WSDL document. An object made for a SOAP call takes the target
+// namespace from the publisher settings the call carries, and the request's
+// script base URL instead of ports, so that it answers with the document
+// the "/wsdl" path gives.
 class TWSDLPublish : public soap::TInvokableClass, public IWSDLPublish {
 public:
     // The class reference the registry binds to IWSDLPublish.
     static const soap::ClassRecord& Record();
 
     TWSDLPublish() = default;
-    // Made for a SOAP call: the publisher of the module serving the call's
-    // request (if any) gives it what the "/wsdl" paths would give theirs.
+    // Made for a SOAP call: with the call's request and publisher settings
+    // (when it carries both), what the "/wsdl" paths would give theirs.
     explicit TWSDLPublish(const soap::CallContext& call);
 
     std::vector<soap::WideString> GetPortTypeList() override;
@@ -74,9 +75,8 @@ public:
 
     // Wide text (UTF-8).
     std::string TargetNamespace;
-    // Parallel lists (UTF-8); the addresses' count is the number of ports.
-    std::vector<std::string> PortNames;
-    std::vector<std::string> PortAddresses;
+    // UTF-8.
+    TPortList Ports;
     // When set and no port is given, the ports of the requested interface
     // come from the port-list file or default to this address (8-bit text).
     std::string ScriptBaseURL;

@@ -1,15 +1,19 @@
 // The URL of the program as the client reached it.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
+#include "soap/CallContext.h"
 #include "web/WebRequest.h"
 
 namespace publish {
 
-enum TSOAPPublishOption : std::uint8_t { poDefault = 1, poPublishLocationAsSecure = 2 };
-using TSOAPPublishOptions = std::uint8_t;
+// The options are the publisher's; the SOAP layer carries them to the
+// publishing service made for a call.
+using soap::poDefault;
+using soap::poPublishLocationAsSecure;
+using soap::TSOAPPublishOption;
+using soap::TSOAPPublishOptions;
 
 // Built from the request's host (SERVER_NAME when there is no Host), server
 // port and script name: https for port 443 or when poPublishLocationAsSecure

@@ -54,7 +54,7 @@ Answer LiteralInterfaceAnswer(std::string_view targetNamespace, std::string_view
     const std::string utf8Name = base::Cp1252ToUtf8(name);
     std::string document =
         BuildLiteralWSDLDocument(*found.Info, std::string(targetNamespace),
-                                 {base::Cp1252ToUtf8(base) + "/soap/literal/" + utf8Name}, {utf8Name + "Port"});
+                                 {{utf8Name + "Port", base::Cp1252ToUtf8(base) + "/soap/literal/" + utf8Name}});
     document += "\r\n";
     return {200, std::string(web::kXmlContentType), std::move(document)};
 }
@@ -102,12 +102,10 @@ TWsdlPath ParseWsdlPath(std::string_view pathInfo) noexcept {
         slash == std::string_view::npos ? std::string_view() : LastSegment(path.Path.substr(0, slash));
     if (path.Name == "wsdl")
         path.Route = TWsdlRoute::PortTypeList;
-    else if (path.Name == "admin")
+    else if (path.Name == "admin" || parent == "admin")
         path.Route = TWsdlRoute::Forbidden;
     else if (parent == "wsdl")
         path.Route = TWsdlRoute::InterfaceDocument;
-    else if (parent == "admin")
-        path.Route = TWsdlRoute::Forbidden;
     return path;
 }
 
@@ -116,18 +114,13 @@ TWSDLHTMLPublish::TWSDLHTMLPublish(std::string name)
 
 TWSDLHTMLPublish::~TWSDLHTMLPublish() = default;
 
-std::string TWSDLHTMLPublish::TargetNamespaceOrDefault() const {
-    return m_targetNamespace.empty() ? std::string(kDefaultTargetNamespace) : m_targetNamespace;
-}
-
-void TWSDLHTMLPublish::PreparePublishingService(TWSDLPublish& service, web::TWebRequest& Request) const {
-    service.TargetNamespace = TargetNamespaceOrDefault();
-    service.ScriptBaseURL = ScriptBaseURL(Request, m_publishOptions);
+std::string PublishedTargetNamespace(const soap::PublishingSettings& settings) {
+    return settings.TargetNamespace.empty() ? std::string(kDefaultTargetNamespace) : settings.TargetNamespace;
 }
 
 void TWSDLHTMLPublish::DescribeServices(base::Object*, web::TWebRequest& Request, web::TWebResponse& Response,
                                         bool& Handled) {
-    std::string base = ScriptBaseURL(Request, m_publishOptions);
+    std::string base = ScriptBaseURL(Request, m_settings.PublishOptions);
     Handled = true;
     if (base::EqualsIgnoreCase(Request.PathInfo(), "/inspection.wsil")) {
         Response.SetContentType(std::string(web::kXmlContentType));
@@ -147,7 +140,7 @@ void TWSDLHTMLPublish::DescribeServices(base::Object*, web::TWebRequest& Request
 
 bool TWSDLHTMLPublish::DispatchRequest(base::Object*, web::TWebRequest& Request, web::TWebResponse& Response) {
     try {
-        std::string base = ScriptBaseURL(Request, m_publishOptions);
+        std::string base = ScriptBaseURL(Request, m_settings.PublishOptions);
         const std::string& pathInfo = Request.PathInfo();
         TWsdlPath path = ParseWsdlPath(pathInfo);
         switch (path.Route) {
@@ -155,9 +148,9 @@ bool TWSDLHTMLPublish::DispatchRequest(base::Object*, web::TWebRequest& Request,
             case TWsdlRoute::Forbidden: Send(Response, HtmlAnswer(403, std::string(kForbiddenPage))); break;
             case TWsdlRoute::InterfaceDocument:
                 if (WantsLiteral(Request))
-                    Send(Response, LiteralInterfaceAnswer(TargetNamespaceOrDefault(), base, path.Name));
+                    Send(Response, LiteralInterfaceAnswer(PublishedTargetNamespace(m_settings), base, path.Name));
                 else
-                    Send(Response, InterfaceAnswer(TargetNamespaceOrDefault(), base, path.Name));
+                    Send(Response, InterfaceAnswer(PublishedTargetNamespace(m_settings), base, path.Name));
                 break;
             case TWsdlRoute::None: Send(Response, Answer{}); break;
         }

@@ -15,6 +15,8 @@ namespace publish {
 
 // The namespace handed to the generator when the TargetNamespace setting is empty.
 inline constexpr std::string_view kDefaultTargetNamespace = "http://hello-soap.example/wsdl/default";
+// The target namespace the documents carry with `settings`.
+std::string PublishedTargetNamespace(const soap::PublishingSettings& settings);
 
 // What a path under "/wsdl" asks for, read from its last two segments
 // (letter case significant) after one trailing "/" is dropped.
@@ -38,14 +40,13 @@ public:
     bool AdminEnabled() const noexcept { return m_adminEnabled; }
     void SetAdminEnabled(bool value) noexcept { m_adminEnabled = value; }
     // Wide text (UTF-8).
-    const std::string& TargetNamespace() const noexcept { return m_targetNamespace; }
-    void SetTargetNamespace(std::string value) { m_targetNamespace = std::move(value); }
-    TSOAPPublishOptions PublishOptions() const noexcept { return m_publishOptions; }
-    void SetPublishOptions(TSOAPPublishOptions value) noexcept { m_publishOptions = value; }
-
-    // Gives an object made for a SOAP call this publisher's target namespace
-    // and the script base URL of `Request`.
-    void PreparePublishingService(TWSDLPublish& service, web::TWebRequest& Request) const;
+    const std::string& TargetNamespace() const noexcept { return m_settings.TargetNamespace; }
+    void SetTargetNamespace(std::string value) { m_settings.TargetNamespace = std::move(value); }
+    TSOAPPublishOptions PublishOptions() const noexcept { return m_settings.PublishOptions; }
+    void SetPublishOptions(TSOAPPublishOptions value) noexcept { m_settings.PublishOptions = value; }
+    // The two settings above, as the publishing service made for a SOAP
+    // call takes them. Live as long as this component.
+    const soap::PublishingSettings& Settings() const noexcept { return m_settings; }
 
     // The service information page, or the WS-Inspection document for
     // "/inspection.wsil"; sets Handled to True. Errors other than those of
@@ -57,11 +58,8 @@ public:
     bool DispatchRequest(base::Object* Sender, web::TWebRequest& Request, web::TWebResponse& Response) override;
 
 private:
-    std::string TargetNamespaceOrDefault() const;
-
     bool m_adminEnabled = false;
-    std::string m_targetNamespace;
-    TSOAPPublishOptions m_publishOptions = 0;
+    soap::PublishingSettings m_settings;
 };
 
 }  // namespace publish

@@ -1,8 +1,11 @@
 #include "publish/WebServExp.h"
 
+#include <algorithm>
+
 #include "base/Exception.h"
 #include "base/Text.h"
 #include "publish/SchemaTypes.h"
+#include "publish/WsdlNames.h"
 #include "soap/InvokeRegistry.h"
 #include "soap/Namespaces.h"
 
@@ -37,7 +40,7 @@ public:
     Generator(const TWebServExp& settings, const soap::InterfaceDescription& info, xml::Document& document)
         : m_settings(settings), m_info(info), m_root(*document.DocumentElement()) {}
 
-    void Run(const std::vector<std::string>& portAddresses, const std::vector<std::string>& portNames);
+    void Run(const TPortList& ports);
 
 private:
     // "tns:" and the name; the bare name when there is no target namespace.
@@ -59,16 +62,35 @@ private:
     void WriteMessages();
     void WritePortType();
     void WriteBinding();
-    void WriteService(const std::vector<std::string>& portAddresses, const std::vector<std::string>& portNames);
+    void WriteService(const TPortList& ports);
 
-    std::string MethodName(const soap::TIntfMethEntry& method) const {
-        return soap::InvRegistry().ExternalOperationName(m_info, method.Name);
+    // The faults the operations declare, each once, in order of first use.
+    std::vector<const soap::FaultDeclaration*> Faults() const {
+        std::vector<const soap::FaultDeclaration*> faults;
+        for (const soap::TIntfMethEntry& method : m_info.Methods)
+            for (const soap::FaultDeclaration* fault : method.Faults)
+                if (std::find(faults.begin(), faults.end(), fault) == faults.end()) faults.push_back(fault);
+        return faults;
     }
-    std::string ParamName(const soap::TIntfMethEntry& method, const soap::TIntfParamEntry& param) const {
-        return soap::InvRegistry().ExternalParameterName(m_info, method.Name, param.Name);
+    // Whether the operations' input (or output) describes a header entry:
+    // an inbound one whose value is a class, on the input. The importers of
+    // the .NET family (Mono's wsdl) refuse a whole binding that names a
+    // header part of a simple type, and zeep reads no rpc answer of a
+    // binding whose output names a header part; clients send and read the
+    // other entries without being told of them.
+    static bool IsDescribed(const soap::HeaderDeclaration& header, bool inbound) {
+        return inbound && header.IsInbound() && header.Type->Kind == soap::tkClass;
     }
-    std::string MessageName(std::size_t index, std::string_view suffix) const {
-        return MethodName(m_info.Methods[index]) + std::to_string(static_cast<long long>(index)) + std::string(suffix);
+    static bool IsDescribed(const soap::HeaderDeclaration& header) {
+        return IsDescribed(header, true) || IsDescribed(header, false);
+    }
+    // A header entry's message carries one part, named after the entry.
+    static std::string HeaderMessageName(const soap::HeaderDeclaration& header) { return std::string(header.Name); }
+    // The element a fault's detail holds and its namespace: as declared, or
+    // the type's own name in its namespace.
+    static soap::XmlName FaultElementOf(const soap::FaultDeclaration& fault) {
+        if (fault.ElementName.empty()) return XMLTypeOf(*fault.Type);
+        return {std::string(fault.Namespace), std::string(fault.ElementName)};
     }
 
     const TWebServExp& m_settings;
@@ -79,7 +101,7 @@ private:
     std::vector<CollectedType> m_types;
 };
 
-void Generator::Run(const std::vector<std::string>& portAddresses, const std::vector<std::string>& portNames) {
+void Generator::Run(const TPortList& ports) {
     m_externalName = soap::InvRegistry().ExternalInterfaceName(m_info, m_info.Name);
     m_namespace = soap::InvRegistry().NamespaceOfGuid(m_info.GUID);
     WriteRootAttributes();
@@ -89,7 +111,7 @@ void Generator::Run(const std::vector<std::string>& portAddresses, const std::ve
     WriteMessages();
     WritePortType();
     WriteBinding();
-    WriteService(portAddresses, portNames);
+    WriteService(ports);
 }
 
 void Generator::WriteRootAttributes() {
@@ -127,9 +149,11 @@ void Generator::Collect(const soap::TypeRecord& type) {
         const soap::TypeRecord* item = soap::ArrayItemType(type);
         if (item && IsStructured(*item)) Collect(*item);
     }
-    if (type.Kind == soap::tkClass)
+    if (type.Kind == soap::tkClass) {
+        if (type.BaseType) Collect(*type.BaseType);
         for (const soap::MemberRecord& member : type.Members)
             if (member.Type) Collect(*member.Type);
+    }
 }
 
 void Generator::WriteTypes() {
@@ -138,6 +162,9 @@ void Generator::WriteTypes() {
             if (param.Info) Collect(*param.Info);
         if (method.ResultInfo) Collect(*method.ResultInfo);
     }
+    for (const soap::HeaderDeclaration* header : m_info.Headers)
+        if (IsDescribed(*header)) Collect(*header->Type);
+    for (const soap::FaultDeclaration* fault : Faults()) Collect(*fault->Type);
     if (m_types.empty()) return;
 
     xml::Node& types = m_root.AppendElement(soap::kWSDLNamespace, "types");
@@ -183,21 +210,21 @@ void Generator::WriteMessages() {
     for (std::size_t i = 0; i < m_info.Methods.size(); ++i) {
         const soap::TIntfMethEntry& method = m_info.Methods[i];
         xml::Node& request = m_root.AppendElement(soap::kWSDLNamespace, "message");
-        request.SetAttribute("", "name", MessageName(i, "Request"));
+        request.SetAttribute("", "name", WsdlMessageName(m_info, i, "Request"));
         for (const soap::TIntfParamEntry& param : method.Params) {
             if (param.Passing == soap::ParameterPassing::Out || !param.Info) continue;
             xml::Node& part = request.AppendElement(soap::kWSDLNamespace, "part");
-            part.SetAttribute("", "name", ParamName(method, param));
+            part.SetAttribute("", "name", WsdlParameterName(m_info, method, param));
             part.SetAttribute("", "type", TypeQName(*param.Info));
         }
         xml::Node& response = m_root.AppendElement(soap::kWSDLNamespace, "message");
-        response.SetAttribute("", "name", MessageName(i, "Response"));
+        response.SetAttribute("", "name", WsdlMessageName(m_info, i, "Response"));
         for (const soap::TIntfParamEntry& param : method.Params) {
             const bool travelsBack =
                 param.Passing == soap::ParameterPassing::Var || param.Passing == soap::ParameterPassing::Out;
             if (!travelsBack || !param.Info) continue;
             xml::Node& part = response.AppendElement(soap::kWSDLNamespace, "part");
-            part.SetAttribute("", "name", ParamName(method, param));
+            part.SetAttribute("", "name", WsdlParameterName(m_info, method, param));
             part.SetAttribute("", "type", TypeQName(*param.Info));
         }
         if (method.ResultInfo) {
@@ -206,6 +233,18 @@ void Generator::WriteMessages() {
             part.SetAttribute("", "type", TypeQName(*method.ResultInfo));
         }
     }
+    // One message of one part per header entry and per fault.
+    auto onePart = [this](std::string_view messageName, std::string_view partName, const soap::TypeRecord& type) {
+        xml::Node& message = m_root.AppendElement(soap::kWSDLNamespace, "message");
+        message.SetAttribute("", "name", messageName);
+        xml::Node& part = message.AppendElement(soap::kWSDLNamespace, "part");
+        part.SetAttribute("", "name", partName);
+        part.SetAttribute("", "type", TypeQName(type));
+    };
+    for (const soap::HeaderDeclaration* header : m_info.Headers)
+        if (IsDescribed(*header)) onePart(HeaderMessageName(*header), header->Name, *header->Type);
+    for (const soap::FaultDeclaration* fault : Faults())
+        onePart(fault->MessageName, FaultElementOf(*fault).Name, *fault->Type);
 }
 
 void Generator::WritePortType() {
@@ -214,7 +253,7 @@ void Generator::WritePortType() {
     for (std::size_t i = 0; i < m_info.Methods.size(); ++i) {
         const soap::TIntfMethEntry& method = m_info.Methods[i];
         xml::Node& operation = portType.AppendElement(soap::kWSDLNamespace, "operation");
-        operation.SetAttribute("", "name", MethodName(method));
+        operation.SetAttribute("", "name", WsdlOperationName(m_info, method));
         // Generators learn which parts are out parameters from the order of
         // all of them; an operation with in parameters only needs none.
         bool hasOut = false;
@@ -226,14 +265,19 @@ void Generator::WritePortType() {
             for (const soap::TIntfParamEntry& param : method.Params) {
                 if (!param.Info) continue;
                 if (!order.empty()) order += ' ';
-                order += ParamName(method, param);
+                order += WsdlParameterName(m_info, method, param);
             }
             operation.SetAttribute("", "parameterOrder", order);
         }
         operation.AppendElement(soap::kWSDLNamespace, "input")
-            .SetAttribute("", "message", Qualified(MessageName(i, "Request")));
+            .SetAttribute("", "message", Qualified(WsdlMessageName(m_info, i, "Request")));
         operation.AppendElement(soap::kWSDLNamespace, "output")
-            .SetAttribute("", "message", Qualified(MessageName(i, "Response")));
+            .SetAttribute("", "message", Qualified(WsdlMessageName(m_info, i, "Response")));
+        for (const soap::FaultDeclaration* fault : method.Faults) {
+            xml::Node& faultElement = operation.AppendElement(soap::kWSDLNamespace, "fault");
+            faultElement.SetAttribute("", "name", fault->MessageName);
+            faultElement.SetAttribute("", "message", Qualified(fault->MessageName));
+        }
     }
 }
 
@@ -251,53 +295,75 @@ void Generator::WriteBinding() {
         body.SetAttribute("", "encodingStyle", soap::kSoapEncodingNamespace);
         body.SetAttribute("", "namespace", m_namespace);
     };
+    // Every operation carries the interface's header entries that travel
+    // its way.
+    auto writeHeaders = [this](xml::Node& parent, bool inbound) {
+        for (const soap::HeaderDeclaration* header : m_info.Headers) {
+            if (!IsDescribed(*header, inbound)) continue;
+            xml::Node& element = parent.AppendElement(soap::kSoapBindingNamespace, "header", "soap");
+            element.SetAttribute("", "message", Qualified(HeaderMessageName(*header)));
+            element.SetAttribute("", "part", header->Name);
+            element.SetAttribute("", "use", "encoded");
+            element.SetAttribute("", "encodingStyle", soap::kSoapEncodingNamespace);
+            element.SetAttribute("", "namespace", header->Namespace);
+        }
+    };
     for (std::size_t i = 0; i < m_info.Methods.size(); ++i) {
         const soap::TIntfMethEntry& method = m_info.Methods[i];
         xml::Node& operation = binding.AppendElement(soap::kWSDLNamespace, "operation");
-        operation.SetAttribute("", "name", MethodName(method));
+        operation.SetAttribute("", "name", WsdlOperationName(m_info, method));
         xml::Node& soapOperation = operation.AppendElement(soap::kSoapBindingNamespace, "operation", "soap");
         soapOperation.SetAttribute("", "soapAction",
                                    base::Cp1252ToUtf8(soap::InvRegistry().SoapActionOf(m_info, method.Name)));
         soapOperation.SetAttribute("", "style", "rpc");
         // The binding's input and output name no message: WSDL's schema
         // allows only a name there, and strict readers refuse anything else.
-        writeBody(operation.AppendElement(soap::kWSDLNamespace, "input"));
-        writeBody(operation.AppendElement(soap::kWSDLNamespace, "output"));
+        xml::Node& input = operation.AppendElement(soap::kWSDLNamespace, "input");
+        writeBody(input);
+        writeHeaders(input, true);
+        xml::Node& output = operation.AppendElement(soap::kWSDLNamespace, "output");
+        writeBody(output);
+        writeHeaders(output, false);
+        for (const soap::FaultDeclaration* fault : method.Faults) {
+            xml::Node& faultElement = operation.AppendElement(soap::kWSDLNamespace, "fault");
+            faultElement.SetAttribute("", "name", fault->MessageName);
+            xml::Node& soapFault = faultElement.AppendElement(soap::kSoapBindingNamespace, "fault", "soap");
+            soapFault.SetAttribute("", "name", fault->MessageName);
+            soapFault.SetAttribute("", "use", "encoded");
+            soapFault.SetAttribute("", "encodingStyle", soap::kSoapEncodingNamespace);
+            soapFault.SetAttribute("", "namespace", FaultElementOf(*fault).URI);
+        }
     }
 }
 
-void Generator::WriteService(const std::vector<std::string>& portAddresses, const std::vector<std::string>& portNames) {
+void Generator::WriteService(const TPortList& ports) {
     xml::Node& service = m_root.AppendElement(soap::kWSDLNamespace, "service");
     service.SetAttribute("", "name", m_externalName + "service");
-    for (std::size_t k = 0; k < portAddresses.size(); ++k) {
+    for (const TPort& entry : ports) {
         xml::Node& port = service.AppendElement(soap::kWSDLNamespace, "port");
-        // A names list shorter than the addresses gives nameless ports
-        // rather than reading past its end.
-        port.SetAttribute("", "name", k < portNames.size() ? portNames[k] : std::string());
+        port.SetAttribute("", "name", entry.Name);
         port.SetAttribute("", "binding", Qualified(m_externalName + "binding"));
         xml::Node& address = port.AppendElement(soap::kSoapBindingNamespace, "address", "soap");
-        address.SetAttribute("", "location", portAddresses[k]);
+        address.SetAttribute("", "location", entry.Address);
     }
 }
 
 }  // namespace
 
 void TWebServExp::GenerateWsdl(const soap::InterfaceDescription& info, xml::Document& document,
-                               const std::vector<std::string>& portAddresses,
-                               const std::vector<std::string>& portNames) {
-    Generator(*this, info, document).Run(portAddresses, portNames);
+                               const TPortList& ports) {
+    Generator(*this, info, document).Run(ports);
 }
 
 std::string BuildWSDLDocument(const soap::InterfaceDescription& info, const std::string& targetNamespace,
-                              const std::vector<std::string>& portAddresses,
-                              const std::vector<std::string>& portNames) {
+                              const TPortList& ports) {
     xml::Document document("ns");
     xml::Node& root = document.CreateDocumentElement("", "definitions");
     root.DeclareNamespace("", soap::kWSDLNamespace);
     root.DeclareNamespace("xs", soap::kXMLSchemaNamespace);
     TWebServExp generator;
     generator.TargetNamespace = targetNamespace;
-    generator.GenerateWsdl(info, document, portAddresses, portNames);
+    generator.GenerateWsdl(info, document, ports);
     xml::WriteOptions options;
     options.Indent = true;
     options.Encoding = "utf-8";

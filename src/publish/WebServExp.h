@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "publish/Ports.h"
 #include "soap/IntfInfo.h"
 #include "xml/XMLDoc.h"
 
@@ -16,21 +17,18 @@ public:
     std::string TargetNamespace;
 
     // Fills `document`, whose root "definitions" (WSDL 1.1 namespace as the
-    // default namespace, "xs" declared) the caller has created. Port names
-    // and addresses are parallel lists (UTF-8); the address list's length
-    // gives the number of ports; a missing name gives a nameless port.
-    // Names and namespaces come from the invocation and remotable-type
+    // default namespace, "xs" declared) the caller has created, with one
+    // port per entry of `ports` (UTF-8). Names and namespaces come from the invocation and remotable-type
     // registries. The declaration's encoding is the writer's: the caller
     // names it when it writes the document. Errors of the XML layer pass
     // to the caller.
-    void GenerateWsdl(const soap::InterfaceDescription& info, xml::Document& document,
-                      const std::vector<std::string>& portAddresses, const std::vector<std::string>& portNames);
+    void GenerateWsdl(const soap::InterfaceDescription& info, xml::Document& document, const TPortList& ports);
 };
 
 // A new document as the publishing service prepares it (declaration
 // encoding "utf-8", root definitions, xmlns and xmlns:xs, generated prefixes
 // "ns"), filled by the generator, written indented.
 std::string BuildWSDLDocument(const soap::InterfaceDescription& info, const std::string& targetNamespace,
-                              const std::vector<std::string>& portAddresses, const std::vector<std::string>& portNames);
+                              const TPortList& ports);
 
 }  // namespace publish

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "soap/InvokeRegistry.h"
+#include "soap/Namespaces.h"
 #include "soap/OPToSOAPDomConv.h"
 #include "soap/RequestEnvelope.h"
 #include "xml/XMLDoc.h"
@@ -14,8 +15,6 @@ namespace soap {
 
 namespace {
 
-constexpr std::string_view kXMLSchemaInstance1999Namespace = "http://www.w3.org/1999/XMLSchema-instance";
-constexpr std::string_view kXMLSchemaInstance2000Namespace = "http://www.w3.org/2000/10/XMLSchema-instance";
 [[noreturn]] void ThrowBadRequest() { throw ESOAPDomConvertError(base::Utf8ToCp1252("Requête SOAP incorrecte")); }
 
 }  // namespace
@@ -31,16 +30,27 @@ void TestEncodingStyle(const xml::Node& element) {
         base::Utf8Text{base::Format("EncodingStyle %s SOAP non pris en charge", {style->Value})});
 }
 
-// One envelope read into one call. No header class or handler is
-// registered in this program, so no header entry becomes a header object.
+// One envelope read into one call.
 class EnvelopeReader {
 public:
     EnvelopeReader(const xml::Node& envelope, const TIntfMetaData& metaData, TSOAPConvertOptions options,
-                   TInvContext& context)
-        : m_envelope(envelope), m_metaData(metaData), m_options(options), m_context(context) {}
+                   const RequestBudgets& budgets, TRequestCall& call)
+        : m_envelope(envelope),
+          m_metaData(metaData),
+          m_options(options),
+          m_budgets(budgets),
+          m_call(call),
+          m_context(call.Context) {}
 
-    // The operation the envelope names, if any.
-    std::optional<std::size_t> Read() {
+    // The operation the envelope names, if any, and the header entries read.
+    void Read() {
+        // A header entry's value may refer to an element of the Body, which
+        // may come after the Header.
+        for (const auto& child : m_envelope.ChildNodes())
+            if (child->IsElement() && child->LocalName() == "Body") {
+                m_body = child.get();
+                break;
+            }
         bool bodySeen = false;
         for (const auto& child : m_envelope.ChildNodes()) {
             if (!child->IsElement()) continue;
@@ -54,26 +64,39 @@ public:
                 ReadBody(*child);
             }
         }
-        return m_methodIndex;
+        m_call.MethodIndex = m_methodIndex;
     }
 
 private:
-    // No header class or handler is registered in this program, so every
-    // entry is unhandled: a mandatory one stops the call, the others are
-    // ignored.
+    // Entries for another actor are passed over; one the interface declares
+    // is read into the call's headers (the first of a name and namespace
+    // counts); any other is unhandled: a mandatory one stops the call.
     void ReadHeader(const xml::Node& header) {
+        m_header = &header;
+        m_headerIdsIndexed = false;
+        m_headerIds.clear();
         for (const auto& child : header.ChildNodes()) {
             if (!child->IsElement()) continue;
             const xml::Node* entry = child.get();
             if (const xml::Attribute* href = entry->FindAttribute({}, "href"))
                 if (const xml::Node* target = FindById(href->Value)) entry = target;
-            CheckHeaderEntry(*entry);
+            if (!IsForThisService(*entry)) continue;
+            const HeaderDeclaration* declared = DeclaredHeaderOf(m_metaData.Headers, *entry);
+            if (!declared) {
+                CheckHeaderEntry(*entry);
+                continue;
+            }
+            CallValue value = ReadValue(Resolve(*entry), declared->Type);
+            if (!m_call.Headers.FindInbound(*declared)) m_call.Headers.AddInbound(*declared, std::move(value));
         }
+        m_header = nullptr;
     }
 
     // The child of the Envelope whose "id" attribute, after "#", is `href`;
     // the first one in document order.
-    const xml::Node* FindById(std::string_view href) { return FindChildById(m_envelope, m_ids, m_idsIndexed, href); }
+    const xml::Node* FindById(std::string_view href) {
+        return FindChildById(m_envelope, m_ids, m_idsIndexed, href, false);
+    }
 
     // An element of the Body that an encoder wrote apart so that references
     // can share it: it carries an "id", or is marked as no serialisation
@@ -100,7 +123,7 @@ private:
         std::unordered_set<const xml::Node*> visited;
         while (const xml::Attribute* href = current->FindAttribute({}, "href")) {
             visited.insert(current);
-            const xml::Node* target = FindInBody(href->Value);
+            const xml::Node* target = FindReferenced(href->Value);
             if (!target)
                 throw ESOAPDomConvertError(
                     base::Utf8Text{base::Format("Requête SOAP incorrecte : référence %s introuvable", {href->Value})});
@@ -113,36 +136,47 @@ private:
     }
 
     // The child element of `parent` whose "id" attribute, after "#", is
-    // `href`; the first one in document order. The index is built on the
-    // first reference, so many references do not mean many scans.
+    // `href`; the first one in document order, or, when `unique`, the one:
+    // an id given twice is refused, since a reference to it would mean
+    // either value. The index is built on the first reference, so many
+    // references do not mean many scans.
     static const xml::Node* FindChildById(const xml::Node& parent,
                                           std::unordered_map<std::string, const xml::Node*>& index, bool& indexed,
-                                          std::string_view href) {
+                                          std::string_view href, bool unique) {
         if (!indexed) {
             indexed = true;
             for (const auto& child : parent.ChildNodes()) {
                 if (!child->IsElement()) continue;
-                if (const xml::Attribute* id = child->FindAttribute({}, "id"))
-                    index.emplace("#" + id->Value, child.get());
+                const xml::Attribute* id = child->FindAttribute({}, "id");
+                if (id && !index.emplace("#" + id->Value, child.get()).second && unique)
+                    throw ESOAPDomConvertError(base::Utf8Text{
+                        base::Format("Requête SOAP incorrecte : identifiant %s donné deux fois", {id->Value})});
             }
         }
         auto found = index.find(std::string(href));
         return found == index.end() ? nullptr : found->second;
     }
     const xml::Node* FindInBody(std::string_view href) {
-        return m_body ? FindChildById(*m_body, m_bodyIds, m_bodyIdsIndexed, href) : nullptr;
+        return m_body ? FindChildById(*m_body, m_bodyIds, m_bodyIdsIndexed, href, true) : nullptr;
+    }
+    // The element a reference names: in the Body, or, for a header entry's
+    // values, beside the entry in the Header.
+    const xml::Node* FindReferenced(std::string_view href) {
+        const xml::Node* target = FindInBody(href);
+        if (!target && m_header) target = FindChildById(*m_header, m_headerIds, m_headerIdsIndexed, href, true);
+        return target;
     }
 
     void ReadBody(const xml::Node& body) {
         // The Envelope's style only matters once there is a Body to read.
         TestEncodingStyle(m_envelope);
-        m_body = &body;
         const xml::Node* method = MethodElement(body);
         if (!method) return;  // names no method
         TestEncodingStyle(*method);
         const std::size_t index = LookupMethod(*method);
         const TIntfMethEntry& entry = m_metaData.Methods[index];
         m_context.SetArgCount(entry.Params.size());
+        m_reading.push_back(method);
         for (std::size_t i = 0; i < entry.Params.size(); ++i) {
             const TIntfParamEntry& param = entry.Params[i];
             if (param.Passing == ParameterPassing::Out) continue;
@@ -150,10 +184,17 @@ private:
             for (const auto& child : method->ChildNodes()) {
                 if (!child->IsElement() || !base::EqualsIgnoreCase(child->LocalName(), name)) continue;
                 TestEncodingStyle(*child);
-                m_context.Arg(i) = ReadValue(Resolve(*child), param.Info);
+                m_context.Arg(i) = ReadValue(ResolveValue(*child, param.Info), param.Info);
                 break;
             }
+            // Missing or nil, a parameter that must have a value has none to
+            // read it as.
+            if (param.Required && param.Info && !IsStringType(*param.Info) &&
+                std::holds_alternative<std::monostate>(m_context.Arg(i)))
+                throw ESOAPDomConvertError(base::Utf8Text{
+                    base::Format("Requête SOAP incorrecte : le paramètre '%s' est absent ou nil", {name})});
         }
+        m_reading.pop_back();
         m_methodIndex = index;
     }
 
@@ -191,86 +232,299 @@ private:
     // instance namespaces of the schema drafts; they are tried only when the
     // options ask for every schema.
     bool IsNil(const xml::Node& element) const {
-        const xml::Attribute* nil = element.FindAttribute(kXMLSchemaInstanceNamespace, "nil");
-        if (!nil && (m_options & soTryAllSchema)) {
-            for (std::string_view ns : {kXMLSchemaInstance1999Namespace, kXMLSchemaInstance2000Namespace})
-                if ((nil = element.FindAttribute(ns, "nil")) != nullptr) break;
-        }
+        const xml::Attribute* nil = FindInstanceAttribute(element, "nil");
         return nil && IsTrueFlag(nil->Value);
     }
-
-    // The XML layer's text is UTF-8: wide strings take it as it is, 8-bit
-    // strings through the code page; arrays of strings take their children
-    // in order. Other scalars, objects and other arrays are read as typed
-    // values (ReadTyped).
-    CallValue ReadValue(const xml::Node& element, const TypeRecord* type) {
-        if (type && IsStringArray(*type)) {
-            if (IsNil(element)) return std::vector<std::string>();
-            return ReadStrings(element, *type);
+    // The attribute `name` of the schema instance namespace; with the
+    // options that ask for every schema, of the drafts' too (the current
+    // namespace first). One pass over the attributes.
+    const xml::Attribute* FindInstanceAttribute(const xml::Node& element, std::string_view name) const {
+        const xml::Attribute* draft = nullptr;
+        for (const xml::Attribute& attribute : element.Attributes()) {
+            if (attribute.LocalName != name) continue;
+            if (attribute.NamespaceURI == kXMLSchemaInstanceNamespace) return &attribute;
+            if (!draft && (m_options & soTryAllSchema) &&
+                (attribute.NamespaceURI == kXMLSchemaInstance1999Namespace ||
+                 attribute.NamespaceURI == kXMLSchemaInstance2000Namespace))
+                draft = &attribute;
         }
-        if (type && (type->Kind == tkDynArray || type->Kind == tkClass || type->Form != LexicalForm::Text))
-            return ReadTyped(element, *type, 0);
-        return Scalar(element, type);
+        return draft;
     }
 
-    std::string Scalar(const xml::Node& element, const TypeRecord* type) const {
+    // The value of a parameter. The XML layer's text is UTF-8: wide strings
+    // take it as it is, 8-bit strings through the code page; every other
+    // type is read as a typed value (ReadTyped).
+    CallValue ReadValue(const xml::Node& element, const TypeRecord* type) {
+        if (type && IsStringType(*type) && IsNil(element)) return std::string();
+        if (type) return ReadTyped(element, *type, 0);
         if (IsNil(element)) return {};
-        if (type && type->Kind == tkWString) return element.Text();
+        CheckSimpleContent(element);
         return base::Utf8ToCp1252(element.Text());
     }
 
-    std::vector<std::string> ReadStrings(const xml::Node& element, const TypeRecord& type) {
-        std::vector<std::string> items;
-        for (const auto& child : element.ChildNodes())
-            if (child->IsElement()) items.push_back(Scalar(Resolve(*child), type.ElementType));
-        return items;
+    // Strings have an empty value that a missing or nil one reads as (an
+    // empty element means it too); every other value must be sent.
+    static bool IsStringType(const TypeRecord& type) noexcept {
+        return type.Form == LexicalForm::Text &&
+               (type.Kind == tkWString || type.Kind == tkLString || type.Kind == tkString);
     }
 
     // Arrays of one dimension whose items are strings keep the context's
     // own form for them.
     static bool IsStringArray(const TypeRecord& type) {
         const TypeRecord* item = type.ElementType;
-        return type.Kind == tkDynArray && item && item->Form == LexicalForm::Text &&
-               (item->Kind == tkWString || item->Kind == tkLString || item->Kind == tkString);
+        return type.Kind == tkDynArray && item && IsStringType(*item);
     }
 
-    // A value of any type, its references followed; nil (or absent, for a
-    // member) is std::monostate. `depth` counts the objects and arrays
-    // around it.
+    // --- References and types ----------------------------------------------
+
+    // The element that holds a value of `type` sent as `element`: itself, or
+    // what its references lead to. Every element on the way that names its
+    // type must name one that a value of `type` may have.
+    const xml::Node& ResolveValue(const xml::Node& element, const TypeRecord* type) {
+        if (type) CheckXsiType(element, *type);
+        if (!element.FindAttribute({}, "href")) return element;
+        const xml::Node& target = Resolve(element);
+        if (type) {
+            // The elements between (references to references) are few.
+            for (const xml::Node* step = &element; step != &target;) {
+                step = FindReferenced(step->FindAttribute({}, "href")->Value);
+                CheckXsiType(*step, *type);
+            }
+        }
+        return target;
+    }
+
+    // The namespace a prefix of a QName is bound to at `element`; false when
+    // it is bound nowhere ("" is the default namespace, which may be none).
+    // The items of an array, and the members of an object, share the scope
+    // around them: the last scope asked about is remembered (the tree
+    // outlives the reader, so its texts may be held).
+    bool NamespaceOfPrefix(const xml::Node& element, std::string_view prefix, std::string_view& uri) const {
+        if (Declares(element, prefix, uri)) return true;
+        const xml::Node* scope = element.Parent();
+        if (!scope || scope != m_prefixScope || prefix != m_prefix) {
+            m_prefixScope = scope;
+            m_prefix = prefix;
+            m_prefixBound = InScope(scope, prefix, m_prefixURI);
+        }
+        uri = m_prefixURI;
+        return m_prefixBound;
+    }
+    // The namespace declared for `prefix` on `element` itself.
+    static bool Declares(const xml::Node& element, std::string_view prefix, std::string_view& uri) {
+        for (const xml::Attribute& attribute : element.Attributes()) {
+            if (!attribute.IsNamespaceDeclaration()) continue;
+            const bool declares = prefix.empty() ? attribute.Prefix.empty() && attribute.LocalName == "xmlns"
+                                                 : attribute.Prefix == "xmlns" && attribute.LocalName == prefix;
+            if (declares) {
+                uri = attribute.Value;
+                return true;
+            }
+        }
+        return false;
+    }
+    static bool InScope(const xml::Node* scope, std::string_view prefix, std::string_view& uri) {
+        for (const xml::Node* node = scope; node; node = node->Parent())
+            if (Declares(*node, prefix, uri)) return true;
+        if (prefix == "xml") {
+            uri = std::string_view("http://www.w3.org/XML/1998/namespace");
+            return true;
+        }
+        // A client of wide use writes its types with these prefixes in
+        // envelopes that bind other ones: they mean what they always do.
+        if (prefix == "xsd" || prefix == "xs") {
+            uri = kXMLSchemaNamespace;
+            return true;
+        }
+        if (prefix == "SOAP-ENC" || prefix == "soapenc") {
+            uri = kSoapEncodingNamespace;
+            return true;
+        }
+        uri = {};
+        return prefix.empty();
+    }
+
+    // The local names of the XML Schema types (in any of its namespaces, or
+    // the SOAP encoding's own elements of the same names) whose values a
+    // scalar of `form` reads: its own, and the types derived from the ones
+    // its values are written in (an integer is a decimal and reads as a
+    // float).
+    static bool IsSchemaNameOf(LexicalForm form, std::string_view name) {
+        static constexpr std::string_view kIntegers[] = {"int",
+                                                         "short",
+                                                         "byte",
+                                                         "long",
+                                                         "integer",
+                                                         "unsignedInt",
+                                                         "unsignedShort",
+                                                         "unsignedByte",
+                                                         "unsignedLong",
+                                                         "nonNegativeInteger",
+                                                         "positiveInteger",
+                                                         "nonPositiveInteger",
+                                                         "negativeInteger"};
+        auto isInteger = [&] {
+            return std::find(std::begin(kIntegers), std::end(kIntegers), name) != std::end(kIntegers);
+        };
+        switch (form) {
+            case LexicalForm::Text: return name == "string" || name == "normalizedString" || name == "token";
+            case LexicalForm::Int:
+            case LexicalForm::Short: return isInteger();
+            case LexicalForm::Float:
+            case LexicalForm::Double: return name == "float" || name == "double" || name == "decimal" || isInteger();
+            case LexicalForm::Decimal: return name == "decimal" || isInteger();
+            case LexicalForm::Boolean: return name == "boolean";
+            case LexicalForm::DateTime: return name == "dateTime" || name == "timeInstant";
+            case LexicalForm::Base64: return name == "base64Binary" || name == "base64";
+            case LexicalForm::HexBinary: return name == "hexBinary";
+        }
+        return false;
+    }
+
+    // A value whose xsi:type names a type it cannot have, or a prefix bound
+    // nowhere, is refused: reading it as the parameter's type would read
+    // something else than the client sent.
+    void CheckXsiType(const xml::Node& element, const TypeRecord& type) const {
+        const xml::Attribute* xsiType = FindInstanceAttribute(element, "type");
+        if (!xsiType) return;
+        const std::string_view qname = base::Trim(xsiType->Value);
+        const std::size_t colon = qname.find(':');
+        const std::string_view prefix = colon == std::string_view::npos ? std::string_view() : qname.substr(0, colon);
+        const std::string_view name = colon == std::string_view::npos ? qname : qname.substr(colon + 1);
+        std::string_view uri;
+        if (!NamespaceOfPrefix(element, prefix, uri))
+            throw ESOAPDomConvertError(base::Utf8Text{
+                base::Format("Requête SOAP incorrecte : le préfixe du type '%s' n'est pas déclaré", {xsiType->Value})});
+        if (TypeAccepts(type, uri, name)) return;
+        throw ESOAPDomConvertError(base::Utf8Text{
+            base::Format("Requête SOAP incorrecte : la valeur '%s' de type '%s' n'est pas du type attendu",
+                         {element.LocalName(), xsiType->Value})});
+    }
+
+    // The registered XML name of `type`, asked of the registry once per
+    // type and request: a request names few types, and many values.
+    const std::optional<XmlName>& RegisteredName(const TypeRecord& type) const {
+        for (const auto& [record, name] : m_registeredNames)
+            if (record == &type) return name;
+        return m_registeredNames.emplace_back(&type, RemTypeRegistry().TypeInfoToXSD(type)).second;
+    }
+
+    bool TypeAccepts(const TypeRecord& type, std::string_view uri, std::string_view name) const {
+        if (const std::optional<XmlName>& registered = RegisteredName(type))
+            if (registered->URI == uri && registered->Name == name) return true;
+        if (type.Kind == tkDynArray) return uri == kSoapEncodingNamespace && name == "Array";
+        if (type.Kind == tkClass) {
+            if (RegisteredName(type)) return false;
+            // Named as the writer names a class without a registration.
+            return uri == "urn:" + std::string(type.UnitName.empty() ? type.Name : type.UnitName) && name == type.Name;
+        }
+        const bool schema = uri == kXMLSchemaNamespace || uri == kXMLSchema1999Namespace ||
+                            uri == kXMLSchema2000Namespace || uri == kSoapEncodingNamespace;
+        return schema && IsSchemaNameOf(type.Form, name);
+    }
+
+    // --- Budgets -------------------------------------------------------------
+
+    void CountValue() {
+        if (++m_valuesRead > m_budgets.Values)
+            throw ESOAPDomConvertError(base::Format(base::Utf8ToCp1252("Requête SOAP incorrecte : plus de %d valeurs"),
+                                                    {std::to_string(static_cast<long long>(m_budgets.Values))}));
+    }
+    // Slots of an array that are not sent, each a value all the same.
+    void CountValues(std::size_t count) {
+        if (count > m_budgets.Values - std::min(m_valuesRead, m_budgets.Values)) {
+            m_valuesRead = m_budgets.Values;
+            CountValue();
+        }
+        m_valuesRead += count;
+    }
+    void CountBytes(std::size_t size) {
+        m_valueBytes += size;
+        if (m_valueBytes > m_budgets.ValueBytes)
+            throw ESOAPDomConvertError(
+                base::Format(base::Utf8ToCp1252("Requête SOAP incorrecte : des valeurs de plus de %d octets en tout"),
+                             {std::to_string(static_cast<long long>(m_budgets.ValueBytes))}));
+    }
+
+    // --- Values --------------------------------------------------------------
+
+    // A simple value is text: an element inside it is not a part of the
+    // value to drop, and the value cannot be read.
+    static void CheckSimpleContent(const xml::Node& element) {
+        for (const auto& child : element.ChildNodes())
+            if (child->IsElement())
+                throw ESOAPDomConvertError(base::Utf8Text{base::Format(
+                    "Requête SOAP incorrecte : la valeur simple '%s' contient des éléments", {element.LocalName()})});
+    }
+    // An object or an array is its elements: text beside them is no part of
+    // it, and the value cannot be read.
+    static void CheckCompoundContent(const xml::Node& element) {
+        for (const auto& child : element.ChildNodes())
+            if (child->Kind() == xml::NodeKind::Text)
+                throw ESOAPDomConvertError(base::Utf8Text{
+                    base::Format("Requête SOAP incorrecte : la valeur '%s' contient du texte hors de ses éléments",
+                                 {element.LocalName()})});
+    }
+
+    // A value of any type, its references followed; nil is std::monostate.
+    // `depth` counts the objects and arrays around it.
     // `asRow`: an array read as a row of a larger one, always compound.
     CallValue ReadTyped(const xml::Node& element, const TypeRecord& type, std::size_t depth, bool asRow = false) {
-        if (++m_valuesRead > kMaxRequestValues)
-            throw ESOAPDomConvertError(base::Format(base::Utf8ToCp1252("Requête SOAP incorrecte : plus de %d valeurs"),
-                                                    {std::to_string(static_cast<long long>(kMaxRequestValues))}));
+        CountValue();
         if (depth > kMaxValueDepth)
             throw ESOAPDomConvertError(
                 base::Format(base::Utf8ToCp1252("Requête SOAP incorrecte : plus de %d valeurs imbriquées"),
                              {std::to_string(static_cast<long long>(kMaxValueDepth))}));
+        // An element that holds itself, through references, has no value;
+        // nor has one inside the value being read, the call's own element
+        // included.
+        if (std::find(m_reading.begin(), m_reading.end(), &element) != m_reading.end())
+            throw ESOAPDomConvertError(
+                base::Utf8ToCp1252("Requête SOAP incorrecte : valeur qui se contient elle-même"));
         if (IsNil(element)) return {};
         if (type.Kind == tkDynArray || type.Kind == tkClass) {
-            // An element that holds itself, through references, has no value.
-            if (!m_reading.insert(&element).second)
-                throw ESOAPDomConvertError(
-                    base::Utf8ToCp1252("Requête SOAP incorrecte : valeur qui se contient elle-même"));
-            CallValue value = type.Kind == tkClass            ? ReadObject(element, type, depth)
-                              : IsStringArray(type) && !asRow ? CallValue(ReadStrings(element, type))
-                                                              : ReadArray(element, type, depth);
-            m_reading.erase(&element);
+            m_reading.push_back(&element);
+            CallValue value = type.Kind == tkClass ? ReadObject(element, type, depth) : ReadArray(element, type, depth);
+            m_reading.pop_back();
+            if (type.Kind == tkDynArray && IsStringArray(type) && !asRow) return StringsOf(std::move(value));
             return value;
         }
-        if (type.Form == LexicalForm::Text)
-            return type.Kind == tkWString ? element.Text() : base::Utf8ToCp1252(element.Text());
-        return CanonicalText(element.Text(), type.Form);
+        CheckSimpleContent(element);
+        std::string text = element.Text();
+        CountBytes(text.size());
+        if (type.Form == LexicalForm::Text) return type.Kind == tkWString ? text : base::Utf8ToCp1252(text);
+        std::string canonical = CanonicalText(text, type.Form);
+        if (!type.Values.empty() && std::find(type.Values.begin(), type.Values.end(), canonical) == type.Values.end())
+            throw ESOAPDomConvertError(
+                base::Utf8Text{base::Format("Requête SOAP incorrecte : '%s' n'est pas une valeur %s correcte",
+                                            {text, base::Cp1252ToUtf8(type.Name)})});
+        return canonical;
+    }
+
+    // The context's form of an array of strings; an item not sent is an
+    // empty string.
+    static CallValue StringsOf(CallValue array) {
+        std::vector<std::string> strings;
+        if (auto* compound = std::get_if<CompoundValue>(&array)) {
+            strings.reserve(compound->Items.size());
+            for (CallValue& item : compound->Items) {
+                auto* text = std::get_if<std::string>(&item);
+                strings.push_back(text ? std::move(*text) : std::string());
+            }
+        }
+        return strings;
     }
 
     CallValue ReadObject(const xml::Node& element, const TypeRecord& type, std::size_t depth) {
+        CheckCompoundContent(element);
         CompoundValue object;
         object.Items.reserve(type.Members.size());
         for (const MemberRecord& member : type.Members) {
             CallValue value;
             for (const auto& child : element.ChildNodes()) {
                 if (!child->IsElement() || !base::EqualsIgnoreCase(child->LocalName(), member.Name)) continue;
-                value = ReadTyped(Resolve(*child), *member.Type, depth + 1);
+                value = ReadTyped(ResolveValue(*child, member.Type), *member.Type, depth + 1);
                 break;
             }
             object.Items.push_back(std::move(value));
@@ -278,93 +532,161 @@ private:
         return object;
     }
 
-    // The sizes an arrayType attribute declares ("xsd:string[2,3]": 2 and 3;
-    // "xsd:string[]": none); the last bracket pair counts ("xsd:int[][2]"
-    // is two arrays of int arrays).
-    static std::vector<std::size_t> DeclaredSizes(const xml::Node& element) {
-        std::vector<std::size_t> sizes;
-        const xml::Attribute* arrayType = element.FindAttribute(kSoapEncodingNamespace, "arrayType");
-        if (!arrayType) return sizes;
-        const std::string& text = arrayType->Value;
-        const std::size_t open = text.rfind('[');
-        if (open == std::string::npos || text.back() != ']') BadArrayType(text);
-        std::string_view inside(text.data() + open + 1, text.size() - open - 2);
-        if (inside.empty()) return sizes;
+    // The numbers of a list attribute such as "xsd:string[2,3]" (`last`:
+    // of its last bracket pair; "xsd:int[][2]" is two arrays of int arrays)
+    // or "[1,2]"; none for "[]".
+    static std::vector<std::size_t> BracketedNumbers(std::string_view text, bool last, void (*bad)(std::string_view)) {
+        std::vector<std::size_t> numbers;
+        const std::size_t open = last ? text.rfind('[') : (text.empty() || text.front() != '[' ? text.npos : 0);
+        if (open == std::string_view::npos || text.back() != ']') bad(text);
+        std::string_view inside = text.substr(open + 1, text.size() - open - 2);
+        if (inside.empty()) return numbers;
         while (true) {
             const std::size_t comma = inside.find(',');
-            long long size = 0;
-            if (!base::ParseInt64(base::Trim(inside.substr(0, comma)), size) || size < 0) BadArrayType(text);
-            sizes.push_back(static_cast<std::size_t>(size));
+            long long number = 0;
+            if (!base::ParseInt64(base::Trim(inside.substr(0, comma)), number) || number < 0) bad(text);
+            numbers.push_back(static_cast<std::size_t>(number));
             if (comma == std::string_view::npos) break;
             inside.remove_prefix(comma + 1);
         }
-        return sizes;
+        return numbers;
     }
-    [[noreturn]] static void BadArrayType(const std::string& text) {
-        throw ESOAPDomConvertError(base::Format(
-            base::Utf8ToCp1252("Requête SOAP incorrecte : arrayType '%s' incorrect"), {base::Utf8ToCp1252(text)}));
+    // The sizes an arrayType attribute declares.
+    static std::vector<std::size_t> DeclaredSizes(const xml::Node& element) {
+        const xml::Attribute* arrayType = element.FindAttribute(kSoapEncodingNamespace, "arrayType");
+        if (!arrayType) return {};
+        return BracketedNumbers(arrayType->Value, true, BadArrayType);
+    }
+    [[noreturn]] static void BadArrayType(std::string_view text) {
+        throw ESOAPDomConvertError(
+            base::Utf8Text{base::Format("Requête SOAP incorrecte : arrayType '%s' incorrect", {text})});
+    }
+    [[noreturn]] static void BadPosition(std::string_view text) {
+        throw ESOAPDomConvertError(
+            base::Utf8Text{base::Format("Requête SOAP incorrecte : position '%s' incorrecte", {text})});
     }
     [[noreturn]] static void SizeMismatch() {
         throw ESOAPDomConvertError(base::Utf8ToCp1252(
             "Requête SOAP incorrecte : le nombre d'éléments du tableau ne correspond pas à sa taille déclarée"));
     }
 
-    // Items in row order. An array of several dimensions comes as one array
-    // whose arrayType gives every size, or as an array of arrays of equal
-    // length.
+    // The index in row order of an offset or position ("[1,2]") inside an
+    // array of `sizes`; refused outside it.
+    static std::size_t LinearIndex(std::string_view text, const std::vector<std::size_t>& sizes) {
+        const std::vector<std::size_t> indexes = BracketedNumbers(text, false, BadPosition);
+        if (indexes.size() != sizes.size()) BadPosition(text);
+        std::size_t linear = 0;
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            if (indexes[i] >= sizes[i]) BadPosition(text);
+            linear = linear * sizes[i] + indexes[i];
+        }
+        return linear;
+    }
+
+    // Items in row order, whatever their type. An array of several
+    // dimensions comes as one array whose arrayType gives every size, or as
+    // an array of arrays of equal length. An array sent in part (an offset
+    // of its first item sent, positions of its items) has its declared
+    // sizes, the items not sent nil.
     CallValue ReadArray(const xml::Node& element, const TypeRecord& type, std::size_t depth) {
+        CheckCompoundContent(element);
         const std::size_t rank = ArrayRank(type);
         const TypeRecord* itemType = ArrayItemType(type);
         std::vector<const xml::Node*> items;
-        for (const auto& child : element.ChildNodes())
-            if (child->IsElement()) items.push_back(child.get());
+        bool positioned = false;
+        for (const auto& child : element.ChildNodes()) {
+            if (!child->IsElement()) continue;
+            items.push_back(child.get());
+            positioned = positioned || child->FindAttribute(kSoapEncodingNamespace, "position");
+        }
+        const xml::Attribute* offset = element.FindAttribute(kSoapEncodingNamespace, "offset");
+        const bool partial = offset || positioned;
         const std::vector<std::size_t> declared = DeclaredSizes(element);
         CompoundValue array;
         if (rank > 1 && declared.size() <= 1) {
-            // Rows, each an array of its own.
-            if (!declared.empty() && declared[0] != items.size()) SizeMismatch();
-            const TypeRecord* rowType = type.ElementType;
+            if (partial)
+                throw ESOAPDomConvertError(base::Utf8ToCp1252(
+                    "Requête SOAP incorrecte : un tableau de tableaux ne peut être transmis en partie"));
+            return ReadRows(element, type, rank, declared, items, depth);
+        }
+        if (declared.empty()) {
+            if (partial)
+                throw ESOAPDomConvertError(base::Utf8ToCp1252(
+                    "Requête SOAP incorrecte : un tableau transmis en partie sans arrayType qui en donne la taille"));
             array.Dimensions = {items.size()};
-            for (const xml::Node* item : items) {
-                // A row that holds text is an item of an array whose sizes
-                // are not given: it cannot be told which row it is in.
-                const xml::Node& rowElement = Resolve(*item);
-                if (rowElement.ChildElementCount() == 0 && !rowElement.Text().empty())
-                    throw ESOAPDomConvertError(
-                        base::Format(base::Utf8ToCp1252("Requête SOAP incorrecte : un tableau à %d dimensions sans "
-                                                        "arrayType qui en donne les tailles"),
-                                     {std::to_string(static_cast<unsigned long long>(rank))}));
-                CallValue row = ReadTyped(rowElement, *rowType, depth + 1, true);
-                CompoundValue rowValue;
-                if (auto* compound = std::get_if<CompoundValue>(&row))
-                    rowValue = std::move(*compound);
-                else
-                    rowValue.Dimensions.assign(rank - 1, 0);
-                if (array.Dimensions.size() == 1)
-                    array.Dimensions.insert(array.Dimensions.end(), rowValue.Dimensions.begin(),
-                                            rowValue.Dimensions.end());
-                else if (!std::equal(array.Dimensions.begin() + 1, array.Dimensions.end(), rowValue.Dimensions.begin(),
-                                     rowValue.Dimensions.end()))
-                    SizeMismatch();
-                for (CallValue& value : rowValue.Items) array.Items.push_back(std::move(value));
-            }
-            if (array.Dimensions.size() == 1) array.Dimensions.resize(rank, 0);
+        } else {
+            if (declared.size() != rank) SizeMismatch();
+            array.Dimensions = declared;
+        }
+        std::size_t slots = 1;
+        for (std::size_t size : array.Dimensions)
+            if (__builtin_mul_overflow(slots, size, &slots)) SizeMismatch();
+        auto read = [&](const xml::Node& item) {
+            return itemType ? ReadTyped(ResolveValue(item, itemType), *itemType, depth + 1)
+                            : CallValue(Resolve(item).Text());
+        };
+        if (!partial) {
+            if (slots != items.size()) SizeMismatch();
+            array.Items.reserve(items.size());
+            for (const xml::Node* item : items) array.Items.push_back(read(*item));
             return array;
         }
-        if (!declared.empty()) {
-            if (declared.size() != rank) SizeMismatch();
-            std::size_t product = 1;
-            for (std::size_t size : declared)
-                if (__builtin_mul_overflow(product, size, &product)) SizeMismatch();
-            if (product != items.size()) SizeMismatch();
-            array.Dimensions = declared;
-        } else {
-            array.Dimensions = {items.size()};
+        // The slots not sent are values of the array all the same.
+        if (items.size() > slots) SizeMismatch();
+        CountValues(slots - items.size());
+        array.Items.resize(slots);
+        std::vector<bool> sent(slots);
+        std::size_t next = offset ? LinearIndex(offset->Value, array.Dimensions) : 0;
+        for (const xml::Node* item : items) {
+            std::size_t index = next;
+            if (const xml::Attribute* position = item->FindAttribute(kSoapEncodingNamespace, "position"))
+                index = LinearIndex(position->Value, array.Dimensions);
+            else if (index >= slots)
+                SizeMismatch();
+            if (sent[index])
+                throw ESOAPDomConvertError(
+                    base::Utf8Text{base::Format("Requête SOAP incorrecte : deux éléments du tableau à la position %s",
+                                                {std::to_string(static_cast<unsigned long long>(index))})});
+            sent[index] = true;
+            array.Items[index] = read(*item);
+            next = index + 1;
         }
-        array.Items.reserve(items.size());
-        for (const xml::Node* item : items)
-            array.Items.push_back(itemType ? ReadTyped(Resolve(*item), *itemType, depth + 1)
-                                           : CallValue(Resolve(*item).Text()));
+        return array;
+    }
+
+    // An array of several dimensions sent as rows, each an array of its own.
+    CallValue ReadRows(const xml::Node& element, const TypeRecord& type, std::size_t rank,
+                       const std::vector<std::size_t>& declared, const std::vector<const xml::Node*>& items,
+                       std::size_t depth) {
+        (void)element;
+        if (!declared.empty() && declared[0] != items.size()) SizeMismatch();
+        const TypeRecord* rowType = type.ElementType;
+        CompoundValue array;
+        array.Dimensions = {items.size()};
+        for (const xml::Node* item : items) {
+            // A row that holds text is an item of an array whose sizes
+            // are not given: it cannot be told which row it is in.
+            const xml::Node& rowElement = Resolve(*item);
+            if (rowElement.ChildElementCount() == 0 && !rowElement.Text().empty())
+                throw ESOAPDomConvertError(
+                    base::Format(base::Utf8ToCp1252("Requête SOAP incorrecte : un tableau à %d dimensions sans "
+                                                    "arrayType qui en donne les tailles"),
+                                 {std::to_string(static_cast<unsigned long long>(rank))}));
+            ResolveValue(*item, rowType);
+            CallValue row = ReadTyped(rowElement, *rowType, depth + 1, true);
+            CompoundValue rowValue;
+            if (auto* compound = std::get_if<CompoundValue>(&row))
+                rowValue = std::move(*compound);
+            else
+                rowValue.Dimensions.assign(rank - 1, 0);
+            if (array.Dimensions.size() == 1)
+                array.Dimensions.insert(array.Dimensions.end(), rowValue.Dimensions.begin(), rowValue.Dimensions.end());
+            else if (!std::equal(array.Dimensions.begin() + 1, array.Dimensions.end(), rowValue.Dimensions.begin(),
+                                 rowValue.Dimensions.end()))
+                SizeMismatch();
+            for (CallValue& value : rowValue.Items) array.Items.push_back(std::move(value));
+        }
+        if (array.Dimensions.size() == 1) array.Dimensions.resize(rank, 0);
         return array;
     }
 
@@ -378,29 +700,43 @@ private:
     const xml::Node& m_envelope;
     const TIntfMetaData& m_metaData;
     TSOAPConvertOptions m_options;
+    const RequestBudgets& m_budgets;
     std::optional<std::size_t> m_methodIndex;
+    TRequestCall& m_call;
     TInvContext& m_context;
     bool m_idsIndexed = false;
     std::unordered_map<std::string, const xml::Node*> m_ids;
     const xml::Node* m_body = nullptr;
     bool m_bodyIdsIndexed = false;
     std::unordered_map<std::string, const xml::Node*> m_bodyIds;
-    // Objects and arrays being read, for references that lead back.
-    std::unordered_set<const xml::Node*> m_reading;
+    // The Header whose entry is being read.
+    const xml::Node* m_header = nullptr;
+    bool m_headerIdsIndexed = false;
+    std::unordered_map<std::string, const xml::Node*> m_headerIds;
+    // Objects and arrays being read, and the call's element, for references
+    // that lead back into them: as many as the values nest (kMaxValueDepth).
+    std::vector<const xml::Node*> m_reading;
     std::size_t m_valuesRead = 0;
+    std::size_t m_valueBytes = 0;
+    mutable std::vector<std::pair<const TypeRecord*, std::optional<XmlName>>> m_registeredNames;
+    mutable const xml::Node* m_prefixScope = nullptr;
+    mutable std::string_view m_prefix;
+    mutable std::string_view m_prefixURI;
+    mutable bool m_prefixBound = false;
 };
 
 }  // namespace
 
-std::optional<std::size_t> ReadEnvelope(std::string_view request, const TIntfMetaData& metaData,
-                                        TSOAPConvertOptions options, TInvContext& context, THeaderList& headersIn) {
-    (void)headersIn;
-    std::unique_ptr<xml::Document> document = ParseRequestEnvelope(request);
+TRequestCall ReadEnvelope(std::string_view request, const TIntfMetaData& metaData, TSOAPConvertOptions options,
+                          const RequestBudgets& budgets) {
+    std::unique_ptr<xml::Document> document = ParseRequestEnvelope(request, budgets);
     const xml::Node* envelope = document->DocumentElement();
     if (!envelope || envelope->LocalName() != "Envelope" || envelope->NamespaceURI() != kSoapEnvelopeNamespace ||
         envelope->ChildNodes().empty())
         ThrowBadRequest();
-    return EnvelopeReader(*envelope, metaData, options, context).Read();
+    TRequestCall call;
+    EnvelopeReader(*envelope, metaData, options, budgets, call).Read();
+    return call;
 }
 
 }  // namespace soap

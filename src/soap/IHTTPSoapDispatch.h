@@ -33,8 +33,12 @@ public:
     // call. Writes the response envelope, or a fault envelope, into
     // `response` and answers which (the dispatcher sends a fault as a
     // failure). Throws base::Exception when no envelope can be written at
-    // all (no target, no class, a fault that cannot be written); the
-    // dispatcher answers with the fixed-text fault.
+    // all (no target, no class, a fault that cannot be written), and passes
+    // on what the invocation lets escape (see TSoapCppInvoker::Invoke): a
+    // standard library failure, which the dispatcher words as it does a
+    // base::Exception, in the fixed-text fault (the literal endpoint's fault
+    // under "/soap/literal/"); anything else leaves the request to the
+    // module's dispatcher.
     virtual InvocationOutcome Dispatch(const CallContext& call, std::string_view pathInfo, std::string_view soapAction,
                                        base::ByteBuffer& request, base::ByteBuffer& response,
                                        TWebServiceBindingType& bindingType) = 0;

@@ -1,8 +1,9 @@
 #include "soap/IntfInfo.h"
 
-#include <unistd.h>
+#include "soap/InvokeRegistry.h"
+#include "soap/Registration.h"
+
 #include <array>
-#include <cstdlib>
 
 namespace soap {
 
@@ -15,6 +16,7 @@ const TypeRecord kBooleanType{"Boolean", tkEnumeration, nullptr, {}, {}, Lexical
 const TypeRecord kDoubleType{"Double", tkFloat, nullptr, {}, {}, LexicalForm::Double};
 
 const TypeRecord kSingleType{"Single", tkFloat, nullptr, {}, {}, LexicalForm::Float};
+const TypeRecord kShortType{"SmallInt", tkInteger, nullptr, {}, {}, LexicalForm::Short};
 const TypeRecord kDecimalType{"TXSDecimal", tkLString, nullptr, {}, {}, LexicalForm::Decimal};
 const TypeRecord kDateTimeType{"TXSDateTime", tkRecord, nullptr, {}, {}, LexicalForm::DateTime};
 const TypeRecord kBase64BinaryType{"TBase64Binary", tkLString, nullptr, {}, {}, LexicalForm::Base64};
@@ -22,7 +24,7 @@ const TypeRecord kHexBinaryType{"THexBinary", tkLString, nullptr, {}, {}, Lexica
 
 namespace {
 
-std::array<CanonicalTextCodec, static_cast<std::size_t>(LexicalForm::HexBinary) + 1> g_canonicalTextCodecs{};
+std::array<CanonicalTextCodec, static_cast<std::size_t>(LexicalForm::Short) + 1> g_canonicalTextCodecs{};
 
 }  // namespace
 
@@ -42,6 +44,17 @@ std::string_view CallingConventionName(CallingConvention convention) noexcept {
     return "";
 }
 
+namespace detail {
+
+void ThrowOperationOutOfPlace(std::string_view interfaceName, std::string_view operationName) {
+    throw ETypeRegistryException(base::Format(
+        base::Utf8ToCp1252("Les opérations de l'interface %s ne suivent pas ses méthodes virtuelles : %s n'est pas "
+                           "à sa place (une méthode manque avant elle, ou l'ordre diffère de la déclaration)"),
+        {interfaceName, operationName}));
+}
+
+}  // namespace detail
+
 TIntfMetaData MetaDataOf(const InterfaceDescription& info) {
     TIntfMetaData md;
     md.Name = std::string(info.Name);
@@ -50,39 +63,8 @@ TIntfMetaData MetaDataOf(const InterfaceDescription& info) {
     md.Info = &info;
     md.Parent = info.Parent;
     md.Methods = info.Methods;
+    md.Headers = info.Headers;
     return md;
-}
-
-// The count starts at 1 and stays there through every constructor down to
-// the most derived one: only the code that made the object knows when that
-// has returned, and it calls EndConstruction.
-TInvokableClass::TInvokableClass() : m_headers(*this) {}
-
-TInvokableClass::~TInvokableClass() {
-    // An object whose construction never ended (one on the stack, or one
-    // whose constructor threw) still holds the construction's count.
-    if (m_refCount.load() != (m_constructing ? 1 : 0)) {
-        // Someone still holds a reference: carrying on would leave it dangling.
-        static constexpr char kMessage[] =
-            "Objet invoquable d\xC3\xA9truit alors qu'il est encore r\xC3\xA9"
-            "f\xC3\xA9renc\xC3\xA9\n";
-        (void)!write(2, kMessage, sizeof kMessage - 1);
-        std::abort();
-    }
-}
-
-void TInvokableClass::EndConstruction() noexcept {
-    if (!m_constructing) return;
-    m_constructing = false;
-    m_refCount.fetch_sub(1);
-}
-
-int TInvokableClass::AddRef() noexcept { return m_refCount.fetch_add(1) + 1; }
-
-int TInvokableClass::Release() noexcept {
-    int count = m_refCount.fetch_sub(1) - 1;
-    if (count == 0) delete this;
-    return count;
 }
 
 // TInvokableClass contributes IInterface, the base of every interface.

@@ -6,7 +6,6 @@
 // read that one description.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -53,7 +52,18 @@ struct MemberRecord {
 
 // How the text of a scalar reads and writes: as it stands, or through the
 // codec of its XML Schema type, which refuses a text that does not fit.
-enum class LexicalForm : std::uint8_t { Text, Int, Float, Double, Boolean, Decimal, DateTime, Base64, HexBinary };
+enum class LexicalForm : std::uint8_t {
+    Text,
+    Int,
+    Float,
+    Double,
+    Boolean,
+    Decimal,
+    DateTime,
+    Base64,
+    HexBinary,
+    Short,
+};
 
 // The codec that turns a scalar's text of one form into its canonical text,
 // or throws the converter's fault for a text that does not fit. The codecs
@@ -80,6 +90,11 @@ struct TypeRecord {
     std::span<const MemberRecord> Members = {};
     // Scalars: how their text reads.
     LexicalForm Form = LexicalForm::Text;
+    // Classes: the class this one extends (its members come first in
+    // Members); enumerations: the type whose values they restrict.
+    const TypeRecord* BaseType = nullptr;
+    // Enumerations: their values, in the canonical form of the base type.
+    std::span<const std::string_view> Values = {};
 };
 
 // The records of the types operations may take and return (their C++ types
@@ -98,6 +113,7 @@ extern const TypeRecord kDecimalType;       // decimal, as text
 extern const TypeRecord kDateTimeType;      // dateTime
 extern const TypeRecord kBase64BinaryType;  // bytes, as base64Binary
 extern const TypeRecord kHexBinaryType;     // bytes, as hexBinary
+extern const TypeRecord kShortType;         // 16-bit integer, as short
 
 struct CompoundValue;
 // A value in an invocation context, as the envelope carries it: scalars as
@@ -149,18 +165,46 @@ struct TIntfParamEntry {
     std::string_view Name;
     ParameterPassing Passing = ParameterPassing::Value;
     const TypeRecord* Info = nullptr;
+    // A parameter whose C++ type has no room for an absent value: a request
+    // that leaves it out or sends it nil cannot be read (a string reads as
+    // the empty string). Its C++ type says so (std::optional may be absent).
+    bool Required = false;
 };
 
 class TInvokableClass;
-struct ClassRecord;
 
-// Calls one operation on `object`, made for the class `classType`, taking the
-// arguments from and storing the result into the context. Answers false,
-// calling nothing, when the object does not implement the operation's
-// interface. Throws whatever the operation or the conversion of its
-// arguments throws.
-using OperationCaller =
-    std::function<bool(TInvokableClass& object, const ClassRecord& classType, TInvContext& context)>;
+// A SOAP header entry an interface understands or sends: its element's name
+// and namespace, the type of its value, and which way it travels.
+// Declarations are static objects (soap::HeaderOf, in soap/SOAPHeaders.h);
+// their address identifies them.
+enum class HeaderDirection : std::uint8_t { In, Out, InOut };
+struct HeaderDeclaration {
+    std::string_view Name;
+    std::string_view Namespace;
+    const TypeRecord* Type = nullptr;
+    HeaderDirection Direction = HeaderDirection::In;
+    bool IsInbound() const noexcept { return Direction != HeaderDirection::Out; }
+    bool IsOutbound() const noexcept { return Direction != HeaderDirection::In; }
+};
+
+// A fault an operation declares it may raise (soap::FaultOf, in
+// soap/DeclaredFault.h): the element the fault's detail holds, named
+// `ElementName` in `Namespace` (empty: the type's own name and registered
+// namespace), carrying a value of `Type`; `MessageName` names the fault's
+// message and the fault in the WSDL documents. Static objects, identified by
+// their address.
+struct FaultDeclaration {
+    std::string_view MessageName;
+    std::string_view ElementName;
+    std::string_view Namespace;
+    const TypeRecord* Type = nullptr;
+};
+
+// Calls one operation on `object`, taking the arguments from and storing the
+// result into the context. Answers false, calling nothing, when the object
+// does not implement the operation's interface. Throws whatever the
+// operation or the conversion of its arguments throws.
+using OperationCaller = std::function<bool(TInvokableClass& object, TInvContext& context)>;
 
 struct TIntfMethEntry {
     std::string_view Name;
@@ -172,6 +216,8 @@ struct TIntfMethEntry {
     // nullptr: a procedure.
     const TypeRecord* ResultInfo = nullptr;
     OperationCaller Invoke;
+    // The faults the operation declares, in order.
+    std::vector<const FaultDeclaration*> Faults = {};
 };
 
 // The type description of an invokable interface; `Methods` are the
@@ -183,6 +229,8 @@ struct InterfaceDescription {
     Guid GUID;
     const InterfaceDescription* Parent = nullptr;  // nullptr: IInvokable
     std::vector<TIntfMethEntry> Methods;
+    // The header entries the interface understands and sends, in order.
+    std::vector<const HeaderDeclaration*> Headers = {};
 };
 
 // The metadata record of an interface, read from its description. The
@@ -195,138 +243,43 @@ struct TIntfMetaData {
     const InterfaceDescription* Info = nullptr;
     const InterfaceDescription* Parent = nullptr;
     std::span<const TIntfMethEntry> Methods;
+    std::span<const HeaderDeclaration* const> Headers;
 };
 TIntfMetaData MetaDataOf(const InterfaceDescription& info);
 
 // --- Invokable objects ---------------------------------------------------
 
 // Base of every interface that can be called remotely. Objects are never
-// destroyed through it: their lifetime is their reference count.
+// destroyed through it, but through TInvokableClass.
 class IInvokable {
 protected:
     ~IInvokable() = default;
 };
 
-// A SOAP header object and the lists of them that a call carries in and out
-// (the converter defines the class).
-class TSOAPHeader;
-using THeaderList = std::vector<std::unique_ptr<TSOAPHeader>>;
-
-// The SOAP-headers object contained in every invokable object (and in the
-// invoker). The invoker hands it the call's inbound and outbound header
-// lists for the duration of a call; the lists are the invoker's and outlive
-// the call.
-class TSOAPHeaders {
-public:
-    explicit TSOAPHeaders(TInvokableClass& controller) noexcept : m_controller(&controller) {}
-    // For a container that is not reference counted (the invoker).
-    TSOAPHeaders() noexcept = default;
-    TSOAPHeaders(const TSOAPHeaders&) = delete;
-    TSOAPHeaders& operator=(const TSOAPHeaders&) = delete;
-    // The containing object; nullptr for the invoker's own.
-    TInvokableClass* Controller() const noexcept { return m_controller; }
-
-    void SetHeadersInOut(THeaderList* headersIn, THeaderList* headersOut) noexcept {
-        m_headersIn = headersIn;
-        m_headersOut = headersOut;
-    }
-    // nullptr outside a call.
-    THeaderList* HeadersIn() const noexcept { return m_headersIn; }
-    THeaderList* HeadersOut() const noexcept { return m_headersOut; }
-
-private:
-    TInvokableClass* m_controller = nullptr;
-    THeaderList* m_headersIn = nullptr;
-    THeaderList* m_headersOut = nullptr;
-};
-
-// Base of every class whose objects serve SOAP calls. Reference counted:
-// the count is held at 1 from the start of construction until
-// EndConstruction, so that a constructor may take and drop a counted
-// reference to `this` without destroying the half-built object; after that
-// the object deletes itself when the count drops back to 0. Objects made
-// for calls come from MakeInvokable (the registry's makers use it), which
-// ends their construction, and are held in an InvokablePtr. An object may
-// also live on the stack for a scope (the "/wsdl" paths make their
-// publishing service so), as long as no counted reference to it is taken.
-// Destroying an object whose count is not the one it should be (1 before
-// EndConstruction, 0 after) is a fatal programming error: the process
-// aborts with a line on standard error.
+// Base of every class whose objects serve SOAP calls. An object made for a
+// call is owned by the invoker, which destroys it once the call's answer is
+// written.
 class TInvokableClass {
 public:
-    TInvokableClass();
-    virtual ~TInvokableClass();
+    TInvokableClass() = default;
+    virtual ~TInvokableClass() = default;
     TInvokableClass(const TInvokableClass&) = delete;
     TInvokableClass& operator=(const TInvokableClass&) = delete;
-
-    // Gives back the count held during construction, without destroying
-    // the object: called by whoever made it, once its constructor has
-    // returned. Later calls do nothing.
-    void EndConstruction() noexcept;
-    int AddRef() noexcept;
-    int Release() noexcept;
-    int RefCount() const noexcept { return m_refCount.load(); }
-
-    TSOAPHeaders& SOAPHeaders() noexcept { return m_headers; }
-
-private:
-    std::atomic<int> m_refCount{1};
-    bool m_constructing = true;
-    TSOAPHeaders m_headers;
 };
-
-// Owning reference to an invokable object.
-class InvokablePtr {
-public:
-    InvokablePtr() = default;
-    explicit InvokablePtr(TInvokableClass* object) noexcept : m_object(object) {
-        if (m_object) m_object->AddRef();
-    }
-    InvokablePtr(const InvokablePtr& other) noexcept : InvokablePtr(other.m_object) {}
-    InvokablePtr& operator=(InvokablePtr other) noexcept {
-        std::swap(m_object, other.m_object);
-        return *this;
-    }
-    ~InvokablePtr() {
-        if (m_object) m_object->Release();
-    }
-    TInvokableClass* get() const noexcept { return m_object; }
-    TInvokableClass* operator->() const noexcept { return m_object; }
-    TInvokableClass& operator*() const noexcept { return *m_object; }
-    explicit operator bool() const noexcept { return m_object != nullptr; }
-
-private:
-    TInvokableClass* m_object = nullptr;
-};
-
-// A new object of class T, its construction ended, held by a pointer.
-template <class T, class... Args>
-InvokablePtr MakeInvokable(Args&&... args) {
-    T* object = new T(std::forward<Args>(args)...);
-    object->EndConstruction();
-    return InvokablePtr(object);
-}
 
 struct CallContext;
 
 // Makes the object that serves one call, from what the call is given.
-using ObjectMaker = InvokablePtr (*)(const CallContext& call);
-
-// The object as its implementation of the interface `guid` (the interface's
-// own IInvokable part), or nullptr when it has none.
-using InterfaceQuery = IInvokable* (*)(TInvokableClass& object, const Guid& guid);
+using ObjectMaker = std::unique_ptr<TInvokableClass> (*)(const CallContext& call);
 
 // A class reference: name, parent, its own interface table (empty: none, the
-// parent's applies), how its objects are made (nullptr for a class that
-// does not descend from TInvokableClass, or one that cannot be made), and
-// how an object reaches each interface of the table (nullptr: the language
-// is asked, at a higher cost per call).
+// parent's applies), and how its objects are made (nullptr for a class that
+// does not descend from TInvokableClass, or one that cannot be made).
 struct ClassRecord {
     std::string_view ClassName;
     const ClassRecord* Parent = nullptr;
     std::vector<Guid> Interfaces;
     ObjectMaker Create = nullptr;
-    InterfaceQuery Query = nullptr;
 };
 // The record of TInvokableClass itself, the parent of every invokable class.
 extern const ClassRecord kInvokableClassRecord;

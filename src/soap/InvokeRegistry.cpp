@@ -199,9 +199,10 @@ TInvokableClassRegistry::Target TInvokableClassRegistry::FindInvocationTarget(st
     return target;
 }
 
-InvokablePtr TInvokableClassRegistry::NewInvocationObject(const ClassRecord& classType, const CallContext& call) const {
+std::unique_ptr<TInvokableClass> TInvokableClassRegistry::NewInvocationObject(const ClassRecord& classType,
+                                                                              const CallContext& call) const {
     Lock lock(m_lock);
-    InvokablePtr object;
+    std::unique_ptr<TInvokableClass> object;
     bool madeByFactory = false;
     for (const InvRegClassEntry& c : m_classes) {
         if (c.ClassType != &classType || !c.Factory) continue;
@@ -365,6 +366,7 @@ void RegisterXSValueTypes() {
     SetCanonicalTextCodec(LexicalForm::DateTime, [](Text text) { return FormatXSDateTime(ParseXSDateTime(text)); });
     SetCanonicalTextCodec(LexicalForm::Base64, [](Text text) { return FormatXSBase64(ParseXSBase64(text)); });
     SetCanonicalTextCodec(LexicalForm::HexBinary, [](Text text) { return FormatXSHexBinary(ParseXSHexBinary(text)); });
+    SetCanonicalTextCodec(LexicalForm::Short, [](Text text) { return std::to_string(ParseXSShort(text)); });
     TRemotableTypeRegistry& registry = RemTypeRegistry();
     if (registry.IsRegistered(kSingleType)) return;
     registry.RegisterXSInfo(kSingleType, kXMLSchemaNamespace, "float");
@@ -372,6 +374,7 @@ void RegisterXSValueTypes() {
     registry.RegisterXSInfo(kDateTimeType, kXMLSchemaNamespace, "dateTime");
     registry.RegisterXSInfo(kBase64BinaryType, kXMLSchemaNamespace, "base64Binary");
     registry.RegisterXSInfo(kHexBinaryType, kXMLSchemaNamespace, "hexBinary");
+    registry.RegisterXSInfo(kShortType, kXMLSchemaNamespace, "short");
 }
 
 namespace {

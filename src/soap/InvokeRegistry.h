@@ -61,12 +61,6 @@ struct ParamNameMapItem {
     std::string MethName;
     std::vector<ExtNameMapItem> Params;
 };
-struct IntfHeaderItem {
-    std::string ClassName;
-};
-struct IntfExceptionItem {
-    std::string ClassName;
-};
 
 // Texts documented as 8-bit are 8-bit text; wide ones are UTF-8.
 struct InvRegIntfEntry {
@@ -80,14 +74,9 @@ struct InvRegIntfEntry {
     std::string WSDLEncoding;   // wide
     std::string Documentation;  // 8-bit
     std::string SOAPAction;     // 8-bit
-    std::string ReturnParamNames;
     TIntfInvokeOptions InvokeOptions = 0;
     std::vector<ExtNameMapItem> MethNameMap;
     std::vector<ParamNameMapItem> ParamNameMap;
-    std::vector<IntfHeaderItem> HeaderRegs;
-    std::vector<IntfExceptionItem> FaultRegs;
-    std::string UDDIOperator;
-    std::string UDDIBindingKey;
 };
 
 struct InvRegClassEntry {
@@ -117,7 +106,7 @@ public:
     Target FindInvocationTarget(std::string_view path, std::string_view soapAction) const;
     // A new object for the class (factory or constructor), made for the call
     // `call`, or an empty pointer.
-    InvokablePtr NewInvocationObject(const ClassRecord& classType, const CallContext& call) const;
+    std::unique_ptr<TInvokableClass> NewInvocationObject(const ClassRecord& classType, const CallContext& call) const;
     TIntfInvokeOptions InvokeOptionsOf(const InterfaceDescription& info) const;
     std::string NamespaceOfGuid(const Guid& guid) const;
     // The last entry whose name (and unit name, when given) matches ignoring

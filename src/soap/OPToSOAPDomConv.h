@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,15 +20,17 @@
 #include "soap/IntfInfo.h"
 #include "soap/OPConvert.h"
 #include "soap/SOAPDomConvertError.h"
+#include "soap/SOAPHeaders.h"
 
 namespace soap {
 
-// A SOAP header object. No header class is registered in this program, so
-// the header lists (THeaderList) stay empty; they exist because the call
-// road hands them over.
-class TSOAPHeader {
-public:
-    virtual ~TSOAPHeader() = default;
+// What a request envelope asks for: the operation it names (an index into
+// the metadata's Methods; nullopt when it names none), its arguments, and
+// the header entries for this service that the interface understands.
+struct TRequestCall {
+    std::optional<std::size_t> MethodIndex;
+    TInvContext Context;
+    CallHeaders Headers;
 };
 
 // Request envelopes nested deeper than this are refused while they are
@@ -36,16 +39,34 @@ public:
 inline constexpr std::size_t kMaxRequestDepth = 1000;
 // Budgets of a request envelope: far above what any call of these services
 // needs, and low enough that a body at the size limit stays cheap to read.
-inline constexpr std::size_t kMaxRequestElements = 10000;
-inline constexpr std::size_t kMaxRequestAttributes = 10000;
 inline constexpr std::size_t kMaxRequestAttributesPerElement = 100;
 inline constexpr std::size_t kMaxRequestNamespaceDeclarations = 10000;
 inline constexpr std::size_t kMaxRequestMarkupBytes = 64 << 10;
-// Typed values read from one request, references followed (a value shared
-// by many references counts once for each), and how deep objects and arrays
-// may nest: references can make a small envelope mean a huge value.
-inline constexpr std::size_t kMaxRequestValues = 100000;
+// How deep objects and arrays may nest.
 inline constexpr std::size_t kMaxValueDepth = 100;
+
+// The budgets of one request that grow with the body it may send: the
+// elements and attributes of its tree, and what its values expand to once
+// references are followed (a value shared by many references counts once
+// for each copy made of it; the slots of a partly sent array count too),
+// in values and in bytes of text. References let a small envelope mean a
+// huge value; these keep it to a small multiple of the largest body.
+struct RequestBudgets {
+    std::size_t Elements;
+    std::size_t Attributes;
+    std::size_t Values;
+    std::size_t ValueBytes;
+};
+
+// The budgets for a body limit of `bodyLimit` bytes: an element and an
+// attribute for every 16 bytes (any body of ordinary markup under the limit
+// is read, a 1 MiB limit gives 65,536 of each), never fewer than 10,000;
+// a value for every 8 bytes, never fewer than 100,000; 16 bytes of value
+// text for every byte of the limit, at most 64 MiB and never less than
+// 1 MiB.
+RequestBudgets RequestBudgetsFor(long long bodyLimit) noexcept;
+// The budgets of the default body limit (1 MiB).
+RequestBudgets DefaultRequestBudgets() noexcept;
 
 class TOPToSoapDomConvert {
 public:
@@ -53,31 +74,40 @@ public:
 
     TSOAPConvertOptions Options() const noexcept { return m_options; }
     void SetOptions(TSOAPConvertOptions options) noexcept { m_options = options; }
+    // What one request may take; the invoker sets them from the body limit
+    // of the request it serves.
+    const RequestBudgets& Budgets() const noexcept { return m_budgets; }
+    void SetBudgets(const RequestBudgets& budgets) noexcept { m_budgets = budgets; }
     const std::string& Encoding() const noexcept { return m_encoding; }
     void SetEncoding(std::string encoding) { m_encoding = std::move(encoding); }
 
-    // Reads the request envelope: answers the operation it names (an index
-    // into metaData.Methods; nullopt when it names none), sizes the context
-    // and fills its arguments, and lists the inbound headers. The first
-    // fault in document order is raised:
+    // Reads the request envelope: the operation it names, its arguments
+    // (the context sized for the operation) and the header entries read.
+    // Header entries addressed to another actor are passed over; one for
+    // this service that the interface declares is read like a parameter.
+    // The first fault in document order is raised:
     // xml::EDOMParseError for a body that is not well-formed,
-    // ESOAPDomConvertError for a bad envelope (a document type declaration
-    // and nesting deeper than kMaxRequestDepth included), ERemotableException
-    // (fault code "MustUnderstand") for a mandatory header entry.
-    std::optional<std::size_t> MsgToInvContext(std::string_view request, const TIntfMetaData& metaData,
-                                               TInvContext& context, THeaderList& headersIn) const;
-    // Appends the response envelope for the context's result, as UTF-8.
+    // ESOAPDomConvertError for a bad envelope or value (a document type
+    // declaration, nesting deeper than kMaxRequestDepth and the budgets
+    // exceeded included), ERemotableException (fault code "MustUnderstand")
+    // for a mandatory header entry for this service that the interface does
+    // not declare.
+    TRequestCall MsgToInvContext(std::string_view request, const TIntfMetaData& metaData) const;
+    // Appends the response envelope for the context's result, as UTF-8,
+    // with the header entries `headersOut` in its Header (none: no Header).
     // `methodIndex` must index metaData.Methods.
-    void MakeResponse(const TIntfMetaData& metaData, std::size_t methodIndex, const THeaderList& headersOut,
+    void MakeResponse(const TIntfMetaData& metaData, std::size_t methodIndex, std::span<const HeaderValue> headersOut,
                       const TInvContext& context, base::ByteBuffer& response) const;
     // Appends a fault envelope for `e`, as UTF-8. An ERemotableException
     // carries its fault code, actor and a detail element, named by the
     // exception's class as the remotable-type registry knows it (or by its
-    // unit and class name when the registry does not: nothing is registered).
+    // unit and class name when the registry does not: nothing is registered);
+    // a declared fault's detail holds its declared element and value.
     void MakeFault(const base::Exception& e, base::ByteBuffer& response) const;
 
 private:
     TSOAPConvertOptions m_options;
+    RequestBudgets m_budgets = DefaultRequestBudgets();
     std::string m_encoding;
 };
 

@@ -25,15 +25,22 @@
 // class's interface table all follow from the member pointers and the class
 // list: an operation of another interface, a parameter name missing, a type
 // without ValueTraits, or a class that does not implement an interface it
-// names is a compile error.
+// names is a compile error. The list names every virtual of the interface in
+// declaration order, and the interface declares nothing virtual but its
+// operations: a virtual left out before the last one listed, or one listed
+// out of order, is found from the member pointers when the description is
+// built (at start-up), and throws ETypeRegistryException.
 #pragma once
 
 #include <concepts>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
-#include <typeinfo>
 #include <utility>
 
 #include "soap/IntfInfo.h"
@@ -55,6 +62,49 @@ constexpr ParameterPassing PassingOf() noexcept {
 
 template <class A>
 using ValueType = std::remove_cvref_t<A>;
+
+// Whether member pointers tell the position of a virtual in its class's
+// table: they do under the Itanium C++ ABI, which g++ and clang follow here.
+#if defined(__GXX_ABI_VERSION) && (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__))
+inline constexpr bool kKnowsVirtualPositions = true;
+#else
+inline constexpr bool kKnowsVirtualPositions = false;
+#endif
+
+// The position of `method` in its class's table of virtuals (the first
+// virtual it declares is 0, when its bases declare none); nullopt for a
+// member function that is not virtual, or where the ABI is not known.
+template <class Method>
+std::optional<std::size_t> VirtualPositionOf(Method method) noexcept {
+    if constexpr (kKnowsVirtualPositions) {
+        // A pointer to a member function is two words: the function, or
+        // for a virtual the byte offset of its slot in the table, and the
+        // adjustment of `this`. A virtual is marked by the lowest bit of the
+        // first word (of the adjustment on ARM, whose code addresses may be
+        // odd).
+        struct Words {
+            std::uintptr_t Function;
+            std::ptrdiff_t Adjustment;
+        };
+        static_assert(sizeof(Method) == sizeof(Words));
+        Words words;
+        std::memcpy(&words, &method, sizeof words);
+#if defined(__aarch64__)
+        if (!(words.Adjustment & 1)) return std::nullopt;
+        return words.Function / sizeof(void*);
+#else
+        if (!(words.Function & 1)) return std::nullopt;
+        return (words.Function - 1) / sizeof(void*);
+#endif
+    } else {
+        (void)method;
+        return std::nullopt;
+    }
+}
+
+// Throws ETypeRegistryException: the operation `operationName` of the
+// interface's list is not the interface's virtual at its place in the list.
+[[noreturn]] void ThrowOperationOutOfPlace(std::string_view interfaceName, std::string_view operationName);
 
 template <class Intf, class R, class... A, std::size_t... I>
 void CallWithArgs(Intf& target, R (Intf::*method)(A...), TInvContext& context, std::index_sequence<I...>) {
@@ -87,7 +137,24 @@ void CallWithArgs(Intf& target, R (Intf::*method)(A...), TInvContext& context, s
 template <class Intf>
 struct OperationOf {
     TIntfMethEntry Entry;
+
+    // The operation as one that may raise these declared faults
+    // (soap::FaultOf, soap/DeclaredFault.h), listed in this order in the
+    // WSDL documents.
+    template <class... Faults>
+    OperationOf Throws(const Faults&... faults) && {
+        static_assert((std::is_base_of_v<FaultDeclaration, Faults> && ...), "a fault is declared by soap::FaultOf");
+        (Entry.Faults.push_back(&faults), ...);
+        return std::move(*this);
+    }
 };
+
+// A header entry the interface understands or sends (soap::HeaderOf,
+// soap/SOAPHeaders.h), as DescribeInterface takes it.
+struct InterfaceHeader {
+    const HeaderDeclaration* Declaration;
+};
+inline InterfaceHeader Header(const HeaderDeclaration& declaration) noexcept { return {&declaration}; }
 
 // The operation `name`, implemented by `method`, whose parameters are named
 // `parameterNames` in order (one name per parameter).
@@ -98,15 +165,17 @@ OperationOf<Intf> Operation(std::string_view name, R (Intf::*method)(A...), Name
     static_assert(std::is_void_v<R> || !std::is_reference_v<R>, "an operation returns its result by value");
     TIntfMethEntry entry;
     entry.Name = name;
+    // Its place among the interface's virtuals, checked by DescribeInterface.
+    const std::optional<std::size_t> position = detail::VirtualPositionOf(method);
+    entry.Pos = position ? static_cast<int>(*position) : -1;
     entry.Convention = CallingConvention::StdCall;
     entry.Params = {TIntfParamEntry{std::string_view(parameterNames), detail::PassingOf<A>(),
-                                    &ValueTraits<detail::ValueType<A>>::Type()}...};
+                                    &ValueTraits<detail::ValueType<A>>::Type(),
+                                    !IsOptionalValue<detail::ValueType<A>>}...};
     if constexpr (!std::is_void_v<R>) entry.ResultInfo = &ValueTraits<R>::Type();
-    entry.Invoke = [method](TInvokableClass& object, const ClassRecord& classType, TInvContext& context) {
-        // The class's own record knows its interfaces at a glance; any other
-        // asks the language.
-        Intf* target =
-            classType.Query ? static_cast<Intf*>(classType.Query(object, Intf::kGuid)) : dynamic_cast<Intf*>(&object);
+    entry.Invoke = [method](TInvokableClass& object, TInvContext& context) {
+        // A factory registered for a class may make an object of any class.
+        Intf* target = dynamic_cast<Intf*>(&object);
         if (!target) return false;
         detail::CallWithArgs(*target, method, context, std::index_sequence_for<A...>{});
         return true;
@@ -114,17 +183,36 @@ OperationOf<Intf> Operation(std::string_view name, R (Intf::*method)(A...), Name
     return {std::move(entry)};
 }
 
+namespace detail {
+
+template <class Intf>
+void AddToDescription(InterfaceDescription& description, OperationOf<Intf>&& operation) {
+    description.Methods.push_back(std::move(operation.Entry));
+}
+template <class Intf>
+void AddToDescription(InterfaceDescription& description, InterfaceHeader&& header) {
+    description.Headers.push_back(header.Declaration);
+}
+
+}  // namespace detail
+
 // The type description of Intf (whose identity is Intf::kGuid) with its
-// operations in declaration order.
-template <class Intf, class... Operations>
-InterfaceDescription DescribeInterface(std::string_view name, std::string_view unitName,
-                                       OperationOf<Operations>... operations) {
-    static_assert((std::is_same_v<Intf, Operations> && ...), "every operation must be one of the interface's own");
+// operations in declaration order, and the header entries it understands
+// and sends (soap::Header), in any place among them.
+template <class Intf, class... Items>
+InterfaceDescription DescribeInterface(std::string_view name, std::string_view unitName, Items... items) {
+    static_assert(((std::is_same_v<Items, OperationOf<Intf>> || std::is_same_v<Items, InterfaceHeader>)&&...),
+                  "every operation must be one of the interface's own");
     static_assert(std::is_base_of_v<IInvokable, Intf>, "an invokable interface derives from soap::IInvokable");
     InterfaceDescription description{name, unitName, Intf::kGuid, nullptr, {}};
-    description.Methods.reserve(sizeof...(Operations));
-    (description.Methods.push_back(std::move(operations.Entry)), ...);
-    for (std::size_t i = 0; i < description.Methods.size(); ++i) description.Methods[i].Pos = static_cast<int>(i);
+    description.Methods.reserve(sizeof...(Items));
+    (detail::AddToDescription<Intf>(description, std::move(items)), ...);
+    for (std::size_t i = 0; i < description.Methods.size(); ++i) {
+        TIntfMethEntry& method = description.Methods[i];
+        if (detail::kKnowsVirtualPositions && method.Pos != static_cast<int>(i))
+            detail::ThrowOperationOutOfPlace(name, method.Name);
+        method.Pos = static_cast<int>(i);
+    }
     return description;
 }
 
@@ -136,28 +224,15 @@ ClassRecord DescribeClass(std::string_view name) {
     static_assert(std::is_base_of_v<TInvokableClass, T>, "an invokable class derives from soap::TInvokableClass");
     static_assert((std::is_base_of_v<Intfs, T> && ...), "the class must implement every interface it names");
     static_assert(sizeof...(Intfs) > 0, "an invokable class implements at least one interface");
-    InterfaceQuery query = [](TInvokableClass& object, const Guid& guid) -> IInvokable* {
-        // Objects of the class, made by it or by a factory registered for it
-        // (which may make one of a derived class); an object of another
-        // class answers nothing.
-        T* self = typeid(object) == typeid(T) ? static_cast<T*>(&object) : dynamic_cast<T*>(&object);
-        if (!self) return nullptr;
-        IInvokable* found = nullptr;
-        ((found = found                  ? found
-                  : guid == Intfs::kGuid ? static_cast<IInvokable*>(static_cast<Intfs*>(self))
-                                         : nullptr),
-         ...);
-        return found;
-    };
-    ObjectMaker make = [](const CallContext& call) -> InvokablePtr {
+    ObjectMaker make = [](const CallContext& call) -> std::unique_ptr<TInvokableClass> {
         if constexpr (std::is_constructible_v<T, const CallContext&>) {
-            return MakeInvokable<T>(call);
+            return std::make_unique<T>(call);
         } else {
             (void)call;
-            return MakeInvokable<T>();
+            return std::make_unique<T>();
         }
     };
-    return ClassRecord{name, &kInvokableClassRecord, {Intfs::kGuid...}, make, query};
+    return ClassRecord{name, &kInvokableClassRecord, {Intfs::kGuid...}, make};
 }
 
 }  // namespace soap

@@ -13,12 +13,12 @@ namespace soap {
 // A document type declaration has no place in a SOAP message and is where
 // entity expansion and external entities would come in, so it is refused
 // before anything in it is read.
-std::unique_ptr<xml::Document> ParseRequestEnvelope(std::string_view request) {
+std::unique_ptr<xml::Document> ParseRequestEnvelope(std::string_view request, const RequestBudgets& budgets) {
     xml::ParseOptions options;
     options.ForbidDoctype = true;
     options.MaxDepth = kMaxRequestDepth;
-    options.MaxElements = kMaxRequestElements;
-    options.MaxAttributes = kMaxRequestAttributes;
+    options.MaxElements = budgets.Elements;
+    options.MaxAttributes = budgets.Attributes;
     options.MaxAttributesPerElement = kMaxRequestAttributesPerElement;
     options.MaxNamespaceDeclarations = kMaxRequestNamespaceDeclarations;
     options.MaxMarkupBytes = kMaxRequestMarkupBytes;
@@ -37,9 +37,9 @@ std::unique_ptr<xml::Document> ParseRequestEnvelope(std::string_view request) {
             base::Format(base::Utf8ToCp1252("Requête SOAP incorrecte : plus de %d niveaux d'éléments imbriqués"),
                          {std::to_string(static_cast<long long>(kMaxRequestDepth))}));
     } catch (const xml::EDOMElementLimitExceeded&) {
-        throw refuse("éléments", kMaxRequestElements);
+        throw refuse("éléments", budgets.Elements);
     } catch (const xml::EDOMAttributeLimitExceeded&) {
-        throw refuse("attributs", kMaxRequestAttributes);
+        throw refuse("attributs", budgets.Attributes);
     } catch (const xml::EDOMElementAttributeLimitExceeded&) {
         throw refuse("attributs sur un même élément", kMaxRequestAttributesPerElement);
     } catch (const xml::EDOMNamespaceLimitExceeded&) {
@@ -52,6 +52,19 @@ std::unique_ptr<xml::Document> ParseRequestEnvelope(std::string_view request) {
 }
 
 bool IsTrueFlag(std::string_view value) noexcept { return value == "1" || base::EqualsIgnoreCase(value, "true"); }
+
+bool IsForThisService(const xml::Node& entry) noexcept {
+    const xml::Attribute* actor = entry.FindAttribute(kSoapEnvelopeNamespace, "actor");
+    return !actor || actor->Value.empty() || actor->Value == kSoapNextActor;
+}
+
+const HeaderDeclaration* DeclaredHeaderOf(std::span<const HeaderDeclaration* const> headers,
+                                          const xml::Node& entry) noexcept {
+    for (const HeaderDeclaration* header : headers)
+        if (header->IsInbound() && header->Name == entry.LocalName() && header->Namespace == entry.NamespaceURI())
+            return header;
+    return nullptr;
+}
 
 void CheckHeaderEntry(const xml::Node& entry) {
     const xml::Attribute* mustUnderstand = entry.FindAttribute(kSoapEnvelopeNamespace, "mustUnderstand");

@@ -19,6 +19,7 @@ namespace soap {
 
 // The envelope converter (its full interface is the converter's header).
 class TOPToSoapDomConvert;
+struct TRequestCall;
 
 // The envelopes an endpoint speaks: rpc style with SOAP encoding, or
 // document style with literal bodies (the "/soap/literal/" endpoint).
@@ -41,9 +42,12 @@ public:
 
     // Calls the operation the envelope names, of the interface `info`, on a
     // new object of `classType` made for `call`, writing the response or a
-    // fault envelope into `response`. Throws only when the fault itself
-    // cannot be written, or when the request cannot be read for want of
-    // memory (that is no fault of the request's). A document/literal call
+    // fault envelope into `response`. Every base::Exception becomes a fault,
+    // and so does a standard library failure once the request is read.
+    // What escapes: a failure to write the fault itself; a failure other
+    // than a base::Exception while the request is read (memory running out,
+    // mostly: that is no fault of the request's); and a thrown object that
+    // is no std::exception. A document/literal call
     // sets the converter's soDocument and soLiteralParams for itself and
     // gives the converter back the configured options when it ends.
     InvocationOutcome Invoke(const CallContext& call, const ClassRecord& classType, const InterfaceDescription& info,
@@ -54,18 +58,14 @@ protected:
     std::unique_ptr<TOPToSoapDomConvert> m_converter;
 
 private:
-    // The index of the operation the envelope names; its arguments go into
-    // `context`.
-    std::size_t ReadCall(const InterfaceDescription& info, const TIntfMetaData& metaData,
-                         const base::ByteBuffer& request, TInvContext& context, TSoapBodyStyle style);
+    // The call the envelope asks for; it names an operation.
+    TRequestCall ReadCall(const InterfaceDescription& info, const TIntfMetaData& metaData,
+                          const base::ByteBuffer& request, TSoapBodyStyle style);
     void CallOperation(TInvokableClass& object, const ClassRecord& classType, const TIntfMetaData& metaData,
                        std::size_t methodIndex, TInvContext& context, TWebServiceBindingType& bindingType);
     void WriteFault(const base::Exception& e, bool requestRead, TSoapBodyStyle style, base::ByteBuffer& response);
 
     TSOAPConvertOptions m_configuredOptions;
-    THeaderList m_headersIn;
-    THeaderList m_headersOut;
-    TSOAPHeaders m_soapHeaders;
 };
 
 class THTTPSoapCppInvoker : public TSoapCppInvoker, public IHTTPSoapDispatch {

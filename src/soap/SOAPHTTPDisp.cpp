@@ -23,6 +23,10 @@ class TWebRequestStream {
 public:
     explicit TWebRequestStream(web::TWebRequest& request) : m_request(request) {
         const long long declared = request.ContentLength();
+        // A body of no known length (none declared, a negative length, or
+        // one that is not a number) cannot size the stream. Though it reads
+        // as a write error, this is the text clients of the endpoint have
+        // always been given for it, and kept so.
         if (declared < 0) throw base::Exception(base::Utf8ToCp1252("Erreur d'écriture dans le flux"));
         m_size = static_cast<std::size_t>(declared);
     }
@@ -190,7 +194,7 @@ std::string_view AsUtf8(std::string_view cp1252, std::string& converted) {
 
 // One call through the invoker; its answer becomes the response.
 // `invoking` turns true once the body has been read and handed over.
-void CallInvoker(IHTTPSoapDispatch& invoker, const TSoapDispatchOptions& noted, const base::TComponent* module,
+void CallInvoker(IHTTPSoapDispatch& invoker, const TSoapDispatchOptions& noted, const PublishingSettings* publishing,
                  web::TWebRequest& request, web::TWebResponse& response, bool& invoking) {
     const bool isMime = noted.HasConverter && request.ContentType().compare(0, 17, "multipart/related") == 0;
     const std::string soapAction = SoapActionOf(request);
@@ -205,10 +209,10 @@ void CallInvoker(IHTTPSoapDispatch& invoker, const TSoapDispatchOptions& noted, 
     auto answer = std::make_unique<base::ByteBuffer>();
 
     invoking = true;
-    const CallContext call{&request, module};
+    const CallContext call{&request, publishing};
     std::string pathUtf8, soapActionUtf8;
-    const InvocationOutcome outcome = invoker.Dispatch(call, AsUtf8(pathInfo, pathUtf8),
-                                                       AsUtf8(soapAction, soapActionUtf8), envelope, *answer, bindingType);
+    const InvocationOutcome outcome = invoker.Dispatch(
+        call, AsUtf8(pathInfo, pathUtf8), AsUtf8(soapAction, soapActionUtf8), envelope, *answer, bindingType);
 
     // No operation here returns attachments, so even a call that came as a
     // MIME package is answered with a plain envelope.
@@ -235,9 +239,7 @@ bool THTTPSoapDispatcher::DispatchRequest(base::Object*, web::TWebRequest& Reque
     try {
         if (!m_dispatcher) throw base::Exception(base::Utf8ToCp1252("Aucun répartiteur n'a été défini"));
         noted = m_dispatcher->DispatchOptions();
-        // The module that owns this component serves the request; the
-        // object made for the call takes its settings from it.
-        CallInvoker(*m_dispatcher, noted, Owner(), Request, Response, invoking);
+        CallInvoker(*m_dispatcher, noted, m_publishing, Request, Response, invoking);
         return true;
     } catch (const base::Exception& e) {
         failure = e.MessageUtf8();

@@ -44,31 +44,6 @@ bool IsDecimalNumber(std::string_view text, bool exponentAllowed) noexcept {
     return pos == text.size();
 }
 
-// The power of ten of the first significant digit of a number that
-// IsDecimalNumber accepted (without sign), plus one: 1 for "5", 0 for
-// "0.5", 3 for "1.5e2"; saturated well beyond any floating-point range.
-long long DecimalExponent(std::string_view digits) noexcept {
-    const std::size_t e = digits.find_first_of("eE");
-    const std::string_view mantissa = digits.substr(0, e);
-    long long exponent = 0;
-    if (e != std::string_view::npos) {
-        std::string_view text = digits.substr(e + 1);
-        const bool negative = !text.empty() && text.front() == '-';
-        if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
-        for (char c : text) exponent = std::min(exponent * 10 + (c - '0'), 1'000'000'000LL);
-        if (negative) exponent = -exponent;
-    }
-    const std::size_t point = mantissa.find('.');
-    const std::string_view integer = mantissa.substr(0, point);
-    const std::size_t firstSignificant = integer.find_first_not_of('0');
-    if (firstSignificant != std::string_view::npos)
-        return exponent + static_cast<long long>(integer.size() - firstSignificant);
-    const std::string_view fraction = point == std::string_view::npos ? std::string_view() : mantissa.substr(point + 1);
-    const std::size_t leadingZeros = fraction.find_first_not_of('0');
-    if (leadingZeros == std::string_view::npos) return std::numeric_limits<long long>::min();  // zero
-    return exponent - static_cast<long long>(leadingZeros);
-}
-
 template <class T>
 T ParseFloating(std::string_view sent, std::string_view typeName) {
     const std::string_view text = TrimXSWhitespace(sent);
@@ -84,13 +59,11 @@ T ParseFloating(std::string_view sent, std::string_view typeName) {
     const std::string_view digits = text.front() == '+' || negative ? text.substr(1) : text;
     T value{};
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (error == std::errc::result_out_of_range) {
-        // Too small to tell from zero is zero; too large does not fit.
-        if (DecimalExponent(digits) > 0) ThrowBadXSValue(sent, typeName);
-        value = T{};
-    } else if (error != std::errc{} || end != digits.data() + digits.size()) {
-        ThrowBadXSValue(sent, typeName);
-    }
+    // A number the type cannot hold is refused at either end: too large to
+    // be finite, or so small that only zero is left of it (a subnormal is
+    // still held). Rounding it to infinity or to zero would answer a value
+    // the client did not send.
+    if (error != std::errc{} || end != digits.data() + digits.size()) ThrowBadXSValue(sent, typeName);
     return negative ? -value : value;
 }
 
@@ -119,6 +92,18 @@ std::int32_t ParseXSInt(std::string_view sent) {
 }
 
 std::string FormatXSInt(std::int32_t value) { return std::to_string(value); }
+
+std::int16_t ParseXSShort(std::string_view sent) {
+    const std::string_view text = TrimXSWhitespace(sent);
+    std::size_t pos = 0;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) ++pos;
+    if (pos == text.size() || SkipDigits(text, pos) != text.size()) ThrowBadXSValue(sent, "xsd:short");
+    std::int16_t value = 0;
+    const std::string_view digits = text[0] == '+' ? text.substr(1) : text;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc{} || end != digits.data() + digits.size()) ThrowBadXSValue(sent, "xsd:short");
+    return value;
+}
 
 float ParseXSFloat(std::string_view text) { return ParseFloating<float>(text, "xsd:float"); }
 std::string FormatXSFloat(float value) { return FormatFloating(value); }

@@ -24,9 +24,9 @@ void ThrowBadXSValue(std::string_view text, std::string_view typeName) {
     }
     std::string shown(text.substr(0, end));
     if (end < text.size()) shown += "...";
-    throw ESOAPDomConvertError(
-        base::Format(base::Utf8ToCp1252("Requête SOAP incorrecte : '%s' n'est pas une valeur %s correcte"),
-                     {base::Utf8ToCp1252(shown), typeName}));
+    // Kept in UTF-8: the text may hold characters no 8-bit code page has.
+    throw ESOAPDomConvertError(base::Utf8Text{
+        base::Format("Requête SOAP incorrecte : '%s' n'est pas une valeur %s correcte", {shown, typeName})});
 }
 
 std::string_view TrimXSWhitespace(std::string_view text) noexcept {

@@ -1,8 +1,9 @@
 // ValueTraits for the XML Schema scalars that no built-in C++ type carries
 // (float, decimal, dateTime, the two binary forms), for values that may be
-// nil (std::optional), and the templates a contract's own structured types
-// take their traits from: arrays named by a type record of their own (of
-// one or two dimensions) and classes with published members.
+// nil (std::optional), and the templates a contract's own arrays take their
+// traits from: arrays named by a type record of their own (of one or two
+// dimensions). A contract's structs declare themselves
+// (soap/StructDeclaration.h).
 //
 // The converter has read every scalar through its codec before the traits
 // see it (the fault for a value that does not fit is the converter's), so
@@ -13,6 +14,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -27,43 +29,50 @@ namespace soap {
 
 template <>
 struct ValueTraits<float> {
-    static const TypeRecord& Type() noexcept { return kSingleType; }
+    static constexpr const TypeRecord& Type() noexcept { return kSingleType; }
     static CallValue ToValue(float value);
     static float FromValue(const CallValue& value);
 };
 
 template <>
+struct ValueTraits<std::int16_t> {
+    static constexpr const TypeRecord& Type() noexcept { return kShortType; }
+    static CallValue ToValue(std::int16_t value);
+    static std::int16_t FromValue(const CallValue& value);
+};
+
+template <>
 struct ValueTraits<XSDecimal> {
-    static const TypeRecord& Type() noexcept { return kDecimalType; }
-    static CallValue ToValue(XSDecimal value);
+    static constexpr const TypeRecord& Type() noexcept { return kDecimalType; }
+    static CallValue ToValue(const XSDecimal& value);
     static XSDecimal FromValue(const CallValue& value);
 };
 
 template <>
 struct ValueTraits<XSDateTime> {
-    static const TypeRecord& Type() noexcept { return kDateTimeType; }
-    static CallValue ToValue(XSDateTime value);
+    static constexpr const TypeRecord& Type() noexcept { return kDateTimeType; }
+    static CallValue ToValue(const XSDateTime& value);
     static XSDateTime FromValue(const CallValue& value);
 };
 
 template <>
 struct ValueTraits<Base64Binary> {
-    static const TypeRecord& Type() noexcept { return kBase64BinaryType; }
-    static CallValue ToValue(Base64Binary value);
+    static constexpr const TypeRecord& Type() noexcept { return kBase64BinaryType; }
+    static CallValue ToValue(const Base64Binary& value);
     static Base64Binary FromValue(const CallValue& value);
 };
 
 template <>
 struct ValueTraits<HexBinary> {
-    static const TypeRecord& Type() noexcept { return kHexBinaryType; }
-    static CallValue ToValue(HexBinary value);
+    static constexpr const TypeRecord& Type() noexcept { return kHexBinaryType; }
+    static CallValue ToValue(const HexBinary& value);
     static HexBinary FromValue(const CallValue& value);
 };
 
 // A value that may be nil: std::nullopt travels as xsi:nil.
 template <class T>
 struct ValueTraits<std::optional<T>> {
-    static const TypeRecord& Type() noexcept { return ValueTraits<T>::Type(); }
+    static constexpr const TypeRecord& Type() noexcept { return ValueTraits<T>::Type(); }
     static CallValue ToValue(std::optional<T> value) {
         return value ? ValueTraits<T>::ToValue(std::move(*value)) : CallValue{};
     }
@@ -79,6 +88,21 @@ namespace detail {
 // value; a value of another shape raises ESOAPDomConvertError.
 const CompoundValue& CompoundOf(const CallValue& value, std::size_t rank);
 
+// Whether a member or an item of type T may be absent or nil: std::optional
+// says so, and a string reads as the empty string. Any other value that is
+// missing has nothing to be read as, and raises ESOAPDomConvertError
+// naming what is missing.
+template <class T>
+inline constexpr bool kMayBeAbsent =
+    IsOptionalValue<T> || std::is_same_v<T, WideString> || std::is_same_v<T, std::string>;
+[[noreturn]] void ThrowAbsentMember(std::string_view typeName, std::string_view memberName);
+[[noreturn]] void ThrowAbsentItem(std::string_view arrayTypeName);
+template <class T>
+void CheckPresent(const CallValue& value, std::string_view arrayTypeName) {
+    if constexpr (!kMayBeAbsent<T>)
+        if (std::holds_alternative<std::monostate>(value)) ThrowAbsentItem(arrayTypeName);
+}
+
 }  // namespace detail
 
 // A std::vector of Item that travels as the array type Record (whose
@@ -92,7 +116,7 @@ struct NamedArray : std::vector<Item> {
 
 template <class Item, const TypeRecord& Record>
 struct ValueTraits<NamedArray<Item, Record>> {
-    static const TypeRecord& Type() noexcept { return Record; }
+    static constexpr const TypeRecord& Type() noexcept { return Record; }
     // Arrays of wide strings keep the context's own form for them.
     static CallValue ToValue(NamedArray<Item, Record> items) {
         if constexpr (std::is_same_v<Item, WideString>) {
@@ -114,7 +138,10 @@ struct ValueTraits<NamedArray<Item, Record>> {
         } else {
             const CompoundValue& array = detail::CompoundOf(value, 1);
             items.reserve(array.Items.size());
-            for (const CallValue& item : array.Items) items.push_back(ValueTraits<Item>::FromValue(item));
+            for (const CallValue& item : array.Items) {
+                detail::CheckPresent<Item>(item, Record.Name);
+                items.push_back(ValueTraits<Item>::FromValue(item));
+            }
         }
         return items;
     }
@@ -126,7 +153,7 @@ struct NamedArray2D : Array2D<Item> {};
 
 template <class Item, const TypeRecord& Record>
 struct ValueTraits<NamedArray2D<Item, Record>> {
-    static const TypeRecord& Type() noexcept { return Record; }
+    static constexpr const TypeRecord& Type() noexcept { return Record; }
     static CallValue ToValue(NamedArray2D<Item, Record> items) {
         CompoundValue array{{}, {items.Rows, items.Columns}};
         array.Items.reserve(items.Items.size());
@@ -139,39 +166,26 @@ struct ValueTraits<NamedArray2D<Item, Record>> {
         items.Rows = array.Dimensions[0];
         items.Columns = array.Dimensions[1];
         items.Items.reserve(array.Items.size());
-        for (const CallValue& item : array.Items) items.Items.push_back(ValueTraits<Item>::FromValue(item));
+        for (const CallValue& item : array.Items) {
+            detail::CheckPresent<Item>(item, Record.Name);
+            items.Items.push_back(ValueTraits<Item>::FromValue(item));
+        }
         return items;
     }
 };
 
-// The traits of a class T that travels as the class type Record, whose
-// Members name the data members `Members` in the same order:
-//   template <> struct soap::ValueTraits<Point>
-//       : soap::ObjectTraits<Point, kPointType, &Point::X, &Point::Y> {};
-// A nil or absent object reads as one whose members are all absent.
-template <class T, const TypeRecord& Record, auto... Members>
-struct ObjectTraits {
-    static const TypeRecord& Type() noexcept { return Record; }
-    static CallValue ToValue(T object) {
-        CompoundValue compound;
-        compound.Items.reserve(sizeof...(Members));
-        (compound.Items.push_back(MemberTraits<Members>::ToValue(std::move(object.*Members))), ...);
-        return CallValue(std::move(compound));
+// The traits of an enumeration E whose values travel as the integers of its
+// enumerators, as the enumeration type Record (whose Values list them).
+template <class E, const TypeRecord& Record>
+struct EnumTraits {
+    static_assert(std::is_enum_v<E>, "an enumeration");
+    static constexpr const TypeRecord& Type() noexcept { return Record; }
+    static CallValue ToValue(E value) {
+        return CallValue(std::to_string(static_cast<long long>(static_cast<std::underlying_type_t<E>>(value))));
     }
-    static T FromValue(const CallValue& value) {
-        static const CallValue kAbsent;
-        const CompoundValue& compound = detail::CompoundOf(value, 0);
-        T object{};
-        std::size_t i = 0;
-        ((object.*Members = MemberTraits<Members>::FromValue(i < compound.Items.size() ? compound.Items[i] : kAbsent),
-          ++i),
-         ...);
-        return object;
-    }
-
-private:
-    template <auto Member>
-    using MemberTraits = ValueTraits<std::remove_cvref_t<decltype(std::declval<T&>().*Member)>>;
+    // The converter has checked the value against Record's; an absent one
+    // reads as the enumerator of 0.
+    static E FromValue(const CallValue& value) { return static_cast<E>(ValueTraits<std::int32_t>::FromValue(value)); }
 };
 
 }  // namespace soap

@@ -50,6 +50,19 @@ constexpr std::string_view kFieldNames[kRequestFieldCount] = {
 
 constexpr char LowerAscii(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
+// The first variable named `prefix` + `name` (case aside), or nullptr.
+const std::string* Lookup(const TEnvironment& environment, std::string_view prefix, std::string_view name) noexcept {
+    // Most variables of the same length differ in their first letter.
+    const std::string_view start = prefix.empty() ? name : prefix;
+    const char first = start.empty() ? '\0' : LowerAscii(start[0]);
+    for (const auto& [variable, value] : environment)
+        if (variable.size() == prefix.size() + name.size() && (variable.empty() || LowerAscii(variable[0]) == first) &&
+            base::EqualsIgnoreCase(variable.data(), prefix.data(), prefix.size()) &&
+            base::EqualsIgnoreCase(variable.data() + prefix.size(), name.data(), name.size()))
+            return &value;
+    return nullptr;
+}
+
 TMethodType MethodTypeOf(std::string_view method) noexcept {
     if (base::EqualsIgnoreCase(method, "GET")) return mtGet;
     if (base::EqualsIgnoreCase(method, "PUT")) return mtPut;
@@ -59,6 +72,25 @@ TMethodType MethodTypeOf(std::string_view method) noexcept {
 }
 
 }  // namespace
+
+const std::string* FindVariable(const TEnvironment& environment, std::string_view name) noexcept {
+    constexpr std::string_view prefix = "HTTP_";
+    const std::string* value = Lookup(environment, {}, name);
+    if (!value || value->empty()) {
+        if (name.substr(0, prefix.size()) == prefix)
+            value = Lookup(environment, {}, name.substr(prefix.size()));
+        else
+            value = Lookup(environment, prefix, name);
+    }
+    return value;
+}
+
+long long DeclaredContentLength(const TEnvironment& environment) noexcept {
+    const std::string* text =
+        FindVariable(environment, kFieldNames[static_cast<std::size_t>(RequestField::ContentLength)]);
+    long long value = 0;
+    return text && base::ParseInt64(*text, value) ? value : -1;
+}
 
 TCGIRequest::TCGIRequest(TEnvironment environment, TReadFunction read, long long bodyLimit)
     : m_environment(std::move(environment)), m_read(std::move(read)), m_bodyLimit(bodyLimit) {
@@ -78,33 +110,8 @@ TCGIRequest::TCGIRequest(TEnvironment environment, TReadFunction read, long long
     ReadRestOfBody(*this, m_content, static_cast<std::size_t>(declared));
 }
 
-// The first variable named `prefix` + `name` (case aside), or nullptr.
-const std::string* TCGIRequest::Lookup(std::string_view prefix, std::string_view name) const noexcept {
-    // Most variables of the same length differ in their first letter.
-    const std::string_view start = prefix.empty() ? name : prefix;
-    const char first = start.empty() ? '\0' : LowerAscii(start[0]);
-    for (const auto& [variable, value] : m_environment)
-        if (variable.size() == prefix.size() + name.size() && (variable.empty() || LowerAscii(variable[0]) == first) &&
-            base::EqualsIgnoreCase(variable.data(), prefix.data(), prefix.size()) &&
-            base::EqualsIgnoreCase(variable.data() + prefix.size(), name.data(), name.size()))
-            return &value;
-    return nullptr;
-}
-
-const std::string* TCGIRequest::Find(std::string_view name) const noexcept {
-    constexpr std::string_view prefix = "HTTP_";
-    const std::string* value = Lookup({}, name);
-    if (!value || value->empty()) {
-        if (name.substr(0, prefix.size()) == prefix)
-            value = Lookup({}, name.substr(prefix.size()));
-        else
-            value = Lookup(prefix, name);
-    }
-    return value;
-}
-
 std::string TCGIRequest::FieldByName(std::string_view name) const {
-    const std::string* value = Find(name);
+    const std::string* value = FindVariable(m_environment, name);
     return value ? *value : std::string();
 }
 
@@ -114,7 +121,7 @@ std::string TCGIRequest::Field(RequestField field) const {
     if (index >= kRequestFieldCount) return {};
     const std::uint32_t bit = std::uint32_t{1} << index;
     if (!(m_fieldsFound & bit)) {
-        m_fieldValues[index] = Find(kFieldNames[index]);
+        m_fieldValues[index] = FindVariable(m_environment, kFieldNames[index]);
         m_fieldsFound |= bit;
     }
     return m_fieldValues[index] ? *m_fieldValues[index] : std::string();

@@ -27,13 +27,25 @@ using TReadFunction = std::function<long(char* buffer, std::size_t count)>;
 // Writes all the bytes; failures are the writer's to report by throwing.
 using TWriteFunction = std::function<void(std::string_view bytes)>;
 
-// Builds itself from an environment and an input. Name rule: a variable name
-// matches regardless of letter case; when it is absent or empty, a name that
-// begins with "HTTP_" falls back to the name without it, any other name to
-// "HTTP_" followed by it. The body is read once, here, and never beyond the
-// declared length. A declared length above `bodyLimit` (the operator's, see
-// RequestBodyLimit.h; never the request's own variables) is refused before
-// any byte is read: the body stays empty and BodyTooLarge() answers true.
+// The CGI name rule: a variable name matches regardless of letter case (the
+// first such variable in environment order); when it is absent or empty, a
+// name that begins with "HTTP_" (exact case) falls back to the name without
+// it, any other name to "HTTP_" followed by it. The value of `name` by that
+// rule, pointing into `environment`; nullptr when neither name is there.
+const std::string* FindVariable(const TEnvironment& environment, std::string_view name) noexcept;
+// The declared body length by the name rule (HTTP_CONTENT_LENGTH, else
+// CONTENT_LENGTH) as an integer; -1 when absent or not a number.
+long long DeclaredContentLength(const TEnvironment& environment) noexcept;
+
+// Builds itself from an environment and an input, reading every field by
+// the name rule above. The constructor reads the body up to its declared
+// length, or to the end of the input when that comes first; nothing reads
+// beyond the declared length, and a handler reads what is still missing, if
+// it wants it, through ReadFromClient. A declared length above the body
+// limit handed to it (`bodyLimit`: the operator's, see RequestBodyLimit.h;
+// never one of the request's own variables) is refused before any byte is
+// read: the body stays empty and BodyTooLarge() answers true (the request
+// cycle then reads the body and drops it, after its refusal has gone out).
 class TCGIRequest : public TWebRequest {
 public:
     TCGIRequest(TEnvironment environment, TReadFunction read, long long bodyLimit = kDefaultMaxRequestBody);
@@ -46,10 +58,6 @@ public:
     std::size_t ReadFromClient(char* buffer, std::size_t count) override;
 
 private:
-    const std::string* Lookup(std::string_view prefix, std::string_view name) const noexcept;
-    // The variable behind `name` by the name rule, or nullptr.
-    const std::string* Find(std::string_view name) const noexcept;
-
     TEnvironment m_environment;
     TReadFunction m_read;
     long long m_bodyLimit = 0;
@@ -108,8 +116,11 @@ public:
     void RegisterModuleClass(TWebModuleClass moduleClass);
     // One request cycle. Exceptions inside the cycle (building the request,
     // creating the module, or escaping the module's own exception handling)
-    // become the server-error page; only a failure to get the request's channels or to
-    // write that page escapes.
+    // become the server-error page, as long as nothing of the answer has
+    // been written. What escapes: a failure to get the request's channels, a
+    // failure once part of the answer is out (a write that failed midway:
+    // a second answer would pass the cut one off as complete), and a
+    // failure to write the server-error page.
     void Run();
 
 private:

@@ -2,6 +2,7 @@
 
 #include "base/Text.h"
 #include "web/ContentTypes.h"
+#include "web/RefusalPage.h"
 
 namespace web {
 
@@ -9,11 +10,10 @@ void RefuseRequestBody(TWebResponse& response, long long declared, long long lim
     response.SetStatusCode(413);
     response.SetContentType(std::string(kHtmlContentType));
     response.SetContentStream(nullptr);
-    response.SetContent(base::Format(
-        base::Utf8ToCp1252("<html><head><title>Requête trop volumineuse (413)</title></head><body>"
-                           "<h1>Requête trop volumineuse (413)</h1>"
-                           "<P>Le corps de la requête (%s octets) dépasse la limite de %s octets.</P></body></html>"),
-        {base::HtmlEscape(std::to_string(declared)), base::HtmlEscape(std::to_string(limit))}));
+    response.SetContent(RefusalPage(
+        base::Utf8ToCp1252("Requête trop volumineuse (413)"),
+        base::Format(base::Utf8ToCp1252("Le corps de la requête (%s octets) dépasse la limite de %s octets."),
+                     {base::HtmlEscape(std::to_string(declared)), base::HtmlEscape(std::to_string(limit))})));
 }
 
 void DiscardRefusedBody(TWebRequest& request, long long declared) {

@@ -25,8 +25,6 @@ public:
     // an empty PathInfo.
     TWebDispatch(base::TComponent& owner, TMethodType methodType, std::string pathInfo);
 
-    bool Enabled() const noexcept { return m_enabled; }
-    void SetEnabled(bool enabled) noexcept { m_enabled = enabled; }
     TMethodType MethodType() const noexcept { return m_methodType; }
     void SetMethodType(TMethodType methodType) noexcept { m_methodType = methodType; }
     const std::string& PathInfo() const noexcept { return m_pathInfo; }
@@ -37,7 +35,6 @@ public:
 
 private:
     base::TComponent& m_owner;
-    bool m_enabled = true;
     TMethodType m_methodType;
     std::string m_pathInfo;
     MaskCache m_mask;
@@ -56,7 +53,8 @@ public:
 };
 
 // A component in the auto-dispatching role whose WebDispatch settings answer
-// the role's questions. It reports itself enabled whatever the setting says.
+// the role's questions. It is always enabled: nothing of this system turns a
+// component off.
 class TWebDispatchComponent : public base::TComponent, public IWebDispatch {
 public:
     TWebDispatchComponent(std::string name, TMethodType methodType, std::string pathInfo)

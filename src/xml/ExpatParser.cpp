@@ -160,7 +160,6 @@ void ExpatEvents::Run(std::string_view bytes) {
     XML_SetStartDoctypeDeclHandler(m_parser, OnStartDoctype);
     XML_SetXmlDeclHandler(m_parser, OnXmlDecl);
     XML_SetUnknownEncodingHandler(m_parser, UnknownEncoding, nullptr);
-
     // Fed in slices that fit the parser's int length. With a markup bound,
     // slices are small enough that the parser never holds much more than
     // the bound in an unfinished piece of markup: between slices, what it
@@ -171,6 +170,15 @@ void ExpatEvents::Run(std::string_view bytes) {
     const bool bounded = m_options.MaxMarkupBytes != 0 && bytes.size() > m_options.MaxMarkupBytes;
     const std::size_t slice = bounded ? std::size_t{16} << 10 : std::size_t{1} << 30;
     std::size_t offset = 0;
+    // The parser may keep a slice unread, waiting for more of a token that
+    // it had not finished (it reports no position then): each slice is read
+    // at once, so that what is unfinished after it is known. Slices bound
+    // what that costs. Before its first report, the unfinished piece starts
+    // at the beginning.
+#ifdef HELLO_EXPAT_HAS_REPARSE_DEFERRAL
+    if (bounded) XML_SetReparseDeferralEnabled(m_parser, XML_FALSE);
+#endif
+    std::size_t reportedAt = 0;
     XML_Status status = XML_STATUS_OK;
     do {
         std::size_t length = bytes.size() - offset < slice ? bytes.size() - offset : slice;
@@ -180,8 +188,9 @@ void ExpatEvents::Run(std::string_view bytes) {
         status = XML_Parse(m_parser, bytes.data() + offset, static_cast<int>(length), last ? XML_TRUE : XML_FALSE);
         offset += length;
         if (status == XML_STATUS_OK && bounded && !m_error) {
-            XML_Index reported = XML_GetCurrentByteIndex(m_parser);
-            if (reported >= 0 && offset - static_cast<std::size_t>(reported) > m_options.MaxMarkupBytes)
+            const XML_Index reported = XML_GetCurrentByteIndex(m_parser);
+            if (reported >= 0) reportedAt = static_cast<std::size_t>(reported);
+            if (offset - reportedAt > m_options.MaxMarkupBytes)
                 throw EDOMMarkupLimitExceeded(
                     base::Format(base::Utf8ToCp1252("Balise de plus de %d octets"),
                                  {std::to_string(static_cast<long long>(m_options.MaxMarkupBytes))}));

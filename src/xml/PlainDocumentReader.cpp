@@ -98,10 +98,18 @@ constexpr std::size_t kMaxTagAttributes = 32;  // pairs compared for duplicates
 constexpr std::size_t kMaxBindings = 64;       // declarations in scope, searched from the innermost
 constexpr std::size_t kMaxOpenElements = 128;
 
+// The library parser checks a markup bound between 16 KiB slices, against
+// the last position it reported. A bound of two slices or more is met by
+// markup alone (text is reported as it is read): this reader then takes a
+// longer input, leaving every tag that is not shorter than the bound to the
+// library parser. A smaller bound leaves it every input longer than the bound.
+constexpr std::size_t kMinPlainMarkupBound = std::size_t{32} << 10;
+
 class PlainReader {
 public:
-    PlainReader(std::string_view bytes, TreeBuilder& builder)
-        : m_p(bytes.data()), m_end(bytes.data() + bytes.size()), m_builder(builder) {}
+    // `maxMarkup`: tags not shorter than this are not plain (0: any length).
+    PlainReader(std::string_view bytes, TreeBuilder& builder, std::size_t maxMarkup)
+        : m_p(bytes.data()), m_end(bytes.data() + bytes.size()), m_builder(builder), m_maxMarkup(maxMarkup) {}
 
     // False as soon as the input is not plain.
     bool Read() {
@@ -132,6 +140,11 @@ private:
         Span uri;
         bool declaration;
     };
+
+    // Whether the markup from `start` to here is shorter than the bound.
+    bool ShortEnough(const char* start) const noexcept {
+        return m_maxMarkup == 0 || static_cast<std::size_t>(m_p - start) < m_maxMarkup;
+    }
 
     bool SkipSpace() noexcept {
         const char* start = m_p;
@@ -192,6 +205,7 @@ private:
     // spaces or more between its parts, or nothing.
     bool ReadDeclaration() {
         // Any other "<?" is no start tag: the first tag turns it away.
+        const char* const declarationStart = m_p;
         if (!TakeWord("<?xml")) return true;
         auto spaces = [this] {
             const char* start = m_p;
@@ -209,7 +223,7 @@ private:
             if (!ReadValue(value) || (value.View() != "yes" && value.View() != "no")) return false;
             spaces();
         }
-        return TakeWord("?>");
+        return TakeWord("?>") && ShortEnough(declarationStart);
     }
 
     // Text up to the next "<".
@@ -263,7 +277,7 @@ private:
     // reported, as the library parser reports a tag only once it has read
     // it all.
     bool ReadStartTag() {
-        ++m_p;  // "<"
+        const char* const tagStart = m_p++;  // "<"
         QName element;
         if (!ReadQName(element) || IsReserved(element.Prefix())) return false;
         const std::size_t bindingsBefore = m_bindingCount;
@@ -286,6 +300,7 @@ private:
             ++count;
         }
         if (!empty && m_depth == kMaxOpenElements) return false;
+        if (!ShortEnough(tagStart)) return false;
 
         // Names resolve against every declaration of the tag.
         Span elementURI;
@@ -326,11 +341,12 @@ private:
     }
 
     bool ReadEndTag() {
+        const char* const tagStart = m_p;
         m_p += 2;  // "</"
         QName name;
         if (!ReadQName(name)) return false;
         SkipSpace();
-        if (!Take('>') || m_depth == 0) return false;
+        if (!Take('>') || m_depth == 0 || !ShortEnough(tagStart)) return false;
         const OpenElement& open = m_open[m_depth - 1];
         if (name.Qualified() != open.name.Qualified()) return false;
         m_builder.EndElement();
@@ -342,6 +358,7 @@ private:
     const char* m_p;
     const char* m_end;
     TreeBuilder& m_builder;
+    std::size_t m_maxMarkup;
     std::size_t m_depth = 0;
     std::size_t m_bindingCount = 0;
     // Left unset: each entry is written before it is read.
@@ -353,12 +370,14 @@ private:
 }  // namespace
 
 std::unique_ptr<Document> ReadPlainDocument(std::string_view bytes, const ParseOptions& options) {
-    // A markup bound smaller than the input needs the library parser's
-    // slicing; one larger cannot be reached by any piece of the input.
-    if (options.MaxMarkupBytes != 0 && bytes.size() > options.MaxMarkupBytes) return nullptr;
+    // A markup bound larger than the input cannot be reached by any piece
+    // of it; a smaller one, below the reader's floor, needs the library
+    // parser's slicing.
+    const bool bounded = options.MaxMarkupBytes != 0 && bytes.size() > options.MaxMarkupBytes;
+    if (bounded && options.MaxMarkupBytes < kMinPlainMarkupBound) return nullptr;
     std::unique_ptr<Document> document(new Document());
     TreeBuilder builder(*document, options);
-    PlainReader reader(bytes, builder);
+    PlainReader reader(bytes, builder, bounded ? options.MaxMarkupBytes : 0);
     if (!reader.Read()) return nullptr;
     return document;
 }

@@ -131,9 +131,12 @@ public:
     // dropped, CDATA sections become text and adjacent text merges into one
     // node; comments and processing instructions inside the document element
     // are kept, those outside it are dropped. Neither parsing nor destroying
-    // the tree recurses per level. Throws EDOMParseError,
-    // EDOMDoctypeForbidden or EDOMDepthExceeded (the last two only as the
-    // options ask).
+    // the tree recurses per level. Throws EDOMParseError for text that is
+    // not well-formed; EDOMDoctypeForbidden, EDOMDepthExceeded and the
+    // budget failures (EDOMElementLimitExceeded, EDOMAttributeLimitExceeded,
+    // EDOMElementAttributeLimitExceeded, EDOMNamespaceLimitExceeded,
+    // EDOMMarkupLimitExceeded) only as the options ask (xml/XMLParser.h);
+    // std::bad_alloc when memory runs out.
     static std::unique_ptr<Document> Parse(std::string_view bytes, const ParseOptions& options = {});
 
     Node* DocumentElement() const noexcept { return m_root.get(); }

@@ -28,6 +28,10 @@ TEST(Cp1252, FrenchTextLeavesAsWindows1252AndComesBack) {
     EXPECT_EQ(base::Utf8ToCp1252("日本"), "??");
     EXPECT_EQ(base::Utf8ToCp1252("a\xC3"), "a?");
     EXPECT_EQ(base::Utf8ToCp1252("\xC0\xAF"), "??");  // overlong "/"
+    // The surrogates U+D800 and U+DFFF are malformed, each byte a '?'; their
+    // neighbours U+D7FF and U+E000 are characters, outside the code page.
+    EXPECT_EQ(base::Utf8ToCp1252("\xED\xA0\x80|\xED\xBF\xBF"), "???|???");
+    EXPECT_EQ(base::Utf8ToCp1252("\xED\x9F\xBF|\xEE\x80\x80"), "?|?");
     // Every byte is valid 8-bit text: 0x81 maps to U+0081.
     EXPECT_EQ(base::Cp1252ToUtf8("\x81"), "\xC2\x81");
     EXPECT_EQ(base::Utf8ToCp1252("\xC2\x81"), "\x81");

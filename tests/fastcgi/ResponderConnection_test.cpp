@@ -61,6 +61,30 @@ std::string Transcript(fastcgi::ResponderConnection& connection, std::string_vie
     return transcript;
 }
 
+// A length below 128 takes one byte; from 128 on, four, the high bit set.
+TEST(NameValuePairs, LengthsAtTheEdgeOfEachFormReadBackAsWritten) {
+    const struct {
+        std::size_t length;
+        std::string_view encoded;
+    } cases[] = {
+        {0, std::string_view("\x00", 1)},
+        {127, "\x7F"},
+        {128, std::string_view("\x80\x00\x00\x80", 4)},
+        {65535, std::string_view("\x80\x00\xFF\xFF", 4)},
+        {65536, std::string_view("\x80\x01\x00\x00", 4)},
+    };
+    for (const auto& c : cases) {
+        const std::string text(c.length, 'n');
+        std::string bytes;
+        fastcgi::AppendNameValue(bytes, text, "v");
+        EXPECT_EQ(bytes.substr(0, c.encoded.size()), c.encoded) << c.length;
+        fastcgi::AppendNameValue(bytes, "n", text);
+        fastcgi::NameValuePairs pairs;
+        ASSERT_TRUE(fastcgi::ParseNameValuePairs(bytes, pairs)) << c.length;
+        EXPECT_EQ(pairs, (fastcgi::NameValuePairs{{text, "v"}, {"n", text}})) << c.length;
+    }
+}
+
 // Records are read where they arrive when nothing waits, and kept when
 // they are cut: every way of cutting the same bytes reads the same
 // requests, pipelined ones included, and writes the same records.

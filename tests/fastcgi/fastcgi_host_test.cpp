@@ -237,11 +237,41 @@ TEST(FastCgiResponder, RecycledWorkersAreReplacedWithoutALostRequest) {
     EXPECT_EQ(instance.Stderr(), "");
 }
 
+// The worker of the first request stays for the second and is replaced
+// right after it, not a request later.
+TEST(FastCgiResponder, AWorkerIsReplacedRightAfterItsShare) {
+    const Kind page = MixedKinds()[0];
+    const std::string expected = RunCgi(page.env).Stdout;
+    FastCgiInstance instance(HELLO_CGI_PATH, {{"HELLO_FASTCGI_MAX_REQUESTS", "2"}}, false, /*workers=*/1);
+    // The one worker, once it is there and is not `old`; empty after 5 s.
+    auto worker = [&](const std::string& old) {
+        for (int i = 0; i < 500; ++i) {
+            const std::vector<std::string> now = Workers(instance.Pid());
+            if (now.size() == 1 && now[0] != old) return now[0];
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return std::string();
+    };
+    const std::string first = worker({});
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(FastCgiRequest(instance.Address(), page.env).Stdout, expected);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(Workers(instance.Pid()), std::vector<std::string>{first}) << "replaced after one request";
+    EXPECT_EQ(FastCgiRequest(instance.Address(), page.env).Stdout, expected);
+    EXPECT_FALSE(worker(first).empty()) << "not replaced after two requests";
+    EXPECT_EQ(FastCgiRequest(instance.Address(), page.env).Stdout, expected);
+    EXPECT_EQ(instance.Stop(), 0);
+    EXPECT_EQ(instance.Stderr(), "");
+}
+
 TEST(FastCgiResponder, ServesTheListeningSocketItIsGivenAsStandardInput) {
     const Kind sayHello = MixedKinds()[8];
     const std::string expected = RunCgi(sayHello.env, sayHello.body).Stdout;
     FastCgiInstance instance(HELLO_CGI_PATH, {}, /*onStandardInput=*/true);
     EXPECT_EQ(FastCgiRequest(instance.Address(), sayHello.env, sayHello.body).Stdout, expected);
+    // The web server or spawner that handed over the socket runs as many
+    // processes as it wants: one worker each.
+    EXPECT_EQ(Workers(instance.Pid()).size(), 1u);
     EXPECT_EQ(instance.Stop(), 0);
 }
 

@@ -565,8 +565,9 @@ void ExpectRefused(const std::vector<std::string>& arguments, const std::string&
 }
 
 TEST(FastCgiService, OnlyAddressesWrittenOutInFullAreTaken) {
-    for (const char* address : {"127.0.0.1:84884", "127.0.0.1:0", "127.0.0.1:", ":8080", "*:8080", "localhost:1",
-                                "[::1]", "[::1]:99999", "hello.sock", "1.2.3:80", "127.0.0.1:+80", "[nowhere]:80"})
+    for (const char* address :
+         {"127.0.0.1:84884", "127.0.0.1:65536", "127.0.0.1:0", "127.0.0.1:", ":8080", "*:8080", "localhost:1", "[::1]",
+          "[::1]:99999", "hello.sock", "1.2.3:80", "127.0.0.1:+80", "[nowhere]:80"})
         ExpectRefused({"--fastcgi", address}, address);
     ExpectRefused({"--fastcgi", "127.0.0.1:1", "--workers", "0"}, "0");
     ExpectRefused({"--fastcgi", "/tmp/x.sock", "--socket-mode", "0999"}, "0999");
@@ -657,12 +658,14 @@ TEST(FastCgiService, BadSettingsAndOptionsAreRefusedAtStart) {
 }
 
 TEST(FastCgiService, ListensOnIpv4AndIpv6LoopbackAddresses) {
-    for (std::string host : {"127.0.0.1", "[::1]"}) {
-        const std::string address = host + ":" + std::to_string(FreePort());
+    // A free port of each family, and the largest port; the last two may be
+    // out of reach here (no IPv6 loopback, the port held by another program).
+    const std::string ipv4 = "127.0.0.1:" + std::to_string(FreePort());
+    for (std::string address : {ipv4, "[::1]:" + std::to_string(FreePort()), std::string("127.0.0.1:65535")}) {
         Service service({"--fastcgi", address, "--workers", "1"});
         CgiResult r = FastCgiRequest(address, Wsdl(), {}, 10.0);
-        if (host == "[::1]" && r.ExitCode != 0 && service.Stderr().find("Impossible") != std::string::npos) {
-            std::cerr << "no IPv6 loopback here: " << service.Stderr();
+        if (address != ipv4 && r.ExitCode != 0 && service.Stderr().find("Impossible") != std::string::npos) {
+            std::cerr << "cannot listen on " << address << " here: " << service.Stderr();
             continue;
         }
         EXPECT_EQ(r.Stdout, WsdlAnswer()) << address;

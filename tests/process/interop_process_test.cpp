@@ -129,8 +129,9 @@ const Case kCases[] = {
      ConverterFault("Requête SOAP incorrecte : '2147483648' n'est pas une valeur xsd:int correcte"), true},
     {"IntegerNotANumber", "echoInteger", "<inputInteger>12abc</inputInteger>", "",
      ConverterFault("Requête SOAP incorrecte : '12abc' n'est pas une valeur xsd:int correcte"), true},
-    // A parameter the envelope does not carry reads as its type's empty value.
-    {"IntegerAbsent", "echoInteger", "", "", Scalar("int", "0")},
+    // A parameter that must have a value and has none is no zero.
+    {"IntegerAbsent", "echoInteger", "", "",
+     ConverterFault("Requête SOAP incorrecte : le paramètre 'inputInteger' est absent ou nil"), true},
     {"FloatInfinity", "echoFloat", "<inputFloat>INF</inputFloat>", "", Scalar("float", "INF")},
     {"FloatMinusInfinity", "echoFloat", "<inputFloat>-INF</inputFloat>", "", Scalar("float", "-INF")},
     {"FloatNaN", "echoFloat", "<inputFloat>NaN</inputFloat>", "", Scalar("float", "NaN")},
@@ -140,9 +141,24 @@ const Case kCases[] = {
     {"FloatShortest", "echoFloat", "<inputFloat>0.100000001490116</inputFloat>", "", Scalar("float", "0.1")},
     {"FloatBeyondRange", "echoFloat", "<inputFloat>1e39</inputFloat>", "",
      ConverterFault("Requête SOAP incorrecte : '1e39' n'est pas une valeur xsd:float correcte"), true},
+    // Too small to be told from zero is outside the range as much as too
+    // large is: neither becomes a value the client did not send.
+    {"FloatBelowRange", "echoFloat", "<inputFloat>1e-400</inputFloat>", "",
+     ConverterFault("Requête SOAP incorrecte : '1e-400' n'est pas une valeur xsd:float correcte"), true},
+    {"FloatBelowTheSmallestSubnormal", "echoFloat", "<inputFloat>-1e-46</inputFloat>", "",
+     ConverterFault("Requête SOAP incorrecte : '-1e-46' n'est pas une valeur xsd:float correcte"), true},
+    {"FloatZeroWithAnExponent", "echoFloat", "<inputFloat>0e-400</inputFloat>", "", Scalar("float", "0")},
     {"FloatSmallLetters", "echoFloat", "<inputFloat>-inf</inputFloat>", "", Scalar("float", "-INF")},
     {"FloatComma", "echoFloat", "<inputFloat>1,5</inputFloat>", "",
      ConverterFault("Requête SOAP incorrecte : '1,5' n'est pas une valeur xsd:float correcte"), true},
+    // The fault shows what was sent, characters beyond any 8-bit code page included.
+    {"IntegerOutsideEveryCodePage", "echoInteger", "<inputInteger>\xC5\x9D\xE2\x82\xAC\xF0\x9F\x98\x80</inputInteger>",
+     "",
+     ConverterFault(
+         "Requête SOAP incorrecte : '\xC5\x9D\xE2\x82\xAC\xF0\x9F\x98\x80' n'est pas une valeur xsd:int correcte"),
+     true},
+    {"ArrayTypeOutsideEveryCodePage", "echoIntegerArray", "<inputIntegerArray enc:arrayType=\"xsd:int[\xC5\x9D]\"/>",
+     "", ConverterFault("Requête SOAP incorrecte : arrayType 'xsd:int[\xC5\x9D]' incorrect"), true},
     {"BooleanOne", "echoBoolean", "<inputBoolean>1</inputBoolean>", "", Scalar("boolean", "true")},
     {"BooleanZero", "echoBoolean", "<inputBoolean>0</inputBoolean>", "", Scalar("boolean", "false")},
     {"BooleanFalse", "echoBoolean", "<inputBoolean>false</inputBoolean>", "", Scalar("boolean", "false")},
@@ -243,6 +259,132 @@ const Case kCases[] = {
     {"ReferenceThatLeadsBack", "echoStruct", "<inputStruct href=\"#r\"/>", "<ref id=\"r\" href=\"#r\"/>",
      ConverterFault("Requête SOAP incorrecte : référence #r circulaire"), true},
 
+    // Values that must be sent: a missing, misnamed or nil one is refused,
+    // whatever its type, unless it is a string (an empty one) or its C++
+    // type may be absent (the struct members, the out parameters).
+    {"IntegerNil", "echoInteger", "<inputInteger xsi:nil=\"true\"/>", "",
+     ConverterFault("Requête SOAP incorrecte : le paramètre 'inputInteger' est absent ou nil"), true},
+    {"IntegerMisnamed", "echoInteger", "<inputInt>1</inputInt>", "",
+     ConverterFault("Requête SOAP incorrecte : le paramètre 'inputInteger' est absent ou nil"), true},
+    {"FloatNil", "echoFloat", "<inputFloat xsi:nil=\"1\"/>", "",
+     ConverterFault("Requête SOAP incorrecte : le paramètre 'inputFloat' est absent ou nil"), true},
+    {"BooleanAbsent", "echoBoolean", "", "",
+     ConverterFault("Requête SOAP incorrecte : le paramètre 'inputBoolean' est absent ou nil"), true},
+    {"DateAbsent", "echoDate", "", "",
+     ConverterFault("Requête SOAP incorrecte : le paramètre 'inputDate' est absent ou nil"), true},
+    {"DecimalNil", "echoDecimal", "<inputDecimal xsi:nil=\"true\"/>", "",
+     ConverterFault("Requête SOAP incorrecte : le paramètre 'inputDecimal' est absent ou nil"), true},
+    {"Base64Nil", "echoBase64", "<inputBase64 xsi:nil=\"true\"/>", "",
+     ConverterFault("Requête SOAP incorrecte : le paramètre 'inputBase64' est absent ou nil"), true},
+    {"StructNil", "echoStruct", "<inputStruct xsi:nil=\"true\"/>", "",
+     ConverterFault("Requête SOAP incorrecte : le paramètre 'inputStruct' est absent ou nil"), true},
+    {"StructArrayAbsent", "echoStructArray", "", "",
+     ConverterFault("Requête SOAP incorrecte : le paramètre 'inputStructArray' est absent ou nil"), true},
+    {"StringArrayNil", "echoStringArray", "<inputStringArray xsi:nil=\"true\"/>", "",
+     ConverterFault("Requête SOAP incorrecte : le paramètre 'inputStringArray' est absent ou nil"), true},
+    {"OneOfSeveralAbsent", "echoSimpleTypesAsStruct", "<inputString>s</inputString><inputFloat>1</inputFloat>", "",
+     ConverterFault("Requête SOAP incorrecte : le paramètre 'inputInteger' est absent ou nil"), true},
+    {"IntegerArrayWithANilItem", "echoIntegerArray",
+     "<inputIntegerArray enc:arrayType=\"xsd:int[2]\"><i>1</i><i xsi:nil=\"true\"/></inputIntegerArray>", "",
+     ConverterFault("Requête SOAP incorrecte : un élément du tableau 'ArrayOfint' est absent ou nil"), true},
+    {"StringAbsentIsEmpty", "echoString", "", "", "<return xsi:type=\"xsd:string\"/>"},
+    {"StringNilIsEmpty", "echoString", "<inputString xsi:nil=\"true\"/>", "", "<return xsi:type=\"xsd:string\"/>"},
+
+    // A simple value is text: markup inside it is refused, not dropped; an
+    // array or an object holds elements, not text.
+    {"StringWithMarkup", "echoString", "<inputString>ab<b>c</b>de</inputString>", "",
+     ConverterFault("Requête SOAP incorrecte : la valeur simple 'inputString' contient des éléments"), true},
+    {"StringArrayAsText", "echoStringArray", "<inputStringArray>abc</inputStringArray>", "",
+     ConverterFault("Requête SOAP incorrecte : la valeur 'inputStringArray' contient du texte hors de ses éléments"),
+     true},
+    {"StringArrayItemWithElements", "echoStringArray",
+     "<inputStringArray enc:arrayType=\"xsd:string[1]\"><i><j>x</j></i></inputStringArray>", "",
+     ConverterFault("Requête SOAP incorrecte : la valeur simple 'i' contient des éléments"), true},
+    {"StructAsText", "echoStruct", "<inputStruct>abc</inputStruct>", "",
+     ConverterFault("Requête SOAP incorrecte : la valeur 'inputStruct' contient du texte hors de ses éléments"), true},
+
+    // The declared shape of every array, strings included: sizes checked,
+    // partly sent and sparse arrays placed where their offset and positions
+    // say (the items not sent are nil, so empty strings).
+    {"StringArrayWithAnOffset", "echoStringArray",
+     "<inputStringArray enc:arrayType=\"xsd:string[3]\" enc:offset=\"[1]\"><i>a</i><i>b</i></inputStringArray>", "",
+     "<return xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:string[3]\"><item/><item>a</item><item>b</item>"
+     "</return>"},
+    {"SparseStringArray", "echoStringArray",
+     "<inputStringArray enc:arrayType=\"xsd:string[4]\"><i enc:position=\"[3]\">a</i><i enc:position=\"[1]\">b</i>"
+     "</inputStringArray>",
+     "",
+     "<return xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:string[4]\"><item/><item>b</item><item/>"
+     "<item>a</item></return>"},
+    {"SparseTwoDimensions", "echo2DStringArray",
+     "<input2DStringArray enc:arrayType=\"xsd:string[2,2]\"><i enc:position=\"[1,1]\">d</i>"
+     "<i enc:position=\"[0,0]\">a</i></input2DStringArray>",
+     "",
+     "<return xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:string[2,2]\">" +
+         Items("string", {"a", "", "", "d"}) + "</return>"},
+    {"StringArrayShorterThanDeclared", "echoStringArray",
+     "<inputStringArray enc:arrayType=\"xsd:string[2]\"><i>a</i></inputStringArray>", "",
+     ConverterFault("Requête SOAP incorrecte : le nombre d'éléments du tableau ne correspond pas à sa taille déclarée"),
+     true},
+    {"StringArrayOfTwoDimensions", "echoStringArray",
+     "<inputStringArray enc:arrayType=\"xsd:string[1,1]\"><i>a</i></inputStringArray>", "",
+     ConverterFault("Requête SOAP incorrecte : le nombre d'éléments du tableau ne correspond pas à sa taille déclarée"),
+     true},
+    {"StringArrayOfNegativeSize", "echoStringArray",
+     "<inputStringArray enc:arrayType=\"xsd:string[-1]\"><i>a</i></inputStringArray>", "",
+     ConverterFault("Requête SOAP incorrecte : arrayType 'xsd:string[-1]' incorrect"), true},
+    {"PositionOutsideTheArray", "echoStringArray",
+     "<inputStringArray enc:arrayType=\"xsd:string[2]\"><i enc:position=\"[2]\">a</i></inputStringArray>", "",
+     ConverterFault("Requête SOAP incorrecte : position '[2]' incorrecte"), true},
+    {"OffsetPastTheEnd", "echoStringArray",
+     "<inputStringArray enc:arrayType=\"xsd:string[2]\" enc:offset=\"[1]\"><i>a</i><i>b</i></inputStringArray>", "",
+     ConverterFault("Requête SOAP incorrecte : le nombre d'éléments du tableau ne correspond pas à sa taille déclarée"),
+     true},
+    {"PositionGivenTwice", "echoStringArray",
+     "<inputStringArray enc:arrayType=\"xsd:string[2]\"><i enc:position=\"[0]\">a</i><i enc:position=\"[0]\">b</i>"
+     "</inputStringArray>",
+     "", ConverterFault("Requête SOAP incorrecte : deux éléments du tableau à la position 0"), true},
+    {"OffsetWithoutASize", "echoStringArray",
+     "<inputStringArray enc:arrayType=\"xsd:string[]\" enc:offset=\"[1]\"><i>a</i></inputStringArray>", "",
+     ConverterFault("Requête SOAP incorrecte : un tableau transmis en partie sans arrayType qui en donne la taille"),
+     true},
+    {"SparseIntegerArrayWithAGap", "echoIntegerArray",
+     "<inputIntegerArray enc:arrayType=\"xsd:int[2]\"><i enc:position=\"[1]\">5</i></inputIntegerArray>", "",
+     ConverterFault("Requête SOAP incorrecte : un élément du tableau 'ArrayOfint' est absent ou nil"), true},
+    {"SparseArrayOfAHugeDeclaredSize", "echoStringArray",
+     "<inputStringArray enc:arrayType=\"xsd:string[100000000]\"><i enc:position=\"[5]\">a</i></inputStringArray>", "",
+     ConverterFault("Requête SOAP incorrecte : plus de 131072 valeurs"), true},
+
+    // References and types that cannot be read as one value of the type.
+    {"IdGivenTwice", "echoString", "<inputString href=\"#a\"/>", "<x id=\"a\">1</x><x id=\"a\">2</x>",
+     ConverterFault("Requête SOAP incorrecte : identifiant a donné deux fois"), true},
+    {"ItemThatIsItsArray", "echoStringArray", "<inputStringArray href=\"#arr\"/>",
+     "<x id=\"arr\" enc:arrayType=\"xsd:string[1]\"><i href=\"#arr\"/></x>",
+     ConverterFault("Requête SOAP incorrecte : valeur qui se contient elle-même"), true},
+    {"TypeThatContradicts", "echoInteger", "<inputInteger xsi:type=\"xsd:string\">1</inputInteger>", "",
+     ConverterFault(
+         "Requête SOAP incorrecte : la valeur 'inputInteger' de type 'xsd:string' n'est pas du type attendu"),
+     true},
+    {"TypeOfAnotherStruct", "echoStruct",
+     "<inputStruct xsi:type=\"s:SOAPStructStruct\">" + SentStruct("x", "1", "1") + "</inputStruct>", "",
+     ConverterFault(
+         "Requête SOAP incorrecte : la valeur 'inputStruct' de type 's:SOAPStructStruct' n'est pas du type attendu"),
+     true},
+    {"TypeOfTheReferredValue", "echoInteger", "<inputInteger href=\"#v\"/>",
+     "<v id=\"v\" xsi:type=\"xsd:boolean\">1</v>",
+     ConverterFault("Requête SOAP incorrecte : la valeur 'v' de type 'xsd:boolean' n'est pas du type attendu"), true},
+    {"TypeWithAPrefixBoundNowhere", "echoInteger", "<inputInteger xsi:type=\"q:int\">1</inputInteger>", "",
+     ConverterFault("Requête SOAP incorrecte : le préfixe du type 'q:int' n'est pas déclaré"), true},
+    {"ItemTypeThatContradicts", "echoFloatArray",
+     "<inputFloatArray enc:arrayType=\"xsd:float[1]\"><i xsi:type=\"xsd:dateTime\">1</i></inputFloatArray>", "",
+     ConverterFault("Requête SOAP incorrecte : la valeur 'i' de type 'xsd:dateTime' n'est pas du type attendu"), true},
+    {"IntegerTypeForAFloat", "echoFloat", "<inputFloat xsi:type=\"xsd:int\">3</inputFloat>", "", Scalar("float", "3")},
+    {"EncodingTypeForBase64", "echoBase64", "<inputBase64 xsi:type=\"enc:base64\">QQ==</inputBase64>", "",
+     Scalar("base64Binary", "QQ==")},
+    {"TypeInADefaultNamespace", "echoString",
+     "<inputString xmlns:t=\"http://www.w3.org/2001/XMLSchema\" xsi:type=\"t:string\">x</inputString>", "",
+     Scalar("string", "x")},
+
     // Group B.
     {"StructAsSimpleTypes", "echoStructAsSimpleTypes", "<inputStruct href=\"#a\"/>",
      "<s:SOAPStruct id=\"a\">" + SentStruct("&lt;x&gt;", "-1", "INF") + "</s:SOAPStruct>",
@@ -317,6 +459,72 @@ TEST(InteropStructArray, AHundredStructsComeBackInOrder) {
     EXPECT_EQ(result.Stdout, Answer(Response("echoStructArray", "<return xsi:type=\"SOAP-ENC:Array\"" + kNs2 +
                                                                     " SOAP-ENC:arrayType=\"NS2:SOAPStruct[100]\">" +
                                                                     refs + "</return>" + expected)));
+}
+
+// One string that a hundred thousand references share expands, item by
+// item, into far more than the body: the copies made are counted as they
+// are made, and the request is refused before they take the memory.
+TEST(InteropExpansion, SharedValuesAreBoundedAsTheyAreCopied) {
+    std::string items;
+    for (int i = 0; i < 9990; ++i) items += "<i href=\"#s\"/>";
+    const std::string body = Request(
+        "echoStringArray", "<inputStringArray enc:arrayType=\"xsd:string[9990]\">" + items + "</inputStringArray>",
+        "<x id=\"s\">" + std::string(10000, 'x') + "</x>");
+    ASSERT_LT(body.size(), 200000u);
+    const testsupport::CgiResult result = Call(body);
+    EXPECT_EQ(result.Stdout,
+              Answer(ConverterFault("Requête SOAP incorrecte : des valeurs de plus de 16777216 octets en tout"), true));
+    if (!testsupport::ThroughFastCgi()) {
+#ifdef __SANITIZE_ADDRESS__
+        const long bound = 512 << 10;  // the sanitizer's own shadow and quarantine
+#else
+        const long bound = 64 << 10;
+#endif
+        EXPECT_LT(result.PeakMemoryKiB, bound);
+    }
+}
+
+// A client of wide use types its values with "xsd:" in envelopes that bind
+// the schema to another prefix: the usual prefixes mean what they always do.
+TEST(InteropTypes, TheUsualSchemaPrefixReadsUnbound) {
+    const std::string body =
+        "<?xml version=\"1.0\"?><soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\""
+        " xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
+        "<soap:Body><m:echoInteger xmlns:m=\"http://soapinterop.org/\"><inputInteger xsi:type=\"xsd:int\">7"
+        "</inputInteger></m:echoInteger></soap:Body></soap:Envelope>";
+    EXPECT_EQ(Call(body).Stdout, Answer(Response("echoInteger", Scalar("int", "7"))));
+}
+
+// A value that refers to the call's own element would hold the call.
+TEST(InteropReferences, AValueThatIsTheCallIsRefused) {
+    const std::string body = kRequestStart +
+                             "<m:echoString id=\"op\" xmlns:m=\"http://soapinterop.org/\"><inputString href=\"#op\"/>"
+                             "</m:echoString></soap:Body></soap:Envelope>";
+    EXPECT_EQ(Call(body).Stdout,
+              Answer(ConverterFault("Requête SOAP incorrecte : valeur qui se contient elle-même"), true));
+}
+
+// The element budget follows the body limit: an array of 2,500 typed
+// structs, under half of the default 1 MiB, is read whole.
+TEST(InteropStructArray, TwoThousandFiveHundredTypedStructsAreRead) {
+    std::string items, expected, refs;
+    for (int i = 0; i < 2500; ++i) {
+        const std::string n = std::to_string(i);
+        items += "<item xsi:type=\"s:SOAPStruct\"><varString xsi:type=\"xsd:string\">s" + n +
+                 "</varString><varInt xsi:type=\"xsd:int\">" + n + "</varInt><varFloat xsi:type=\"xsd:float\">" + n +
+                 ".5</varFloat></item>";
+        expected += Struct(i + 1, "s" + n, n, n + ".5");
+        refs += "<item href=\"#" + std::to_string(i + 1) + "\"/>";
+    }
+    const std::string body =
+        Request("echoStructArray", "<inputStructArray xsi:type=\"enc:Array\" enc:arrayType=\"s:SOAPStruct[2500]\">" +
+                                       items + "</inputStructArray>");
+    ASSERT_GT(body.size(), 400000u);
+    ASSERT_LT(body.size(), 1u << 20);
+    EXPECT_EQ(Call(body).Stdout,
+              Answer(Response("echoStructArray", "<return xsi:type=\"SOAP-ENC:Array\"" + kNs2 +
+                                                     " SOAP-ENC:arrayType=\"NS2:SOAPStruct[2500]\">" + refs +
+                                                     "</return>" + expected)));
 }
 
 }  // namespace

@@ -257,15 +257,17 @@ const HostileCase kHostileCases[] = {
      kSayHello,
      {{"CONTENT_LENGTH", "1048576"}},
      Http(k500, FixedFault("Erreur de lecture du flux"))},
-    // Budgets: each at its bound is read, one more is refused.
+    // Budgets: each at its bound is read, one more is refused. The element
+    // and attribute budgets follow the body limit: one of each for every 16
+    // bytes of it.
     {"ElementsAtTheBudget",
-     Envelope(Body("<NS1:SayHello xmlns:NS1=\"urn:HelloIntf-IHello\">" + Repeat("<e/>", 9997) + "</NS1:SayHello>")),
+     Envelope(Body("<NS1:SayHello xmlns:NS1=\"urn:HelloIntf-IHello\">" + Repeat("<e/>", 65533) + "</NS1:SayHello>")),
      {},
      kHello},
     {"ElementsOverTheBudget",
-     Envelope(Body("<NS1:SayHello xmlns:NS1=\"urn:HelloIntf-IHello\">" + Repeat("<e/>", 9998) + "</NS1:SayHello>")),
+     Envelope(Body("<NS1:SayHello xmlns:NS1=\"urn:HelloIntf-IHello\">" + Repeat("<e/>", 65534) + "</NS1:SayHello>")),
      {},
-     Http(k500, ServerFault("Requête SOAP incorrecte : plus de 10000 éléments"))},
+     Http(k500, ServerFault("Requête SOAP incorrecte : plus de 65536 éléments"))},
     {"AttributesOnOneElementAtTheBudget",
      Envelope(Body("<NS1:SayHello xmlns:NS1=\"urn:HelloIntf-IHello\"><e" + Attributes(100) + "/></NS1:SayHello>")),
      {},
@@ -275,10 +277,10 @@ const HostileCase kHostileCases[] = {
      {},
      Http(k500, ServerFault("Requête SOAP incorrecte : plus de 100 attributs sur un même élément"))},
     {"AttributesOverTheBudget",
-     Envelope(Body("<NS1:SayHello xmlns:NS1=\"urn:HelloIntf-IHello\">" + Repeat("<e" + Attributes(100) + "/>", 101) +
+     Envelope(Body("<NS1:SayHello xmlns:NS1=\"urn:HelloIntf-IHello\">" + Repeat("<e" + Attributes(100) + "/>", 656) +
                    "</NS1:SayHello>")),
      {},
-     Http(k500, ServerFault("Requête SOAP incorrecte : plus de 10000 attributs"))},
+     Http(k500, ServerFault("Requête SOAP incorrecte : plus de 65536 attributs"))},
     {"NamespaceDeclarationsOverTheBudget",
      Envelope(Body("<NS1:SayHello xmlns:NS1=\"urn:HelloIntf-IHello\">" +
                    Repeat("<e xmlns:p=\"urn:p\" xmlns:q=\"urn:q\"/>", 5000) + "</NS1:SayHello>")),
@@ -437,6 +439,17 @@ const EdgeCase kEdgeCases[] = {
     {"MustUnderstandWithoutNamespace",
      Envelope("<SOAP-ENV:Header><Auth mustUnderstand=\"1\"/></SOAP-ENV:Header>" + kCall), kHello},
     {"MandatoryHeaderAfterBody", Envelope(kCall + kMandatory), Http(k500, MustUnderstandFault("Auth"))},
+    // An entry addressed to another actor is not this service's to process.
+    {"MandatoryHeaderForAnotherActor",
+     Envelope("<SOAP-ENV:Header><h:Auth xmlns:h=\"urn:h\" SOAP-ENV:mustUnderstand=\"1\" "
+              "SOAP-ENV:actor=\"http://example.org/gateway\"/></SOAP-ENV:Header>" +
+              kCall),
+     kHello},
+    {"MandatoryHeaderForTheNextActor",
+     Envelope("<SOAP-ENV:Header><h:Auth xmlns:h=\"urn:h\" SOAP-ENV:mustUnderstand=\"1\" "
+              "SOAP-ENV:actor=\"http://schemas.xmlsoap.org/soap/actor/next\"/></SOAP-ENV:Header>" +
+              kCall),
+     Http(k500, MustUnderstandFault("Auth"))},
 
     // encodingStyle.
     {"EncodingStyleOnBodyNotTested",

@@ -109,31 +109,27 @@ TEST(ReadPortListFile, AnOversizedFileIsCutAtALineBreak) {
 TEST(SectionPorts, ReadingRules) {
     struct Case {
         std::string Name, Text, Section;
-        std::vector<std::string> Names, Addresses;
+        TPortList Ports;
     } cases[] = {
-        {"sections of one name count as one", "[A]\nx=1\n[B]\ny=2\n[a]\nz=3\n", "A", {"x", "z"}, {"1", "3"}},
-        {"a lone bracket is a line, not a section", "[A]\n[\nx=1\n", "A", {"", "x"}, {"", "1"}},
-        {"empty brackets name the empty section", "[]\nx=1\n", "", {"x"}, {"1"}},
-        {"value keeps its inner equals signs", "[A]\nx = a=b \n", "A", {"x"}, {"a=b"}},
-        {"byte-order mark and UTF-8", "\xEF\xBB\xBF[A]\nx=caf\xC3\xA9\n", "A", {"x"}, {"caf\xE9"}},
-        {"missing section", "[A]\nx=1\n", "B", {}, {}},
-        {"section of comments only", "[A]\n;x=1\n", "A", {}, {}},
-        {"tabs count as blanks", "\t[A]\t\n\tx\t=\t1\t\n", "A", {"x"}, {"1"}},
+        {"sections of one name count as one", "[A]\nx=1\n[B]\ny=2\n[a]\nz=3\n", "A", {{"x", "1"}, {"z", "3"}}},
+        {"a lone bracket is a line, not a section", "[A]\n[\nx=1\n", "A", {{"", ""}, {"x", "1"}}},
+        {"empty brackets name the empty section", "[]\nx=1\n", "", {{"x", "1"}}},
+        {"value keeps its inner equals signs", "[A]\nx = a=b \n", "A", {{"x", "a=b"}}},
+        {"byte-order mark and UTF-8", "\xEF\xBB\xBF[A]\nx=caf\xC3\xA9\n", "A", {{"x", "caf\xE9"}}},
+        {"missing section", "[A]\nx=1\n", "B", {}},
+        {"section of comments only", "[A]\n;x=1\n", "A", {}},
+        {"tabs count as blanks", "\t[A]\t\n\tx\t=\t1\t\n", "A", {{"x", "1"}}},
     };
-    for (const Case& c : cases) {
-        TPortList ports = SectionPorts(c.Text, c.Section);
-        EXPECT_EQ(ports.Names, c.Names) << c.Name;
-        EXPECT_EQ(ports.Addresses, c.Addresses) << c.Name;
-    }
+    for (const Case& c : cases) EXPECT_EQ(SectionPorts(c.Text, c.Section), c.Ports) << c.Name;
 }
 
 TEST(SectionPorts, ManyLinesStayLinear) {
     std::string text = "[A]\n";
     for (int i = 0; i < 200000; ++i) text += "p" + std::to_string(i % 1000) + "=v" + std::to_string(i) + "\n";
     TPortList ports = SectionPorts(text, "A");
-    ASSERT_EQ(ports.Names.size(), 200000u);
-    EXPECT_EQ(ports.Names[199999], "p999");
-    EXPECT_EQ(ports.Addresses[199999], "v999");  // the first line of that name
+    ASSERT_EQ(ports.size(), 200000u);
+    EXPECT_EQ(ports[199999].Name, "p999");
+    EXPECT_EQ(ports[199999].Address, "v999");  // the first line of that name
 }
 
 }  // namespace

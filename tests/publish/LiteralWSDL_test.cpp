@@ -30,7 +30,7 @@ const soap::InterfaceDescription kShapesDescription{
 TEST(LiteralWSDL, VarAndOutParametersAndSeveralPorts) {
     soap::InvRegistry().AddInterfaceEntry(kShapesDescription);
     const std::string document = publish::BuildLiteralWSDLDocument(
-        kShapesDescription, "urn:t", {"http://a/soap/literal/IShapes", "http://b/x"}, {"One", "Two"});
+        kShapesDescription, "urn:t", {{"One", "http://a/soap/literal/IShapes"}, {"Two", "http://b/x"}});
     testsupport::ExpectSameTree(R"(<?xml version="1.0"?>
 <definitions xmlns="http://schemas.xmlsoap.org/wsdl/" xmlns:xs="http://www.w3.org/2001/XMLSchema" name="IShapesservice"
     targetNamespace="urn:t" xmlns:tns="urn:t" xmlns:soap="http://schemas.xmlsoap.org/wsdl/soap/" xmlns:ns1="urn:ShapesIntf-IShapes">

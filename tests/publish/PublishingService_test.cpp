@@ -69,7 +69,8 @@ TEST_F(Registered, PublishedListMovesIWSDLPublishLastAndSkipsClasslessEntries) {
 // The four operations called as the invoker calls them: through the
 // type description's thunks on the interface the object answers.
 TEST_F(Registered, OperationsThroughTheirThunks) {
-    soap::InvokablePtr object = soap::InvRegistry().NewInvocationObject(publish::TWSDLPublish::Record(), {});
+    std::unique_ptr<soap::TInvokableClass> object =
+        soap::InvRegistry().NewInvocationObject(publish::TWSDLPublish::Record(), {});
     ASSERT_TRUE(object);
     const auto& methods = publish::IWSDLPublish::Description().Methods;
     ASSERT_EQ(methods.size(), 4u);
@@ -77,7 +78,7 @@ TEST_F(Registered, OperationsThroughTheirThunks) {
         soap::TInvContext context;
         context.SetArgCount(args.size());
         for (std::size_t i = 0; i < args.size(); ++i) context.Arg(i) = args[i];
-        EXPECT_TRUE(methods[index].Invoke(*object, publish::TWSDLPublish::Record(), context));
+        EXPECT_TRUE(methods[index].Invoke(*object, context));
         return context.Result();
     };
 
@@ -148,16 +149,14 @@ TEST_F(Registered, OperationsThroughTheirThunks) {
 TEST_F(Registered, MissingArgumentsReadAsEmpty) {
     publish::TWSDLPublish object;
     soap::TInvContext context;
-    EXPECT_TRUE(
-        publish::IWSDLPublish::Description().Methods[1].Invoke(object, publish::TWSDLPublish::Record(), context));
+    EXPECT_TRUE(publish::IWSDLPublish::Description().Methods[1].Invoke(object, context));
     EXPECT_EQ(std::get<std::string>(context.Result()), "");
 }
 
 TEST_F(Registered, PublisherObjectsCarryTheirPorts) {
     publish::TWSDLPublish object;
     object.TargetNamespace = "http://t/";
-    object.PortNames = {"A", "B"};
-    object.PortAddresses = {"http://a/", "http://b/"};
+    object.Ports = {{"A", "http://a/"}, {"B", "http://b/"}};
     auto document = xml::Document::Parse(object.GetWSDLForPortType(soap::WideString("IHELLO")));
     const xml::Node& root = *document->DocumentElement();
     EXPECT_EQ(root.FindAttribute("", "targetNamespace")->Value, "http://t/");

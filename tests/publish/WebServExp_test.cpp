@@ -91,6 +91,28 @@ const InterfaceDescription kIClassesDescription{
     },
 };
 
+// Header entries, declared faults, a class that extends another and an
+// enumeration of integers.
+const soap::MemberRecord kBaseMembers[] = {{"A", &soap::kIntegerType}};
+const soap::MemberRecord kDerivedMembers[] = {{"A", &soap::kIntegerType}, {"B", &soap::kWideStringType}};
+const std::string_view kLevels[] = {"1", "2"};
+const soap::TypeRecord kBaseType{"TBase", soap::tkClass, nullptr, "WebServExpTest", kBaseMembers};
+const soap::TypeRecord kDerivedType{"TDerived",      soap::tkClass,           nullptr,   "WebServExpTest",
+                                    kDerivedMembers, soap::LexicalForm::Text, &kBaseType};
+const soap::TypeRecord kLevelType{
+    "TLevel", soap::tkEnumeration, nullptr, "WebServExpTest", {}, soap::LexicalForm::Int, &soap::kIntegerType, kLevels};
+const soap::HeaderDeclaration kTokenHeader{"Token", "urn:h", &soap::kWideStringType, soap::HeaderDirection::In};
+const soap::HeaderDeclaration kTraceHeader{"Trace", "urn:h", &kDerivedType, soap::HeaderDirection::InOut};
+const soap::FaultDeclaration kLevelFault{"LevelFault", "part1", "urn:f", &kLevelType};
+const InterfaceDescription kIDeclaresDescription{
+    "IDeclares",
+    "WebServExpTest",
+    soap::Guid::Parse("{0B3C1F10-0000-4000-8000-000000000005}"),
+    nullptr,
+    {{"Check", 0, soap::CallingConvention::StdCall, {}, nullptr, nullptr, {&kLevelFault}}},
+    {&kTokenHeader, &kTraceHeader},
+};
+
 class WebServExpTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -102,6 +124,7 @@ protected:
         registry.AddInterfaceEntry(kIEdgesDescription);
         registry.AddInterfaceEntry(kIEmptyDescription);
         registry.AddInterfaceEntry(kIClassesDescription);
+        registry.AddInterfaceEntry(kIDeclaresDescription);
     }
 };
 
@@ -122,7 +145,7 @@ std::string Body(const std::string& ns) {
 
 TEST_F(WebServExpTest, HelloDocument) {
     std::string actual = publish::BuildWSDLDocument(IHello::Description(), kTarget,
-                                                    {"http://h.example/cgi-bin/Hello.cgi/soap/IHello"}, {"IHelloPort"});
+                                                    {{"IHelloPort", "http://h.example/cgi-bin/Hello.cgi/soap/IHello"}});
     std::string expected = "<?xml version=\"1.0\"?>" + Root("IHelloservice") + R"(
   <message name="SayHello0Request"/>
   <message name="SayHello0Response"><part name="return" type="xs:string"/></message>
@@ -153,7 +176,7 @@ TEST_F(WebServExpTest, HelloDocument) {
 
 TEST_F(WebServExpTest, WrittenIndentedAsUtf8) {
     std::string text =
-        publish::BuildWSDLDocument(IHello::Description(), kTarget, {"http://h/soap/IHello"}, {"IHelloPort"});
+        publish::BuildWSDLDocument(IHello::Description(), kTarget, {{"IHelloPort", "http://h/soap/IHello"}});
     EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>", 0), 0u) << text;
     EXPECT_NE(text.find("\n  <message name=\"SayHello0Request\"/>\n"), std::string::npos) << text;
 }
@@ -203,8 +226,8 @@ std::string PublishShapeExpected(const std::string& intf) {
 }
 
 TEST_F(WebServExpTest, PublishShapedDocument) {
-    std::string actual = publish::BuildWSDLDocument(kIPublishShapeDescription, kTarget, {"http://h/soap/IPublishShape"},
-                                                    {"IPublishShapePort"});
+    std::string actual = publish::BuildWSDLDocument(kIPublishShapeDescription, kTarget,
+                                                    {{"IPublishShapePort", "http://h/soap/IPublishShape"}});
     ExpectSameTree(PublishShapeExpected("IPublishShape"), actual);
 }
 
@@ -212,12 +235,12 @@ TEST_F(WebServExpTest, PublishingServiceDocument) {
     auto found = soap::InvRegistry().InterfaceByName("", "IWSDLPublish");
     ASSERT_NE(found.Info, nullptr);
     std::string actual =
-        publish::BuildWSDLDocument(*found.Info, kTarget, {"http://h/soap/IWSDLPublish"}, {"IWSDLPublishPort"});
+        publish::BuildWSDLDocument(*found.Info, kTarget, {{"IWSDLPublishPort", "http://h/soap/IWSDLPublish"}});
     ExpectSameTree(PublishShapeExpected("IWSDLPublish"), actual);
 }
 
 TEST_F(WebServExpTest, MessagesFollowParameterPassingAndPosition) {
-    std::string actual = publish::BuildWSDLDocument(kIEdgesDescription, kTarget, {}, {});
+    std::string actual = publish::BuildWSDLDocument(kIEdgesDescription, kTarget, {});
     std::string body = Body("urn:WebServExpTest-IEdges");
     auto bindingOp = [&](const std::string& m) {
         return "<operation name=\"" + m + "\"><soap:operation soapAction=\"urn:WebServExpTest-IEdges#" + m +
@@ -254,32 +277,28 @@ TEST_F(WebServExpTest, MessagesFollowParameterPassingAndPosition) {
 
 struct PortsCase {
     const char* Label;
-    std::vector<std::string> Addresses;
-    std::vector<std::string> Names;
+    publish::TPortList Ports;
     const char* ExpectedPorts;
 };
 
 TEST_F(WebServExpTest, PortsInListOrder) {
     const PortsCase cases[] = {
         {"three ports",
-         {"http://a/1", "http://b/2", "http://c/3"},
-         {"A", "B", "C"},
+         {{"A", "http://a/1"}, {"B", "http://b/2"}, {"C", "http://c/3"}},
          R"(<port name="A" binding="tns:IEmptybinding"><soap:address location="http://a/1"/></port>)"
          R"(<port name="B" binding="tns:IEmptybinding"><soap:address location="http://b/2"/></port>)"
          R"(<port name="C" binding="tns:IEmptybinding"><soap:address location="http://c/3"/></port>)"},
         {"markup in names and addresses is escaped",
-         {"http://h/<b>\"&amp;'"},
-         {"<P\"&>"},
+         {{"<P\"&>", "http://h/<b>\"&amp;'"}},
          R"(<port name="&lt;P&quot;&amp;&gt;" binding="tns:IEmptybinding"><soap:address location="http://h/&lt;b&gt;&quot;&amp;amp;'"/></port>)"},
-        {"fewer names than addresses",
-         {"http://a/1", "http://b/2"},
-         {"A"},
+        {"a nameless port",
+         {{"A", "http://a/1"}, {"", "http://b/2"}},
          R"(<port name="A" binding="tns:IEmptybinding"><soap:address location="http://a/1"/></port>)"
          R"(<port name="" binding="tns:IEmptybinding"><soap:address location="http://b/2"/></port>)"},
     };
     for (const PortsCase& c : cases) {
         SCOPED_TRACE(c.Label);
-        std::string actual = publish::BuildWSDLDocument(kIEmptyDescription, kTarget, c.Addresses, c.Names);
+        std::string actual = publish::BuildWSDLDocument(kIEmptyDescription, kTarget, c.Ports);
         // An interface without methods: an empty port type and a binding
         // with only its SOAP binding element.
         std::string expected = "<?xml version=\"1.0\"?>" + Root("IEmptyservice") +
@@ -330,14 +349,14 @@ TEST_F(WebServExpTest, RootAttributesInOrder) {
         SCOPED_TRACE(std::string(c.Interface) + " target \"" + c.Target + "\"");
         auto found = soap::InvRegistry().InterfaceByName("", c.Interface);
         ASSERT_NE(found.Info, nullptr);
-        std::string text = publish::BuildWSDLDocument(*found.Info, c.Target, {"http://h/soap/X"}, {"XPort"});
+        std::string text = publish::BuildWSDLDocument(*found.Info, c.Target, {{"XPort", "http://h/soap/X"}});
         EXPECT_EQ(RootAttributeNames(text), c.Names) << text;
         EXPECT_EQ(text.find("tns:") == std::string::npos, c.Target.empty()) << text;
     }
 }
 
 TEST_F(WebServExpTest, ClassesAndArraysOfClassesGetDefinitions) {
-    std::string actual = publish::BuildWSDLDocument(kIClassesDescription, kTarget, {}, {});
+    std::string actual = publish::BuildWSDLDocument(kIClassesDescription, kTarget, {});
     auto document = xml::Document::Parse(actual);
     const xml::Node& root = *document->DocumentElement();
     const xml::Node* types = root.FirstChildElement();
@@ -361,9 +380,48 @@ TEST_F(WebServExpTest, ClassesAndArraysOfClassesGetDefinitions) {
     EXPECT_NE(actual.find("n1:arrayType=\"ns1:TThing[]\""), std::string::npos) << actual;
 }
 
+TEST_F(WebServExpTest, HeadersFaultsExtensionsAndEnumerations) {
+    const std::string actual = publish::BuildWSDLDocument(kIDeclaresDescription, kTarget, {});
+    auto document = xml::Document::Parse(actual);
+    const std::string encoded = R"(use="encoded" encodingStyle="http://schemas.xmlsoap.org/soap/encoding/")";
+    for (const std::string& expected : {
+             // The derived class lists what it adds to its base.
+             std::string(R"(<xs:complexType name="TDerived"><xs:complexContent><xs:extension base="ns1:TBase">)"
+                         R"(<xs:sequence><xs:element name="B" type="xs:string"/></xs:sequence></xs:extension>)"
+                         R"(</xs:complexContent></xs:complexType>)"),
+             std::string(R"(<xs:simpleType name="TLevel"><xs:restriction base="xs:int"><xs:enumeration value="1"/>)"
+                         R"(<xs:enumeration value="2"/></xs:restriction></xs:simpleType>)"),
+             // One message of one part per header entry described and per fault.
+             std::string(R"(<message name="Trace"><part name="Trace" type="ns1:TDerived"/></message>)"),
+             std::string(R"(<message name="LevelFault"><part name="part1" type="ns1:TLevel"/></message>)"),
+             std::string(
+                 R"(<output message="tns:Check0Response"/><fault name="LevelFault" message="tns:LevelFault"/>)"),
+             // The inbound entries of a class on the input; nothing on the
+             // output.
+             R"(<input><soap:body )" + encoded +
+                 R"( namespace="urn:WebServExpTest-IDeclares"/>)"
+                 R"(<soap:header message="tns:Trace" part="Trace" )" +
+                 encoded + R"( namespace="urn:h"/></input>)",
+             R"(<output><soap:body )" + encoded + R"( namespace="urn:WebServExpTest-IDeclares"/></output>)",
+             R"(<fault name="LevelFault"><soap:fault name="LevelFault" )" + encoded + R"( namespace="urn:f"/></fault>)",
+         }) {
+        // Compared without the indentation.
+        std::string flat;
+        for (std::size_t i = 0; i < actual.size(); ++i) {
+            if (actual[i] == '\n') {
+                while (i + 1 < actual.size() && actual[i + 1] == ' ') ++i;
+                continue;
+            }
+            flat += actual[i];
+        }
+        EXPECT_NE(flat.find(expected), std::string::npos) << expected << "\n" << actual;
+    }
+    EXPECT_EQ(actual.find("Token"), std::string::npos) << actual;
+}
+
 TEST_F(WebServExpTest, InquiryInterfaceGivesAWellFormedDocument) {
     std::string actual = publish::BuildWSDLDocument(soap::kInquireSoapDescription, kTarget,
-                                                    {"http://h/soap/InquireSoap"}, {"InquireSoapPort"});
+                                                    {{"InquireSoapPort", "http://h/soap/InquireSoap"}});
     auto document = xml::Document::Parse(actual);
     const xml::Node& root = *document->DocumentElement();
     EXPECT_EQ(root.FindAttribute("", "name")->Value, "InquireSoapservice");

@@ -46,13 +46,23 @@ chaos() {
     /usr/bin/python3 "$here/fastcgi_load.py" "$url" "$envelope" "$seconds" "$clients" "$report" &
     local load=$!
     sleep 1
-    for s in "${supervisors[@]}"; do kill -HUP "$s"; done
+    for s in "${supervisors[@]}"; do kill -HUP "$s" || fail "$name: the service $s is gone"; done
     sleep 0.5
-    local victim
-    victim=$(workers "${supervisors[0]}" | awk '{ print $1 }')
-    if [[ -n $victim ]]; then kill -KILL "$victim"; else fail "$name: no worker to kill"; fi
+    # A worker lives a few hundred milliseconds here (recycled every 100
+    # requests): the one picked may have ended before the signal reaches it,
+    # and then another is picked.
+    local victim="" candidate
+    for _ in $(seq 1 50); do
+        candidate=$(workers "${supervisors[0]}" | awk '{ print $1 }')
+        if [[ -n $candidate ]] && kill -KILL "$candidate" 2>/dev/null; then
+            victim=$candidate
+            break
+        fi
+        sleep 0.01
+    done
+    [[ -n $victim ]] || fail "$name: no worker to kill"
     sleep 0.5
-    for s in "${supervisors[@]}"; do kill -HUP "$s"; done
+    for s in "${supervisors[@]}"; do kill -HUP "$s" || fail "$name: the service $s is gone"; done
     wait "$load" || fail "$name: the load client failed"
     local total wrong
     total=$(count "$report" 1)
@@ -112,18 +122,26 @@ HELLO_SERVE_MODE=fastcgi HELLO_FASTCGI_PROCS=2 "$root/tests/support/with-lighttp
     bash -c 'lighttpd_checks; exit $((failures > 0))' || failures=$((failures + 1))
 
 # ------------------------------------------------------------------- nginx
+# Whether every instance of the balanced setup still runs.
+instances_alive() {
+    local pid
+    while read -r _ pid; do kill -0 "$pid" 2>/dev/null || return 1; done <"$work/nginx/instances"
+}
 for _ in $(seq 1 10); do
     port=$((20000 + RANDOM % 40000))
     rm -rf "$work/nginx"
     HELLO_WORKERS=2 HELLO_BALANCED_DIR=$work/nginx "$root/scripts/serve-balanced.sh" "$build" "$port" 3 \
         </dev/null >"$work/serve.log" 2>&1 &
     server=$!
-    for _ in $(seq 1 100); do
+    # Slow on a loaded machine (nginx tries a port it cannot bind for 2.5 s).
+    for _ in $(seq 1 400); do
         [[ -e $work/nginx/ready ]] && break
         kill -0 "$server" 2>/dev/null || break
         sleep 0.05
     done
-    [[ -e $work/nginx/ready ]] && curl -sf -o /dev/null "http://127.0.0.1:$port/Hello.cgi/" && break
+    # An instance whose port was taken may fail only after the setup has
+    # looked at it: every instance must still run, or the setup is tried again.
+    [[ -e $work/nginx/ready ]] && curl -sf -o /dev/null "http://127.0.0.1:$port/Hello.cgi/" && instances_alive && break
     kill -TERM "$server" 2>/dev/null || true
     wait "$server" 2>/dev/null || true
     server=""

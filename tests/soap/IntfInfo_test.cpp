@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "soap/InvokeRegistry.h"
 
 namespace {
@@ -25,81 +23,6 @@ TEST(Guid, ParsesAndPrintsTheBracedForm) {
 TEST(CallingConvention, NamesInCapitals) {
     EXPECT_EQ(soap::CallingConventionName(soap::CallingConvention::Register), "REGISTER");
     EXPECT_EQ(soap::CallingConventionName(soap::CallingConvention::StdCall), "STDCALL");
-}
-
-// --- Reference counting ---------------------------------------------------
-
-constexpr Guid kIID = Guid::FromText("{0BADF00D-1234-5678-0101-020305080D15}");
-int g_alive = 0;
-int g_countInConstructor = -1;
-
-class TCounted : public soap::TInvokableClass {
-public:
-    TCounted() { ++g_alive; }
-    ~TCounted() override { --g_alive; }
-};
-
-// Hands itself out from its constructor and takes itself back, as a
-// constructor that registers `this` somewhere and fails half-way would.
-class TSelfReferencing : public TCounted {
-public:
-    TSelfReferencing() {
-        soap::InvokablePtr self(this);
-        g_countInConstructor = RefCount();
-    }
-};
-
-const soap::ClassRecord kSelfReferencingRecord{
-    "TSelfReferencing", &soap::kInvokableClassRecord, {kIID}, [](const soap::CallContext&) {
-        return soap::MakeInvokable<TSelfReferencing>();
-    }};
-
-TEST(InvokableClass, CountsReferencesAndDiesAtZero) {
-    g_alive = 0;
-    {
-        soap::InvokablePtr one = soap::MakeInvokable<TCounted>();
-        EXPECT_EQ(one->RefCount(), 1);
-        soap::InvokablePtr two = one;
-        EXPECT_EQ(one->RefCount(), 2);
-        two = soap::InvokablePtr();
-        EXPECT_EQ(one->RefCount(), 1);
-        EXPECT_EQ(g_alive, 1);
-    }
-    EXPECT_EQ(g_alive, 0);
-}
-
-// The count is held during construction: a constructor that takes a counted
-// reference to `this` and drops it must not free the object, however the
-// object is made.
-TEST(InvokableClass, AConstructorMayTakeAndDropAReferenceToItself) {
-    soap::TInvokableClassRegistry registry;
-    registry.AddClassEntry(kSelfReferencingRecord);
-    const std::function<soap::InvokablePtr()> makers[] = {
-        [] { return soap::MakeInvokable<TSelfReferencing>(); },
-        [&registry] { return registry.NewInvocationObject(kSelfReferencingRecord, {}); },
-    };
-    for (const auto& make : makers) {
-        g_alive = 0;
-        g_countInConstructor = -1;
-        {
-            soap::InvokablePtr object = make();
-            EXPECT_EQ(g_countInConstructor, 2);
-            EXPECT_EQ(g_alive, 1) << "freed during its own construction";
-            ASSERT_TRUE(object);
-            EXPECT_EQ(object->RefCount(), 1);
-        }
-        EXPECT_EQ(g_alive, 0);
-    }
-}
-
-TEST(InvokableClassDeathTest, DestroyingAHeldObjectAborts) {
-    EXPECT_DEATH(
-        {
-            TCounted object;
-            object.EndConstruction();
-            object.AddRef();
-        },
-        "Objet invoquable détruit alors qu'il est encore référencé");
 }
 
 }  // namespace

@@ -139,12 +139,11 @@ TEST(RegistryAfterStartup, DerivesWireNamesAndSoapActions) {
 }
 
 TEST(RegistryAfterStartup, MakesAFreshTHelloPerCall) {
-    soap::InvokablePtr first = InvRegistry().NewInvocationObject(THello::Record(), {});
-    soap::InvokablePtr second = InvRegistry().NewInvocationObject(THello::Record(), {});
+    std::unique_ptr<soap::TInvokableClass> first = InvRegistry().NewInvocationObject(THello::Record(), {});
+    std::unique_ptr<soap::TInvokableClass> second = InvRegistry().NewInvocationObject(THello::Record(), {});
     ASSERT_TRUE(first);
     ASSERT_TRUE(second);
     EXPECT_NE(first.get(), second.get());
-    EXPECT_EQ(first->RefCount(), 1);
     auto* hello = dynamic_cast<IHello*>(first.get());
     ASSERT_NE(hello, nullptr);
     EXPECT_EQ(hello->SayHello(), "Hello World!");
@@ -167,7 +166,7 @@ public:
     ~TFixture() override { --g_alive; }
 };
 
-soap::InvokablePtr MakeFixture(const soap::CallContext&) { return soap::MakeInvokable<TFixture>(); }
+std::unique_ptr<soap::TInvokableClass> MakeFixture(const soap::CallContext&) { return std::make_unique<TFixture>(); }
 
 const soap::ClassRecord kClassA{"TA", &soap::kInvokableClassRecord, {kIIDA}, &MakeFixture};
 const soap::ClassRecord kClassA2{"TA2", &soap::kInvokableClassRecord, {kIIDA, kIIDB}, &MakeFixture};
@@ -255,24 +254,24 @@ TEST(RegistryBinding, NewObjectsComeFromFactoriesThenConstructors) {
     soap::TInvokableClassRegistry registry;
     registry.AddClassEntry(kClassA);
     registry.AddClassEntry(kForeign);
-    registry.AddClassEntry(kClassA2, [](const soap::CallContext&) {
+    registry.AddClassEntry(kClassA2, [](const soap::CallContext&) -> std::unique_ptr<soap::TInvokableClass> {
         ++g_factoryCalls;
-        return soap::MakeInvokable<TFixture>();
+        return std::make_unique<TFixture>();
     });
-    registry.AddClassEntry(kClassA2, [](const soap::CallContext&) {
+    registry.AddClassEntry(kClassA2, [](const soap::CallContext&) -> std::unique_ptr<soap::TInvokableClass> {
         ++g_factoryCalls;
-        return soap::MakeInvokable<TFixture>();
+        return std::make_unique<TFixture>();
     });
 
     g_alive = 0;
     g_factoryCalls = 0;
     {
-        soap::InvokablePtr a = registry.NewInvocationObject(kClassA, {});
+        std::unique_ptr<soap::TInvokableClass> a = registry.NewInvocationObject(kClassA, {});
         EXPECT_TRUE(a);
         EXPECT_EQ(g_alive, 1);
         // Every factory of the class runs; the last one's object is kept
         // and the earlier one is released at once.
-        soap::InvokablePtr a2 = registry.NewInvocationObject(kClassA2, {});
+        std::unique_ptr<soap::TInvokableClass> a2 = registry.NewInvocationObject(kClassA2, {});
         EXPECT_TRUE(a2);
         EXPECT_EQ(g_factoryCalls, 2);
         EXPECT_EQ(g_alive, 2);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,9 @@
 #include "host/Program.h"
 #include "module/Unit1.h"
 #include "publish/PublishingService.h"
+#include "soap/DeclaredFault.h"
 #include "soap/InvokeRegistry.h"
+#include "soap/SOAPHeaders.h"
 #include "support/StringBody.h"
 #include "web/CGIApp.h"
 
@@ -141,6 +144,54 @@ TEST(Registration, DescribesTheOperationsFromTheirSignatures) {
     EXPECT_EQ(entry->Impl, &record);
 }
 
+class IGuarded : public soap::IInvokable {
+public:
+    static constexpr soap::Guid kGuid = soap::Guid::FromText("{5E1F0C2A-7B3D-4E69-9A41-0C8D2F6B7E16}");
+    virtual void Enter(const soap::WideString& Name) = 0;
+
+protected:
+    ~IGuarded() = default;
+};
+
+const soap::HeaderOf<soap::WideString, soap::HeaderDirection::In> kTicket{"Ticket", "urn:guard"};
+const soap::HeaderOf<std::int32_t, soap::HeaderDirection::Out> kCount{"Count", "urn:guard"};
+const soap::HeaderOf<bool, soap::HeaderDirection::InOut> kTrace{"Trace", "urn:guard"};
+const soap::FaultOf<soap::WideString> kRefused{"Refused", "reason", "urn:guard"};
+const soap::FaultOf<std::int32_t> kBusy{"Busy"};
+
+TEST(Registration, HeadersAndFaultsAreDeclaredBesideTheOperations) {
+    const soap::InterfaceDescription description =
+        soap::DescribeInterface<IGuarded>("IGuarded", "GuardedIntf", soap::Header(kTicket),
+                                          soap::Operation("Enter", &IGuarded::Enter, "Name").Throws(kRefused, kBusy),
+                                          soap::Header(kCount), soap::Header(kTrace));
+    ASSERT_EQ(description.Methods.size(), 1u);
+    EXPECT_EQ(description.Methods[0].Faults, (std::vector<const soap::FaultDeclaration*>{&kRefused, &kBusy}));
+    EXPECT_EQ(kRefused.Type, &soap::kWideStringType);
+    EXPECT_EQ(kBusy.ElementName, "");
+    ASSERT_EQ(description.Headers, (std::vector<const soap::HeaderDeclaration*>{&kTicket, &kCount, &kTrace}));
+    // Each declaration keeps the direction its type names.
+    EXPECT_EQ(kTicket.Direction, soap::HeaderDirection::In);
+    EXPECT_EQ(kCount.Direction, soap::HeaderDirection::Out);
+    EXPECT_EQ(kTrace.Direction, soap::HeaderDirection::InOut);
+    EXPECT_TRUE(kTrace.IsInbound() && kTrace.IsOutbound() && !kCount.IsInbound() && !kTicket.IsOutbound());
+    EXPECT_EQ(kCount.Type, &soap::kIntegerType);
+
+    // Typed values through a call's headers.
+    soap::CallHeaders headers;
+    EXPECT_EQ(headers.Get(kTicket), std::nullopt);
+    headers.AddInbound(kTicket, std::string("t\xC3\xA9"));
+    headers.AddInbound(kTrace, std::string("true"));
+    EXPECT_EQ(headers.Get(kTicket), std::optional<soap::WideString>("t\xC3\xA9"));
+    EXPECT_EQ(headers.Get(kTrace), std::optional<bool>(true));
+    headers.Set(kCount, 3);
+    headers.Set(kCount, 4);
+    headers.Set(kTrace, false);
+    ASSERT_EQ(headers.Outbound().size(), 2u);
+    EXPECT_EQ(headers.Outbound()[0].Declaration, &kCount);
+    EXPECT_TRUE(headers.Outbound()[0].Value == soap::CallValue(std::string("4")));
+    EXPECT_TRUE(headers.Outbound()[1].Value == soap::CallValue(std::string("false")));
+}
+
 TEST(Registration, EachTypeTravelsTheSoapRoad) {
     struct Case {
         const char* name;
@@ -162,7 +213,8 @@ TEST(Registration, EachTypeTravelsTheSoapRoad) {
         {"array of strings", "<Split><Text>x,,y</Text></Split>",
          "<return xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"xsd:string[3]\"><item>x</item><item/>"
          "<item>y</item></return>"},
-        {"missing arguments read as empty values", "<Twice/>", "<return xsi:type=\"xsd:int\">0</return>"},
+        {"a missing argument that must have a value", "<Twice/>",
+         "<faultstring>Requ\xC3\xAAte SOAP incorrecte : le param\xC3\xA8tre 'Value' est absent ou nil</faultstring>"},
         {"a procedure", "<Forget><Text>x</Text></Forget>", "<NS1:ForgetResponse xmlns:NS1=\"urn:KindsIntf-IKinds\"/>"},
         {"an integer that is not one", "<Twice><Value>12abc</Value></Twice>",
          "<faultstring>'12abc' n'est pas une valeur enti\xC3\xA8re correcte</faultstring>"},
@@ -176,6 +228,84 @@ TEST(Registration, EachTypeTravelsTheSoapRoad) {
         SCOPED_TRACE(c.name);
         const std::string output = Post(c.call);
         EXPECT_NE(output.find(c.expected), std::string::npos) << output;
+    }
+}
+
+// The operation list must follow the interface's virtuals: one left out
+// before the last one listed, or an order that is not the declaration's,
+// stops the description from being built, and so the program from starting.
+class IThree : public soap::IInvokable {
+public:
+    static constexpr soap::Guid kGuid = soap::Guid::FromText("{5E1F0C2A-7B3D-4E69-9A41-0C8D2F6B7E16}");
+    virtual std::string First() = 0;
+    virtual std::string Second() = 0;
+    virtual std::string Third() = 0;
+
+protected:
+    ~IThree() = default;
+};
+
+TEST(Registration, TheOperationListFollowsTheInterfacesVirtuals) {
+    using soap::Operation;
+    using Describe = std::function<soap::InterfaceDescription()>;
+    struct Case {
+        const char* name;
+        Describe describe;
+        const char* misplaced;  // nullptr: accepted
+    };
+    const Case cases[] = {
+        {"all, in order",
+         [] {
+             return soap::DescribeInterface<IThree>("IThree", "ThreeIntf", Operation("First", &IThree::First),
+                                                    Operation("Second", &IThree::Second),
+                                                    Operation("Third", &IThree::Third));
+         },
+         nullptr},
+        {"one left out in the middle",
+         [] {
+             return soap::DescribeInterface<IThree>("IThree", "ThreeIntf", Operation("First", &IThree::First),
+                                                    Operation("Third", &IThree::Third));
+         },
+         "Third"},
+        {"the first left out",
+         [] {
+             return soap::DescribeInterface<IThree>("IThree", "ThreeIntf", Operation("Second", &IThree::Second),
+                                                    Operation("Third", &IThree::Third));
+         },
+         "Second"},
+        {"out of order",
+         [] {
+             return soap::DescribeInterface<IThree>("IThree", "ThreeIntf", Operation("Second", &IThree::Second),
+                                                    Operation("First", &IThree::First),
+                                                    Operation("Third", &IThree::Third));
+         },
+         "Second"},
+        {"one listed twice",
+         [] {
+             return soap::DescribeInterface<IThree>("IThree", "ThreeIntf", Operation("First", &IThree::First),
+                                                    Operation("Again", &IThree::First),
+                                                    Operation("Third", &IThree::Third));
+         },
+         "Again"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.misplaced) {
+            const soap::InterfaceDescription description = c.describe();
+            ASSERT_EQ(description.Methods.size(), 3u);
+            for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(description.Methods[i].Pos, static_cast<int>(i));
+            continue;
+        }
+        try {
+            (void)c.describe();
+            ADD_FAILURE() << "accepted";
+        } catch (const soap::ETypeRegistryException& e) {
+            EXPECT_EQ(e.MessageUtf8(),
+                      std::string("Les opérations de l'interface IThree ne suivent pas ses méthodes virtuelles : ") +
+                          c.misplaced +
+                          " n'est pas à sa place (une méthode manque avant elle, ou l'ordre diffère de la "
+                          "déclaration)");
+        }
     }
 }
 

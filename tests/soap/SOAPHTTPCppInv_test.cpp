@@ -16,6 +16,7 @@ public:
     virtual std::string Ok() = 0;
     virtual std::string Boom() = 0;
     virtual std::string Peek() = 0;
+    virtual std::string Reg() = 0;
 
 protected:
     ~IProbe() = default;
@@ -25,7 +26,7 @@ const soap::InterfaceDescription& IProbe::Description() {
     static const soap::InterfaceDescription description = [] {
         soap::InterfaceDescription made = soap::DescribeInterface<IProbe>(
             "IProbe", "ProbeIntf", soap::Operation("Ok", &IProbe::Ok), soap::Operation("Boom", &IProbe::Boom),
-            soap::Operation("Peek", &IProbe::Peek), soap::Operation("Reg", &IProbe::Ok));
+            soap::Operation("Peek", &IProbe::Peek), soap::Operation("Reg", &IProbe::Reg));
         // No declaration in C++ makes a REGISTER operation: the table says so.
         made.Methods[3].Convention = soap::CallingConvention::Register;
         return made;
@@ -48,15 +49,20 @@ bool g_headersDuringCall = false;
 class TProbe : public soap::TInvokableClass, public IProbe {
 public:
     static const soap::ClassRecord& Record();
-    TProbe() { ++g_alive; }
+    explicit TProbe(const soap::CallContext& call) : m_headers(call.Headers) { ++g_alive; }
     ~TProbe() override { --g_alive; }
     std::string Ok() override { return "fine"; }
     std::string Boom() override { throw base::Exception(base::Utf8ToCp1252("échec <voulu>")); }
     std::string Peek() override {
         g_aliveDuringCall = g_alive;
-        g_headersDuringCall = SOAPHeaders().HeadersIn() != nullptr && SOAPHeaders().HeadersOut() != nullptr;
+        g_headersDuringCall = m_headers != nullptr;
         return "peeked";
     }
+    // Never called: the table declares it REGISTER.
+    std::string Reg() override { return "called"; }
+
+private:
+    soap::CallHeaders* m_headers;
 };
 
 const soap::ClassRecord& TProbe::Record() {
@@ -71,9 +77,10 @@ const soap::ClassRecord& TProbe::Record() {
 // Lists the interface but does not implement it.
 class TLiar : public soap::TInvokableClass {};
 const soap::ClassRecord kLiarRecord{
-    "TLiar", &soap::kInvokableClassRecord, {IProbe::kGuid}, [](const soap::CallContext&) {
-        return soap::MakeInvokable<TLiar>();
-    }};
+    "TLiar",
+    &soap::kInvokableClassRecord,
+    {IProbe::kGuid},
+    [](const soap::CallContext&) -> std::unique_ptr<soap::TInvokableClass> { return std::make_unique<TLiar>(); }};
 
 // No constructor: no object can be made.
 const soap::ClassRecord kAbstractRecord{"TAbstract", &soap::kInvokableClassRecord, {IProbe::kGuid}, nullptr};
@@ -154,7 +161,7 @@ TEST(Invoker, EachWayACallEnds) {
     }
 }
 
-TEST(Invoker, HandsTheObjectItsHeaderListsOnlyDuringTheCall) {
+TEST(Invoker, HandsTheObjectTheCallsHeadersThroughItsContext) {
     g_alive = 0;
     g_aliveDuringCall = 0;
     g_headersDuringCall = false;

@@ -78,9 +78,13 @@ struct Outcome {
     std::string body;
 };
 
+// The publisher settings every call of the dispatcher carries.
+const soap::PublishingSettings kPublishing{"urn:target", soap::poPublishLocationAsSecure};
+
 Outcome Dispatch(soap::IHTTPSoapDispatch* invoker, TFakeRequest& request) {
     soap::THTTPSoapDispatcher dispatcher("HTTPSoapDispatcher1");
     dispatcher.SetDispatcher(invoker);
+    dispatcher.SetPublishingSettings(&kPublishing);
     TFakeResponse response(request);
     EXPECT_TRUE(dispatcher.DispatchRequest(nullptr, request, response));
     return {response.StatusCode(), response.ContentType(), response.Body()};
@@ -125,8 +129,10 @@ TEST(SoapDispatcher, StatusAndContentTypeFollowTheNotedOptions) {
         };
         TFakeRequest request(kVars, "body");
         Outcome got = Dispatch(&invoker, request);
-        // The call is handed the request it came with.
+        // The call is handed the request it came with, and the settings
+        // of the module's publisher.
         EXPECT_EQ(invoker.Call.Request, &request);
+        EXPECT_EQ(invoker.Call.Publishing, &kPublishing);
         EXPECT_EQ(got.status, c.expected.status);
         EXPECT_EQ(got.contentType, c.expected.contentType);
         EXPECT_EQ(got.body, c.expected.body);

@@ -69,7 +69,7 @@ TEST(XSFloatTest, ReadsSpecialAndOrdinaryValues) {
         {"1E-2", 0.01f},
         {"3.4028235E38", std::numeric_limits<float>::max()},
         {"1.4E-45", std::numeric_limits<float>::denorm_min()},
-        {"1e-60", 0.0f},
+        {"0e-60", 0.0f},
         {"INF", INFINITY},
         {"+INF", INFINITY},
         {"-INF", -INFINITY},
@@ -80,17 +80,19 @@ TEST(XSFloatTest, ReadsSpecialAndOrdinaryValues) {
     for (const char* inf : {"inf", "Infinity", "+infinity"}) EXPECT_EQ(soap::ParseXSFloat(inf), INFINITY) << inf;
     for (const char* inf : {"-inf", "-Infinity"}) EXPECT_EQ(soap::ParseXSFloat(inf), -INFINITY) << inf;
     EXPECT_TRUE(std::signbit(soap::ParseXSFloat("-0")));
-    EXPECT_TRUE(std::signbit(soap::ParseXSFloat("-1e-60")));
+    EXPECT_TRUE(std::signbit(soap::ParseXSFloat("-0e-60")));
 }
 
 TEST(XSFloatTest, RefusesTextsAndValuesBeyondRange) {
-    for (const char* text :
-         {"", "infinit", "+NaN", "-NaN", "1e39", "-3.5e38", "1,5", "e5", "1e", "1.5f", "0x1p3", "--1", "1e+", "1.2.3"})
+    for (const char* text : {"", "infinit", "+NaN", "-NaN", "1e39", "-3.5e38", "1,5", "e5", "1e", "1.5f", "0x1p3",
+                             "--1", "1e+", "1.2.3", "1e-60", "-1e-46"})
         EXPECT_NE(FaultOf([&] { soap::ParseXSFloat(text); }).find("n'est pas une valeur xsd:float correcte"),
                   std::string::npos)
             << text;
     EXPECT_NO_THROW(soap::ParseXSDouble("1e39"));
     EXPECT_NE(FaultOf([] { soap::ParseXSDouble("1e309"); }).find("xsd:double"), std::string::npos);
+    EXPECT_NO_THROW(soap::ParseXSDouble("1e-60"));
+    EXPECT_NE(FaultOf([] { soap::ParseXSDouble("-1e-400"); }).find("xsd:double"), std::string::npos);
     // A long mantissa of an ordinary value is no overflow.
     EXPECT_EQ(soap::ParseXSDouble("0.000000000000000000000000000000000000000000000000000000000000000001e66"), 1.0);
     EXPECT_NE(FaultOf([] { soap::ParseXSDouble("1000000000000000000000e300"); }).find("xsd:double"), std::string::npos);

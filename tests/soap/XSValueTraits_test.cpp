@@ -8,28 +8,27 @@
 #include "soap/IntfInfo.h"
 #include "soap/Registration.h"
 #include "soap/SOAPDomConvertError.h"
+#include "soap/StructDeclaration.h"
 
 namespace {
-
-const soap::TypeRecord kPairType{"TPair", soap::tkClass, nullptr, "PairIntf"};
-const soap::TypeRecord kPairsType{"TPairs", soap::tkDynArray, &kPairType, "PairIntf"};
-const soap::TypeRecord kRowType{"TRow", soap::tkDynArray, &soap::kWideStringType, "PairIntf"};
-const soap::TypeRecord kGridType{"TGrid", soap::tkDynArray, &kRowType, "PairIntf"};
 
 struct Pair {
     std::optional<std::int32_t> Left;
     soap::WideString Right;
     bool operator==(const Pair&) const = default;
+    static constexpr auto Declaration() {
+        return soap::Struct<Pair>("TPair", "PairIntf", soap::Member("Left", &Pair::Left),
+                                  soap::Member("Right", &Pair::Right));
+    }
 };
+constexpr const soap::TypeRecord& kPairType = soap::ValueTraits<Pair>::Type();
+
+const soap::TypeRecord kPairsType{"TPairs", soap::tkDynArray, &kPairType, "PairIntf"};
+const soap::TypeRecord kRowType{"TRow", soap::tkDynArray, &soap::kWideStringType, "PairIntf"};
+const soap::TypeRecord kGridType{"TGrid", soap::tkDynArray, &kRowType, "PairIntf"};
+
 using Pairs = soap::NamedArray<Pair, kPairsType>;
 using Grid = soap::NamedArray2D<soap::WideString, kGridType>;
-
-}  // namespace
-
-template <>
-struct soap::ValueTraits<Pair> : soap::ObjectTraits<Pair, kPairType, &Pair::Left, &Pair::Right> {};
-
-namespace {
 
 class IPairs : public soap::IInvokable {
 public:
@@ -68,8 +67,7 @@ TEST(XSValueTraits, ObjectsArraysNilsAndOutParametersTravelThroughTheContext) {
     context.SetArgCount(3);
     context.Arg(0) = soap::ValueTraits<Pairs>::ToValue(Pairs{Pair{7, soap::WideString("x")}, Pair{std::nullopt, {}}});
     TPairs object;
-    const soap::ClassRecord record = soap::DescribeClass<TPairs, IPairs>("TPairs");
-    ASSERT_TRUE(operation.Entry.Invoke(object, record, context));
+    ASSERT_TRUE(operation.Entry.Invoke(object, context));
     EXPECT_TRUE(soap::ValueTraits<Pairs>::FromValue(context.Result()) ==
                 (Pairs{Pair{-7, soap::WideString("x")}, Pair{std::nullopt, {}}}));
     // A nil member stays nil through the context.

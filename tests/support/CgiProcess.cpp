@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -155,7 +156,9 @@ CgiResult RunCgi(const Env& env, const std::string& body, const PipeBehaviour& p
     if (outFd >= 0) close(outFd);
     if (errFd >= 0) close(errFd);
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    result.PeakMemoryKiB = usage.ru_maxrss;
     if (WIFEXITED(status)) {
         result.ExitCode = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {

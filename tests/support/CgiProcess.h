@@ -18,6 +18,9 @@ struct CgiResult {
     bool TimedOut = false;
     // Bytes of the body that the program's standard input took.
     std::size_t InputWritten = 0;
+    // The most memory the process held at once (its peak resident set), in
+    // KiB; 0 when the request went to a FastCGI instance.
+    long PeakMemoryKiB = 0;
 };
 
 using Env = std::vector<std::pair<std::string, std::string>>;

@@ -409,6 +409,11 @@ FastCgiInstance::FastCgiInstance(const std::string& program, const Env& env, boo
 
 FastCgiInstance::~FastCgiInstance() {
     if (m_pid > 0) {
+        // Not stopped, or not in time: its workers first, since a worker
+        // told by the supervisor's end to stop may wait on a client for long.
+        const std::string self = std::to_string(m_pid);
+        std::ifstream children("/proc/" + self + "/task/" + self + "/children");
+        for (pid_t child; children >> child;) kill(child, SIGKILL);
         kill(m_pid, SIGKILL);
         waitpid(m_pid, nullptr, 0);
     }

@@ -72,47 +72,68 @@ TEST(TCGIRequest, NameRuleIgnoresCaseAndFallsBackBothWays) {
     for (const Case& c : cases) EXPECT_EQ(request.FieldByName(c.name), c.value) << c.name;
 }
 
+// Each field by its variable, as the CGI table names them; the body has
+// none, and the content length is left out so that no body is read.
 TEST(TCGIRequest, FieldsReadTheirVariables) {
-    const char* names[kRequestFieldCount] = {
-        "REQUEST_METHOD",
-        "SERVER_PROTOCOL",
-        "URL",
-        "QUERY_STRING",
-        "PATH_INFO",
-        "PATH_TRANSLATED",
-        "HTTP_CACHE_CONTROL",
-        "HTTP_DATE",
-        "HTTP_ACCEPT",
-        "HTTP_FROM",
-        "HTTP_HOST",
-        "HTTP_IF_MODIFIED_SINCE",
-        "HTTP_REFERER",
-        "HTTP_USER_AGENT",
-        "HTTP_CONTENT_ENCODING",
-        "HTTP_CONTENT_TYPE",
-        "HTTP_CONTENT_LENGTH",
-        "HTTP_CONTENT_VERSION",
-        "HTTP_DERIVED_FROM",
-        "HTTP_EXPIRES",
-        "HTTP_TITLE",
-        "REMOTE_ADDR",
-        "REMOTE_HOST",
-        "SCRIPT_NAME",
-        "SERVER_PORT",
-        nullptr,
-        "HTTP_CONNECTION",
-        "HTTP_COOKIE",
-        "HTTP_AUTHORIZATION",
+    struct Row {
+        RequestField field;
+        const char* variable;
     };
-    const std::size_t contentLength = static_cast<std::size_t>(RequestField::ContentLength);
+    const Row rows[] = {
+        {RequestField::Method, "REQUEST_METHOD"},
+        {RequestField::ProtocolVersion, "SERVER_PROTOCOL"},
+        {RequestField::URL, "URL"},
+        {RequestField::Query, "QUERY_STRING"},
+        {RequestField::PathInfo, "PATH_INFO"},
+        {RequestField::PathTranslated, "PATH_TRANSLATED"},
+        {RequestField::CacheControl, "HTTP_CACHE_CONTROL"},
+        {RequestField::Date, "HTTP_DATE"},
+        {RequestField::Accept, "HTTP_ACCEPT"},
+        {RequestField::From, "HTTP_FROM"},
+        {RequestField::Host, "HTTP_HOST"},
+        {RequestField::IfModifiedSince, "HTTP_IF_MODIFIED_SINCE"},
+        {RequestField::Referer, "HTTP_REFERER"},
+        {RequestField::UserAgent, "HTTP_USER_AGENT"},
+        {RequestField::ContentEncoding, "HTTP_CONTENT_ENCODING"},
+        {RequestField::ContentType, "HTTP_CONTENT_TYPE"},
+        {RequestField::ContentVersion, "HTTP_CONTENT_VERSION"},
+        {RequestField::DerivedFrom, "HTTP_DERIVED_FROM"},
+        {RequestField::Expires, "HTTP_EXPIRES"},
+        {RequestField::Title, "HTTP_TITLE"},
+        {RequestField::RemoteAddr, "REMOTE_ADDR"},
+        {RequestField::RemoteHost, "REMOTE_HOST"},
+        {RequestField::ScriptName, "SCRIPT_NAME"},
+        {RequestField::ServerPort, "SERVER_PORT"},
+        {RequestField::Connection, "HTTP_CONNECTION"},
+        {RequestField::Cookie, "HTTP_COOKIE"},
+        {RequestField::Authorization, "HTTP_AUTHORIZATION"},
+    };
     TEnvironment env;
-    for (std::size_t i = 0; i < kRequestFieldCount; ++i)
-        if (names[i] && i != contentLength) env.emplace_back(names[i], "v" + std::to_string(i));
+    for (const Row& row : rows) env.emplace_back(row.variable, std::string("value of ") + row.variable);
     TCGIRequest request = MakeRequest(env);
-    for (std::size_t i = 0; i < kRequestFieldCount; ++i) {
-        std::string expected = !names[i] || i == contentLength ? "" : "v" + std::to_string(i);
-        EXPECT_EQ(request.Field(static_cast<RequestField>(i)), expected) << i;
-    }
+    for (const Row& row : rows)
+        EXPECT_EQ(request.Field(row.field), std::string("value of ") + row.variable) << row.variable;
+    EXPECT_EQ(request.Field(RequestField::Content), "");
+    EXPECT_EQ(request.Field(RequestField::ContentLength), "");
+}
+
+// The rule the request object and the persistent host both read the
+// declared length by.
+TEST(DeclaredContentLength, FollowsTheNameRule) {
+    struct Case {
+        const char* name;
+        TEnvironment env;
+        long long expected;
+    } cases[] = {
+        {"absent", {}, -1},
+        {"as CONTENT_LENGTH", {{"CONTENT_LENGTH", "12"}}, 12},
+        {"as HTTP_CONTENT_LENGTH, which wins", {{"CONTENT_LENGTH", "1"}, {"HTTP_CONTENT_LENGTH", "34"}}, 34},
+        {"an empty HTTP_CONTENT_LENGTH falls back", {{"HTTP_CONTENT_LENGTH", ""}, {"CONTENT_LENGTH", "5"}}, 5},
+        {"letter case aside", {{"content_length", "7"}}, 7},
+        {"not a number", {{"CONTENT_LENGTH", "abc"}}, -1},
+        {"negative", {{"CONTENT_LENGTH", "-5"}}, -5},
+    };
+    for (const Case& c : cases) EXPECT_EQ(web::DeclaredContentLength(c.env), c.expected) << c.name;
 }
 
 TEST(TCGIRequest, MethodType) {

@@ -20,7 +20,6 @@ TEST(TWebDispatch, CompilesNormalisedSettingOrOwnerName) {
     EXPECT_TRUE(dispatch.Mask().Matches("/publisher1"));
     EXPECT_EQ(dispatch.PathInfo(), "/Publisher1");
     EXPECT_EQ(dispatch.MethodType(), web::mtPost);
-    EXPECT_TRUE(dispatch.Enabled());
 
     // A setting that does not compile reads back as it was set.
     dispatch.SetPathInfo("bad[");

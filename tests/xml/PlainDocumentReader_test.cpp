@@ -34,6 +34,16 @@ struct ReaderCase {
 
 void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.name; }
 
+// 200 KB of short elements and long texts around one element whose
+// attribute holds `value`.
+std::string LongDocument(const std::string& value) {
+    std::string text = "<r>";
+    for (int i = 0; i < 2000; ++i) text += "<e n='" + std::to_string(i) + "'>" + std::string(50, 't') + "</e>";
+    text += std::string(70000, 'x') + "<v a='" + value + "'/>";
+    for (int i = 0; i < 500; ++i) text += "<f/>";
+    return text + "</r>";
+}
+
 ParseOptions With(std::size_t ParseOptions::*budget, std::size_t limit) {
     ParseOptions options;
     options.*budget = limit;
@@ -88,7 +98,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"Cp1252Encoding", "<?xml version=\"1.0\" encoding=\"CP1252\"?><a/>", true},
         ReaderCase{"NoEncoding", "<?xml version=\"1.0\"?>\n<a/>\n", true},
         ReaderCase{"WhitespaceBeforeTheRoot", "\n  <a/>", true},
-        ReaderCase{"MarkupBoundNotBelowTheInput", "<a x='1'/>", true, With(&ParseOptions::MaxMarkupBytes, 10)}),
+        ReaderCase{"MarkupBoundNotBelowTheInput", "<a x='1'/>", true, With(&ParseOptions::MaxMarkupBytes, 10)},
+        // A bound of the envelope's size takes a longer input of shorter
+        // tags, long texts included.
+        ReaderCase{"LongInputOfShortTagsUnderALargeBound", LongDocument(std::string(64 << 10, 'v').substr(10)), true,
+                   With(&ParseOptions::MaxMarkupBytes, 64 << 10)}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -163,7 +177,20 @@ INSTANTIATE_TEST_SUITE_P(
                        return tag + "/>";
                    }(),
                    false},
-        ReaderCase{"MarkupBoundBelowTheInput", "<a x='1'/>", false, With(&ParseOptions::MaxMarkupBytes, 9)}),
+        ReaderCase{"MarkupBoundBelowTheInput", "<a x='1'/>", false, With(&ParseOptions::MaxMarkupBytes, 9)},
+        // Under a large bound, a tag that reaches it is expat's to judge,
+        // whether it refuses it or not.
+        ReaderCase{"TagAsLongAsALargeBound", LongDocument(std::string((64 << 10) - 9, 'v')), false,
+                   With(&ParseOptions::MaxMarkupBytes, 64 << 10)},
+        ReaderCase{"TagLongerThanALargeBound", LongDocument(std::string(100000, 'v')), false,
+                   With(&ParseOptions::MaxMarkupBytes, 64 << 10)},
+        ReaderCase{"EndTagLongerThanALargeBound",
+                   "<a>" + std::string(40000, 't') + "<b" + std::string(20000, 'b') + "></b" + std::string(20000, 'b') +
+                       "   " + std::string(70000, ' ') + "></a>",
+                   false, With(&ParseOptions::MaxMarkupBytes, 64 << 10)},
+        // Under a small bound, any input longer than it.
+        ReaderCase{"LongInputUnderASmallBound", LongDocument("v"), false,
+                   With(&ParseOptions::MaxMarkupBytes, 16 << 10)}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 }  // namespace
