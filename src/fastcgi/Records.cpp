@@ -116,6 +116,14 @@ inline bool ReadPair(std::string_view bytes, std::size_t& at, std::string_view& 
 
 }  // namespace
 
+bool NameValueReader::Next(std::string_view& name, std::string_view& value) noexcept {
+    if (m_at >= m_bytes.size()) return false;
+    std::size_t at = m_at;
+    if (!ReadPair(m_bytes, at, name, value)) return false;
+    m_at = at;
+    return true;
+}
+
 bool ParseNameValuePairs(std::string_view bytes, NameValuePairs& pairs) {
     // Counted first, so that the list is sized once instead of growing
     // (and moving its strings) pair by pair. The count is bounded by the

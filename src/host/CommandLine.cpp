@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "host/BuildInfo.h"
-#include "web/RequestBodyLimit.h"
+#include "host/ServiceSettings.h"
 #include "xml/ExpatParser.h"
 
 namespace {
@@ -33,30 +33,6 @@ constexpr std::array kOptions{
     Option{"--version", "", "affiche la version du programme et des bibliothèques liées"},
     Option{"--help", "", "affiche cette aide"},
 };
-
-struct Setting {
-    std::string_view Name;
-    std::string Default;
-    std::string_view Meaning;
-};
-
-// The settings the program reads from its own environment, with the
-// defaults that the web layer and the FastCGI worker apply.
-std::array<Setting, 4> Settings() {
-    return {{
-        {web::kMaxRequestBodyVariable, std::to_string(web::kDefaultMaxRequestBody),
-         "octets au plus du corps d'une requête (au-delà : 413)"},
-        {"HELLO_FASTCGI_MAX_PARAMS", "65536",
-         "mode persistant : octets au plus des paramètres FastCGI d'une requête\n"
-         "      (au-delà : 431)"},
-        {"HELLO_FASTCGI_TIMEOUT", "30",
-         "mode persistant : secondes qu'a une connexion pour envoyer sa requête\n"
-         "      et prendre la réponse"},
-        {"HELLO_FASTCGI_MAX_REQUESTS", "0",
-         "mode persistant : requêtes d'un processus avant qu'un autre ne le\n"
-         "      remplace (0 : sans limite)"},
-    }};
-}
 
 const Option* FindOption(std::string_view word) {
     for (const Option& option : kOptions)
@@ -102,8 +78,10 @@ std::string HelpText(std::string_view name) {
         Append(text, {option.Meaning, "\n"});
     }
     text += "\nRéglages, lus dans l'environnement du programme (ici avec leur valeur par\ndéfaut) :\n";
-    for (const Setting& setting : Settings())
-        Append(text, {"  ", setting.Name, "=", setting.Default, "\n      ", setting.Meaning, "\n"});
+    std::size_t count = 0;
+    const SettingDescription* settings = SettingDescriptions(count);
+    for (std::size_t i = 0; i < count; ++i)
+        Append(text, {"  ", settings[i].Name, "=", settings[i].Default, "\n      ", settings[i].Allowed, "\n"});
     return text;
 }
 
