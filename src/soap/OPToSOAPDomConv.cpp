@@ -1,6 +1,7 @@
 #include "soap/OPToSOAPDomConv.h"
 
 #include <algorithm>
+#include <deque>
 
 #include "soap/EnvelopeReader.h"
 #include "soap/InvokeRegistry.h"
@@ -35,13 +36,60 @@ std::string QName(xml::StreamWriter& writer, std::string_view uri, std::string_v
     return prefix;
 }
 
-// The xsi:type value of a type where the writer stands; a type the registry
-// does not know goes out as a string.
-std::string XsiTypeValue(xml::StreamWriter& writer, const TypeRecord& type) {
-    std::optional<XmlName> xml = RemTypeRegistry().TypeInfoToXSD(type);
-    if (!xml) return QName(writer, kXMLSchemaNamespace, "string");
-    return QName(writer, xml->URI, xml->Name);
-}
+// The names of the types one answer writes, for every value of it: each type
+// asked of the registry once, and its "prefix:name" built again only where
+// the declarations in scope have changed since (a multi-reference value
+// declares its own prefix). A type the registry does not know is written as
+// a string where it is a simple value, and named after itself in a namespace
+// of its unit where it is an object or an array's item (as the WSDL
+// generator names it).
+class TypeNames {
+public:
+    enum class Use { Simple, Object };
+
+    explicit TypeNames(xml::StreamWriter& writer) : m_writer(writer) {}
+
+    const XmlName& Name(const TypeRecord& type, Use use) { return Find(type, use).Xml; }
+    // Valid until the next call.
+    const std::string& QualifiedName(const TypeRecord& type, Use use) {
+        Entry& entry = Find(type, use);
+        if (entry.Version != m_writer.ScopeVersion()) {
+            entry.QName = QName(m_writer, entry.Xml.URI, entry.Xml.Name);
+            // Declaring a prefix for it changes the scope: asked again here,
+            // the name is the same.
+            entry.Version = m_writer.ScopeVersion();
+        }
+        return entry.QName;
+    }
+
+private:
+    struct Entry {
+        const TypeRecord* Type;
+        Use For;
+        XmlName Xml;
+        std::string QName;
+        std::size_t Version = 0;
+    };
+
+    Entry& Find(const TypeRecord& type, Use use) {
+        for (Entry& entry : m_entries)
+            if (entry.Type == &type && entry.For == use) return entry;
+        std::optional<XmlName> xml = RemTypeRegistry().TypeInfoToXSD(type);
+        if (!xml) {
+            if (use == Use::Simple)
+                xml = XmlName{std::string(kXMLSchemaNamespace), "string"};
+            else
+                xml = XmlName{"urn:" + std::string(type.UnitName.empty() ? type.Name : type.UnitName),
+                              std::string(type.Name)};
+        }
+        return m_entries.emplace_back(Entry{&type, use, std::move(*xml), {}, 0});
+    }
+
+    xml::StreamWriter& m_writer;
+    // Few types per answer: searched in order; a deque keeps each entry in
+    // place while others are added.
+    std::deque<Entry> m_entries;
+};
 
 // Wide strings are UTF-8 already; 8-bit ones go through the code page,
 // unless they are ASCII, which both write alike.
@@ -52,15 +100,15 @@ void WriteResultText(xml::StreamWriter& writer, const std::string& text, const T
         writer.AppendText(base::Cp1252ToUtf8(text));
 }
 
-void WriteArrayResult(xml::StreamWriter& writer, const TypeRecord& type, const CallValue& value) {
+void WriteArrayResult(xml::StreamWriter& writer, TypeNames& names, const TypeRecord& type, const CallValue& value) {
     static const std::vector<std::string> kNone;
     const auto* items = std::get_if<std::vector<std::string>>(&value);
     if (!items) items = &kNone;
     const TypeRecord& element = type.ElementType ? *type.ElementType : kWideStringType;
     writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", QName(writer, kSoapEncodingNamespace, "Array"));
-    writer.SetAttribute(
-        kSoapEncodingNamespace, "arrayType",
-        XsiTypeValue(writer, element) + "[" + std::to_string(static_cast<long long>(items->size())) + "]");
+    writer.SetAttribute(kSoapEncodingNamespace, "arrayType",
+                        names.QualifiedName(element, TypeNames::Use::Simple) + "[" +
+                            std::to_string(static_cast<long long>(items->size())) + "]");
     for (const std::string& item : *items) {
         writer.StartElement({}, "item");
         if (!item.empty()) WriteResultText(writer, item, element);
@@ -75,17 +123,19 @@ void WriteArrayResult(xml::StreamWriter& writer, const TypeRecord& type, const C
 // by "href"; ids count from 1 in every response.
 class PartWriter {
 public:
-    PartWriter(xml::StreamWriter& writer, TSOAPConvertOptions options) : m_writer(writer), m_options(options) {}
+    PartWriter(xml::StreamWriter& writer, TSOAPConvertOptions options)
+        : m_writer(writer), m_options(options), m_names(writer) {}
 
     void WritePart(std::string_view name, const TypeRecord& type, const CallValue& value) {
         m_writer.StartElement({}, name);
         if (type.Kind == tkDynArray && IsStringArrayValue(type, value)) {
-            WriteArrayResult(m_writer, type, value);
+            WriteArrayResult(m_writer, m_names, type, value);
         } else if (type.Kind == tkDynArray || type.Kind == tkClass || type.Form != LexicalForm::Text) {
             WriteTyped(type, value, true);
         } else {
             if (!(m_options & soSendUntyped))
-                m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", XsiTypeValue(m_writer, type));
+                m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "type",
+                                      m_names.QualifiedName(type, TypeNames::Use::Simple));
             const auto* text = std::get_if<std::string>(&value);
             if (text && !text->empty()) WriteResultText(m_writer, *text, type);
         }
@@ -108,12 +158,10 @@ public:
         for (; m_next < m_pending.size(); ++m_next) {
             // Copied out: writing one may queue more and move the list.
             const Pending pending = m_pending[m_next];
-            const soap::XmlName xml = XmlNameOf(*pending.Type);
-            const std::string& uri = xml.URI;
-            const std::string& name = xml.Name;
-            m_writer.StartElement(uri, name);
+            const soap::XmlName& xml = m_names.Name(*pending.Type, TypeNames::Use::Object);
+            m_writer.StartElement(xml.URI, xml.Name);
             m_writer.SetAttribute({}, "id", std::to_string(static_cast<long long>(m_next + 1)));
-            m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", QName(m_writer, uri, name));
+            m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", TypeQName(*pending.Type));
             // Beside the call's response in the Body, they are marked as no
             // root of the serialisation: readers take the first root as the
             // response.
@@ -129,16 +177,7 @@ private:
         const CallValue* Value;
     };
 
-    // A type without a registration is named after itself, in a namespace
-    // of its unit (as the WSDL generator names it).
-    static soap::XmlName XmlNameOf(const TypeRecord& type) {
-        if (std::optional<soap::XmlName> registered = RemTypeRegistry().TypeInfoToXSD(type)) return *registered;
-        return {"urn:" + std::string(type.UnitName.empty() ? type.Name : type.UnitName), std::string(type.Name)};
-    }
-    std::string TypeQName(const TypeRecord& type) {
-        const soap::XmlName xml = XmlNameOf(type);
-        return QName(m_writer, xml.URI, xml.Name);
-    }
+    const std::string& TypeQName(const TypeRecord& type) { return m_names.QualifiedName(type, TypeNames::Use::Object); }
 
     // The attributes and content of the open element for a value; `typed`
     // writes its xsi:type.
@@ -166,7 +205,8 @@ private:
             return;
         }
         if (typed && !(m_options & soSendUntyped))
-            m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", XsiTypeValue(m_writer, type));
+            m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "type",
+                                  m_names.QualifiedName(type, TypeNames::Use::Simple));
         if (const auto* text = std::get_if<std::string>(&value); text && !text->empty())
             WriteResultText(m_writer, *text, type);
     }
@@ -224,6 +264,7 @@ private:
 
     xml::StreamWriter& m_writer;
     TSOAPConvertOptions m_options;
+    TypeNames m_names;
     std::vector<Pending> m_pending;
     std::size_t m_next = 0;
 };
