@@ -1,7 +1,6 @@
 #include "soap/OPToSOAPDomConv.h"
 
 #include <algorithm>
-#include <deque>
 
 #include "soap/EnvelopeReader.h"
 #include "soap/InvokeRegistry.h"
@@ -36,6 +35,14 @@ std::string QName(xml::StreamWriter& writer, std::string_view uri, std::string_v
     return prefix;
 }
 
+// The xsi:type value of a type where the writer stands; a type the registry
+// does not know goes out as a string.
+std::string XsiTypeValue(xml::StreamWriter& writer, const TypeRecord& type) {
+    std::optional<XmlName> xml = RemTypeRegistry().TypeInfoToXSD(type);
+    if (!xml) return QName(writer, kXMLSchemaNamespace, "string");
+    return QName(writer, xml->URI, xml->Name);
+}
+
 // The names of the types one answer writes, for every value of it: each type
 // asked of the registry once, and its "prefix:name" built again only where
 // the declarations in scope have changed since (a multi-reference value
@@ -49,8 +56,8 @@ public:
 
     explicit TypeNames(xml::StreamWriter& writer) : m_writer(writer) {}
 
+    // Both answers are valid until the next call.
     const XmlName& Name(const TypeRecord& type, Use use) { return Find(type, use).Xml; }
-    // Valid until the next call.
     const std::string& QualifiedName(const TypeRecord& type, Use use) {
         Entry& entry = Find(type, use);
         if (entry.Version != m_writer.ScopeVersion()) {
@@ -64,8 +71,8 @@ public:
 
 private:
     struct Entry {
-        const TypeRecord* Type;
-        Use For;
+        const TypeRecord* Type = nullptr;
+        Use For = Use::Simple;
         XmlName Xml;
         std::string QName;
         std::size_t Version = 0;
@@ -82,13 +89,13 @@ private:
                 xml = XmlName{"urn:" + std::string(type.UnitName.empty() ? type.Name : type.UnitName),
                               std::string(type.Name)};
         }
+        if (m_entries.empty()) m_entries.reserve(4);
         return m_entries.emplace_back(Entry{&type, use, std::move(*xml), {}, 0});
     }
 
     xml::StreamWriter& m_writer;
-    // Few types per answer: searched in order; a deque keeps each entry in
-    // place while others are added.
-    std::deque<Entry> m_entries;
+    // Few types per answer: searched in order.
+    std::vector<Entry> m_entries;
 };
 
 // Wide strings are UTF-8 already; 8-bit ones go through the code page,
@@ -133,9 +140,9 @@ public:
         } else if (type.Kind == tkDynArray || type.Kind == tkClass || type.Form != LexicalForm::Text) {
             WriteTyped(type, value, true);
         } else {
+            // One value: nothing to keep its type's name for.
             if (!(m_options & soSendUntyped))
-                m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "type",
-                                      m_names.QualifiedName(type, TypeNames::Use::Simple));
+                m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", XsiTypeValue(m_writer, type));
             const auto* text = std::get_if<std::string>(&value);
             if (text && !text->empty()) WriteResultText(m_writer, *text, type);
         }
