@@ -55,9 +55,14 @@ void TreeBuilder::StartElement(std::string_view namespaceURI, std::string_view l
                                        declared.empty() ? "xmlns" : std::string(declared), std::string(uri)});
     m_declarations.clear();
     Node* raw = element.get();
-    if (m_current)
-        m_current->m_children.push_back(std::move(element));
-    else
+    if (m_current) {
+        // An element whose first child is an element mostly has a few (the
+        // members of an object): room for them at once, rather than growing
+        // one by one. Text alone keeps the room for its one node.
+        std::vector<NodePtr>& siblings = m_current->m_children;
+        if (siblings.capacity() == 0) siblings.reserve(4);
+        siblings.push_back(std::move(element));
+    } else
         m_document.m_root = std::move(element);
     m_current = raw;
 }
