@@ -134,13 +134,13 @@ public:
         : m_writer(writer), m_options(options), m_names(writer) {}
 
     void WritePart(std::string_view name, const TypeRecord& type, const CallValue& value) {
+        m_manyValues = type.Kind == tkDynArray || type.Kind == tkClass;
         m_writer.StartElement({}, name);
         if (type.Kind == tkDynArray && IsStringArrayValue(type, value)) {
             WriteArrayResult(m_writer, m_names, type, value);
         } else if (type.Kind == tkDynArray || type.Kind == tkClass || type.Form != LexicalForm::Text) {
             WriteTyped(type, value, true);
         } else {
-            // One value: nothing to keep its type's name for.
             if (!(m_options & soSendUntyped))
                 m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", XsiTypeValue(m_writer, type));
             const auto* text = std::get_if<std::string>(&value);
@@ -162,6 +162,7 @@ public:
 
     // The objects referred to so far, and those they refer to in turn.
     void WriteMultiRefs() {
+        m_manyValues = true;
         for (; m_next < m_pending.size(); ++m_next) {
             // Copied out: writing one may queue more and move the list.
             const Pending pending = m_pending[m_next];
@@ -211,9 +212,13 @@ private:
             WriteArray(type, value);
             return;
         }
-        if (typed && !(m_options & soSendUntyped))
-            m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "type",
-                                  m_names.QualifiedName(type, TypeNames::Use::Simple));
+        if (typed && !(m_options & soSendUntyped)) {
+            if (m_manyValues)
+                m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "type",
+                                      m_names.QualifiedName(type, TypeNames::Use::Simple));
+            else
+                m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", XsiTypeValue(m_writer, type));
+        }
         if (const auto* text = std::get_if<std::string>(&value); text && !text->empty())
             WriteResultText(m_writer, *text, type);
     }
@@ -272,6 +277,9 @@ private:
     xml::StreamWriter& m_writer;
     TSOAPConvertOptions m_options;
     TypeNames m_names;
+    // Whether the part being written is an object or an array, whose values
+    // keep their types' names; a scalar part has one value to name.
+    bool m_manyValues = false;
     std::vector<Pending> m_pending;
     std::size_t m_next = 0;
 };
