@@ -107,15 +107,15 @@ void WriteResultText(xml::StreamWriter& writer, const std::string& text, const T
         writer.AppendText(base::Cp1252ToUtf8(text));
 }
 
-void WriteArrayResult(xml::StreamWriter& writer, TypeNames& names, const TypeRecord& type, const CallValue& value) {
+void WriteArrayResult(xml::StreamWriter& writer, const TypeRecord& type, const CallValue& value) {
     static const std::vector<std::string> kNone;
     const auto* items = std::get_if<std::vector<std::string>>(&value);
     if (!items) items = &kNone;
     const TypeRecord& element = type.ElementType ? *type.ElementType : kWideStringType;
     writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", QName(writer, kSoapEncodingNamespace, "Array"));
-    writer.SetAttribute(kSoapEncodingNamespace, "arrayType",
-                        names.QualifiedName(element, TypeNames::Use::Simple) + "[" +
-                            std::to_string(static_cast<long long>(items->size())) + "]");
+    writer.SetAttribute(
+        kSoapEncodingNamespace, "arrayType",
+        XsiTypeValue(writer, element) + "[" + std::to_string(static_cast<long long>(items->size())) + "]");
     for (const std::string& item : *items) {
         writer.StartElement({}, "item");
         if (!item.empty()) WriteResultText(writer, item, element);
@@ -137,7 +137,7 @@ public:
         m_manyValues = type.Kind == tkDynArray || type.Kind == tkClass;
         m_writer.StartElement({}, name);
         if (type.Kind == tkDynArray && IsStringArrayValue(type, value)) {
-            WriteArrayResult(m_writer, m_names, type, value);
+            WriteArrayResult(m_writer, type, value);
         } else if (type.Kind == tkDynArray || type.Kind == tkClass || type.Form != LexicalForm::Text) {
             WriteTyped(type, value, true);
         } else {
