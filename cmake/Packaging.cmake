@@ -11,7 +11,7 @@ set(HELLO_SYSTEMD_UNIT_DIR "/lib/systemd/system" CACHE STRING "Directory of the 
 set(HELLO_CONFIG_DIR "${CMAKE_INSTALL_FULL_SYSCONFDIR}/hello-soap")
 set(HELLO_PROGRAM_PATH "${CMAKE_INSTALL_PREFIX}/${HELLO_CGI_INSTALL_DIR}/Hello.cgi")
 
-set(CPACK_PACKAGE_VERSION "1.0.0")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 
 # The program's options and environment variables as the manual page and
 # the service unit name them: the one place to correct them.
@@ -19,6 +19,8 @@ set(HELLO_OPTION_FASTCGI "--fastcgi")
 set(HELLO_OPTION_WORKERS "--workers")
 set(HELLO_OPTION_SOCKET_MODE "--socket-mode")
 set(HELLO_OPTION_SOCKET_GROUP "--socket-group")
+set(HELLO_OPTION_VERSION "--version")
+set(HELLO_OPTION_HELP "--help")
 set(HELLO_VARIABLE_MAX_REQUEST_BODY "HELLO_MAX_REQUEST_BODY")
 set(HELLO_VARIABLE_MAX_REQUESTS "HELLO_FASTCGI_MAX_REQUESTS")
 set(HELLO_VARIABLE_MAX_PARAMS "HELLO_FASTCGI_MAX_PARAMS")
@@ -45,6 +47,7 @@ add_custom_target(hello_package_documents ALL DEPENDS ${package_build}/Hello.cgi
 
 install(TARGETS hello_cgi RUNTIME DESTINATION ${HELLO_CGI_INSTALL_DIR})
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${HELLO_DOC_INSTALL_DIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${HELLO_DOC_INSTALL_DIR}/docs)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${HELLO_DOC_INSTALL_DIR}/examples)
 install(FILES ${package_build}/changelog.gz DESTINATION ${HELLO_DOC_INSTALL_DIR})
 install(FILES ${package_build}/Hello.cgi.8.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
@@ -104,7 +107,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "apache2 | lighttpd | nginx")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
-  ${package_source}/conffiles ${package_source}/prerm ${package_source}/postrm)
+  ${package_source}/conffiles ${package_source}/postinst ${package_source}/prerm ${package_source}/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 # The program ships stripped; its debugging information goes to a package of
 # its own (hello-soap-dbgsym, a .ddeb), found by build id, so that a crash

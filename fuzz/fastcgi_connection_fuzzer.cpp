@@ -79,7 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fastcgi::ConnectionSettings settings;
     settings.ParameterBudget = kBudget;
     settings.MaxConnections = 8;
-    settings.BodyBytesWanted = Wanted;
+    settings.BodyBytesWanted = [](std::string_view encoded) {
+        fastcgi::NameValuePairs pairs;
+        fastcgi::ParseNameValuePairs(encoded, pairs);
+        return Wanted(pairs);
+    };
     fastcgi::ResponderConnection connection(settings);
     std::string output;
     std::size_t answers = 0;

@@ -93,6 +93,9 @@ bench_case "GET /wsdl/IHello" GET  /wsdl/IHello
 bench_case "SayHello"         POST /soap/IHello        bench/SayHello.xml '"urn:HelloIntf-IHello#SayHello"'
 bench_case "GetPortTypeList"  POST /soap/IWSDLPublish  bench/GetPortTypeList.xml '""'
 bench_case "SayHello literal" POST /soap/literal/IHello bench/SayHelloLiteral.xml '"urn:HelloIntf-IHello#SayHello"'
+# SOAP 1.2: its action in the content type, no SOAPAction header.
+REQUEST_CONTENT_TYPE='application/soap+xml; charset=utf-8; action="urn:HelloIntf-IHello#SayHello"' \
+    bench_case "SayHello SOAP 1.2" POST /soap/IHello bench/SayHello12.xml
 
 printf '%-18s %20s %20s %7s %7s %12s %10s %9s %9s\n' "case" "Hello.cgi ms" "minimal ms" "ratio" "spawn" "Hello instr" \
     "min instr" "Hello KiB" "min KiB"

@@ -3,7 +3,9 @@
 # one CGI request, as a web server gives them.
 #   cgi_request ROOT METHOD PATH_INFO [BODY_FILE [SOAPACTION]]
 # sets `request_vars` (for env -i) and `request_input` (the body, relative
-# to ROOT, or /dev/null). A SOAPACTION given, even empty, is sent.
+# to ROOT, or /dev/null). A SOAPACTION given, even empty, is sent. The body's
+# content type is REQUEST_CONTENT_TYPE when set (a SOAP 1.2 request's
+# application/soap+xml with its action), text/xml otherwise.
 cgi_request() {
     local root=$1 method=$2 path=$3 body=${4:-} action=${5-}
     request_input=/dev/null
@@ -12,7 +14,7 @@ cgi_request() {
                   HTTP_HOST=localhost REMOTE_ADDR=127.0.0.1)
     if [[ -n $body ]]; then
         request_input=$root/$body
-        request_vars+=(CONTENT_TYPE=text/xml CONTENT_LENGTH="$(stat -c %s "$request_input")")
+        request_vars+=(CONTENT_TYPE="${REQUEST_CONTENT_TYPE:-text/xml}" CONTENT_LENGTH="$(stat -c %s "$request_input")")
         [[ -n ${5+set} ]] && request_vars+=("HTTP_SOAPACTION=$action")
     fi
     return 0

@@ -9,7 +9,7 @@
 # Run it again when the code a request runs changes much (`make bench`
 # shows the peak memory grow); names no longer in the program are skipped.
 # The requests: a SayHello first, as the one that matters most, then the
-# other common ones.
+# other common ones, then a SayHello in SOAP 1.2.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -45,6 +45,8 @@ trace POST /soap/literal/IHello bench/SayHelloLiteral.xml '"urn:HelloIntf-IHello
 trace POST /soap/IWSDLPublish bench/GetPortTypeList.xml '""'
 trace GET /
 trace GET /wsdl/IHello
+REQUEST_CONTENT_TYPE='application/soap+xml; charset=utf-8; action="urn:HelloIntf-IHello#SayHello"' \
+    trace POST /soap/IHello bench/SayHello12.xml
 
 nm -S -n --defined-only "$cgi" >"$work/symbols"
 /usr/bin/python3 - "$work/symbols" "$work" "$n" >"$out" <<'PY'

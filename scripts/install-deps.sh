@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs, if any is missing.
+# Installs the Debian packages the project needs, if any is missing, and
+# brings the libraries that the static programs carry to the version
+# Debian's security updates publish.
 #   install-deps.sh [serve|test|format]     (default: test, the full list)
 # As root it runs apt-get; otherwise it prints the one command to run and
-# fails. Nothing is touched when everything is present.
+# fails (an out-of-date library only gets a warning: the build itself
+# refuses a known-vulnerable expat). Nothing is touched when everything is
+# present and current.
 set -euo pipefail
 
 # Building and serving: the compiler, CMake, GoogleTest (the build configures
@@ -46,6 +50,13 @@ test+=(clang-format clang-tidy shellcheck)
 # `make format`: the layout tool.
 format=(clang-format)
 
+# Linked into the static programs: a program carries the copy it was linked
+# with, so being installed is not enough, it must be the current one.
+static_libraries=(libexpat1-dev libc6-dev)
+if command -v g++ >/dev/null; then
+    static_libraries+=("libstdc++-$(g++ -dumpversion | cut -d. -f1)-dev")
+fi
+
 case ${1:-test} in
     serve) wanted=("${serve[@]}") ;;
     test) wanted=("${test[@]}") ;;
@@ -69,14 +80,36 @@ for package in "${wanted[@]}"; do
     grep -qxF "$package" <<<"$provided" && continue
     missing+=("$package")
 done
-((${#missing[@]} == 0)) && exit 0
+
+export DEBIAN_FRONTEND=noninteractive
+# Another install may hold dpkg's lock: wait for it rather than fail.
+apt=(apt-get -o DPkg::Lock::Timeout=600)
+# The versions published are known from the package lists: as root, lists
+# older than a day are read again first (a fresh machine's are as old as its
+# image).
+if ((EUID == 0)) && [[ -z $(find /var/lib/apt/lists -maxdepth 1 -name '*Packages*' -mmin -1440 -print -quit 2>/dev/null) ]]; then
+    "${apt[@]}" update
+fi
+outdated=()
+for package in "${static_libraries[@]}"; do
+    installed=$(dpkg-query -W -f='${db:Status-Status} ${Version}' "$package" 2>/dev/null || true)
+    [[ $installed == "installed "* ]] || continue
+    candidate=$(apt-cache policy "$package" 2>/dev/null | sed -n 's/^ *Candidate: //p')
+    [[ -n $candidate && $candidate != "(none)" ]] || continue
+    if dpkg --compare-versions "${installed#installed }" lt "$candidate"; then
+        outdated+=("$package")
+    fi
+done
+((${#missing[@]} == 0 && ${#outdated[@]} == 0)) && exit 0
 
 if ((EUID == 0)); then
-    echo "install-deps.sh: installing ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    # Another install may hold dpkg's lock: wait for it rather than fail.
-    apt-get -o DPkg::Lock::Timeout=600 update
-    apt-get -o DPkg::Lock::Timeout=600 install -y "${missing[@]}" </dev/null
+    ((${#missing[@]} == 0)) || echo "install-deps.sh: installing ${missing[*]}"
+    ((${#outdated[@]} == 0)) || echo "install-deps.sh: updating ${outdated[*]}, linked into the programs"
+    "${apt[@]}" update
+    "${apt[@]}" install -y "${missing[@]}" "${outdated[@]}" </dev/null
+elif ((${#missing[@]} == 0)); then
+    echo "install-deps.sh: newer versions of ${outdated[*]} are published; the programs carry the old ones until" >&2
+    echo "  sudo apt-get install ${outdated[*]}" >&2
 else
     echo "Missing packages. Run:" >&2
     echo "  sudo apt-get install ${missing[*]}" >&2

@@ -57,7 +57,8 @@ for ((i = 0; i < count; i++)); do
     for _ in $(seq 1 20); do
         p=$((20000 + RANDOM % 40000))
         ((p == port)) && continue
-        "$cgi" --fastcgi "127.0.0.1:$p" --workers "${HELLO_WORKERS:-2}" </dev/null >>"$work/instances.log" 2>&1 &
+        HELLO_MAX_REQUEST_BODY=$max_body "$cgi" --fastcgi "127.0.0.1:$p" --workers "${HELLO_WORKERS:-2}" \
+            </dev/null >>"$work/instances.log" 2>&1 &
         pid=$!
         sleep 0.1
         if kill -0 "$pid" 2>/dev/null; then

@@ -101,7 +101,8 @@ void AppendNameValue(std::string& out, std::string_view name, std::string_view v
 namespace {
 
 // The pair at `at`, moving `at` past it; false when cut short.
-inline bool ReadPair(std::string_view bytes, std::size_t& at, std::string_view& name, std::string_view& value) noexcept {
+inline bool ReadPair(std::string_view bytes, std::size_t& at, std::string_view& name,
+                     std::string_view& value) noexcept {
     std::size_t nameLength = 0, valueLength = 0;
     if (!ReadLength(bytes, at, nameLength) || !ReadLength(bytes, at, valueLength)) return false;
     // Compared with what is left, so that no sum of lengths can wrap.
@@ -114,6 +115,14 @@ inline bool ReadPair(std::string_view bytes, std::size_t& at, std::string_view& 
 }
 
 }  // namespace
+
+bool NameValueReader::Next(std::string_view& name, std::string_view& value) noexcept {
+    if (m_at >= m_bytes.size()) return false;
+    std::size_t at = m_at;
+    if (!ReadPair(m_bytes, at, name, value)) return false;
+    m_at = at;
+    return true;
+}
 
 bool ParseNameValuePairs(std::string_view bytes, NameValuePairs& pairs) {
     // Counted first, so that the list is sized once instead of growing

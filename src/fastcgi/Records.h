@@ -67,4 +67,19 @@ void AppendNameValue(std::string& out, std::string_view name, std::string_view v
 // `pairs`; false when a length runs past the end (the pairs read so far stay).
 bool ParseNameValuePairs(std::string_view bytes, NameValuePairs& pairs);
 
+// The pairs of an encoded block one by one, as views into it: parameters
+// are held as they came (a pair costs its bytes) and looked into in place.
+class NameValueReader {
+public:
+    explicit NameValueReader(std::string_view bytes) noexcept : m_bytes(bytes) {}
+    // The next pair; false at the end, or when a length runs past it.
+    bool Next(std::string_view& name, std::string_view& value) noexcept;
+    // Every pair was whole.
+    bool AtEnd() const noexcept { return m_at == m_bytes.size(); }
+
+private:
+    std::string_view m_bytes;
+    std::size_t m_at = 0;
+};
+
 }  // namespace fastcgi

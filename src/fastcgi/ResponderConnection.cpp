@@ -80,6 +80,10 @@ void ResponderConnection::Handle(const RecordHeader& header, std::string_view co
                 std::string().swap(m_parameterBytes);
                 return;
             }
+            if (m_settings.MayHold && !m_settings.MayHold(content.size())) {
+                RefuseForMemory();
+                return;
+            }
             m_parameterBytes.append(content);
             return;
         case RecordType::Stdin:
@@ -109,17 +113,24 @@ void ResponderConnection::HandleManagement(const RecordHeader& header, std::stri
         AppendRecord(m_output, RecordType::UnknownType, 0, std::string_view(body, sizeof body));
         return;
     }
-    NameValuePairs asked;
-    ParseNameValuePairs(content, asked);
+    // Each variable known here once, whatever the asking repeats, and only
+    // whole pairs: a record cut in a pair would not decode.
     const std::string connections = std::to_string(m_settings.MaxConnections);
+    const std::pair<std::string_view, std::string_view> known[] = {
+        {"FCGI_MAX_CONNS", connections}, {"FCGI_MAX_REQS", connections}, {"FCGI_MPXS_CONNS", "0"}};
+    bool answered[std::size(known)] = {};
     std::string values;
-    for (const auto& [name, value] : asked) {
-        if (name == "FCGI_MAX_CONNS" || name == "FCGI_MAX_REQS")
-            AppendNameValue(values, name, connections);
-        else if (name == "FCGI_MPXS_CONNS")
-            AppendNameValue(values, name, "0");
+    NameValueReader asked(content);
+    for (std::string_view name, value; asked.Next(name, value);) {
+        for (std::size_t i = 0; i < std::size(known); ++i) {
+            if (answered[i] || name != known[i].first) continue;
+            answered[i] = true;
+            std::string pair;
+            AppendNameValue(pair, known[i].first, known[i].second);
+            if (values.size() + pair.size() <= kMaxContent) values += pair;
+        }
     }
-    AppendRecord(m_output, RecordType::GetValuesResult, 0, std::string_view(values).substr(0, kMaxContent));
+    AppendRecord(m_output, RecordType::GetValuesResult, 0, values);
 }
 
 void ResponderConnection::Begin(std::uint16_t id, std::string_view content) {
@@ -150,14 +161,55 @@ void ResponderConnection::Begin(std::uint16_t id, std::string_view content) {
 void ResponderConnection::EndParameters() {
     m_parametersEnded = true;
     if (!m_overBudget) {
-        if (!ParseNameValuePairs(m_parameterBytes, m_parameters)) {
+        NameValueReader pairs(m_parameterBytes);
+        std::string_view name, value;
+        while (pairs.Next(name, value)) {
+        }
+        if (!pairs.AtEnd()) {
             Break();
             return;
         }
-        m_parameterBytes.clear();
-        m_bodyWanted = m_settings.BodyBytesWanted ? m_settings.BodyBytesWanted(m_parameters) : 0;
+        m_bodyWanted = m_settings.BodyBytesWanted ? m_settings.BodyBytesWanted(m_parameterBytes) : 0;
+        if (m_bodyWanted > 0) {
+            // The body's room is taken at once, so that a body that is let
+            // in can always be received in full.
+            if (m_settings.MayHold && !m_settings.MayHold(m_bodyWanted + kBodyReceiveSlack)) {
+                RefuseForMemory();
+                return;
+            }
+            m_body.reserve(m_bodyWanted);
+        }
     }
     CheckReady();
+}
+
+void ResponderConnection::RefuseForMemory() {
+    m_refusedForMemory = true;
+    std::string().swap(m_parameterBytes);
+    m_bodyWanted = 0;
+    m_parametersEnded = true;
+    m_ready = true;
+}
+
+bool ResponderConnection::RefuseForMemoryNow() {
+    if (!m_active || m_ready || m_parametersEnded) return false;
+    RefuseForMemory();
+    m_closing = true;
+    std::string().swap(m_input);
+    m_inputAt = 0;
+    return true;
+}
+
+NameValuePairs ResponderConnection::Parameters() const {
+    NameValuePairs pairs;
+    if (!m_overBudget && !m_refusedForMemory) ParseNameValuePairs(m_parameterBytes, pairs);
+    return pairs;
+}
+
+NameValuePairs ResponderConnection::TakeParameters() {
+    NameValuePairs pairs = Parameters();
+    m_parameterBytes.clear();
+    return pairs;
 }
 
 void ResponderConnection::CheckReady() {
@@ -198,8 +250,9 @@ void ResponderConnection::Answer(std::string_view output, std::string_view error
 
 namespace {
 
-// The room a buffer keeps from one request (or connection) to the next.
-constexpr std::size_t kKeptRoom = 64 * 1024;
+// The room a buffer keeps from one request (or connection) to the next:
+// enough for a common request, little for a thousand idle connections.
+constexpr std::size_t kKeptRoom = std::size_t{4} * 1024;
 
 void Empty(std::string& buffer) noexcept {
     buffer.clear();
@@ -220,12 +273,11 @@ void ResponderConnection::Reset() noexcept {
 
 void ResponderConnection::Forget() {
     m_active = false;
-    m_parametersEnded = m_overBudget = m_inputEnded = m_ready = false;
+    m_parametersEnded = m_overBudget = m_refusedForMemory = m_inputEnded = m_ready = false;
     // The next request on the connection starts empty; the room of the
     // last stays, unless it was large.
     m_parameterBytes.clear();
     if (m_parameterBytes.capacity() > kKeptRoom) std::string().swap(m_parameterBytes);
-    NameValuePairs().swap(m_parameters);
     m_body.clear();
     if (m_body.capacity() > kKeptRoom) std::string().swap(m_body);
     m_bodyWanted = 0;

@@ -5,9 +5,11 @@
 #include <sys/sysinfo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "base/Text.h"
 #include "host/FastCgiWorker.h"
@@ -39,7 +41,8 @@ const char* Variable(char** environment, std::string_view name) {
 
 unsigned ParseWorkers(const std::string& text) {
     long long value = 0;
-    if (!base::ParseInt64(text, value) || value < 1 || value > 1024)
+    if (text.find_first_not_of("0123456789") != std::string::npos || !base::ParseInt64(text, value) || value < 1 ||
+        value > 1024)
         Fail("Nombre de processus non valide : « " + text + " » (de 1 à 1024)");
     return static_cast<unsigned>(value);
 }
@@ -81,7 +84,11 @@ std::unique_ptr<FastCgiHost> FastCgiHost::ForThisStart(std::string_view programN
             FastCgiWorker::InstallSignalHandlers();
             std::unique_ptr<FastCgiHost> host(new FastCgiHost());
             host->m_listenSocket = kStandardInput;
-            host->m_worker = std::make_unique<FastCgiWorker>(kStandardInput, programName);
+            host->m_name = programName;
+            long long supervisor = 0;
+            const char* supervisorText = Variable(environment, kSupervisorVariable);
+            if (supervisorText && base::ParseInt64(supervisorText, supervisor) && supervisor > 0)
+                host->m_supervisor = static_cast<pid_t>(supervisor);
             return host;
         }
     }
@@ -91,8 +98,13 @@ std::unique_ptr<FastCgiHost> FastCgiHost::ForThisStart(std::string_view programN
     if (!onStandardInput && !listenPid && argc < 2) return nullptr;
     const bool cgi = Variable(environment, "GATEWAY_INTERFACE") != nullptr;
     const char* listenFds = Variable(environment, "LISTEN_FDS");
-    const bool activated = listenPid && listenFds && std::string_view(listenPid) == std::to_string(getpid()) &&
-                           std::string_view(listenFds) != "0";
+    // Meant for this process when LISTEN_PID names it; then exactly one
+    // socket, since only one is served (others would hang their clients).
+    const bool forThisProcess = listenPid && std::string_view(listenPid) == std::to_string(getpid());
+    const bool activated = forThisProcess && listenFds && std::string_view(listenFds) != "0";
+    if (activated && std::string_view(listenFds) != "1")
+        Fail("LISTEN_FDS : valeur « " + std::string(listenFds) +
+             " » non valide (1 : ce programme sert une seule socket d'écoute)");
     auto isOption = [](std::string_view word) {
         return word == "--fastcgi" || word == "--workers" || word == "--socket-mode" || word == "--socket-group";
     };
@@ -105,9 +117,14 @@ std::unique_ptr<FastCgiHost> FastCgiHost::ForThisStart(std::string_view programN
     SocketFileSettings file;
     bool fileOption = false;
     if (!cgi) {
+        std::vector<std::string_view> seen;
         for (int i = 1; i < argc; ++i) {
             std::string_view option(argv[i]);
             if (i + 1 >= argc || !isOption(option)) throw EFastCgiError(Usage(programName));
+            // Given twice, one of the two would be silently dropped.
+            if (std::find(seen.begin(), seen.end(), option) != seen.end())
+                Fail(std::string(option) + " : option donnée deux fois");
+            seen.push_back(option);
             std::string value = argv[++i];
             if (option == "--fastcgi") {
                 if (value.empty()) throw EFastCgiError(Usage(programName));
@@ -157,6 +174,12 @@ std::unique_ptr<FastCgiHost> FastCgiHost::ForThisStart(std::string_view programN
 }
 
 FastCgiHost::~FastCgiHost() = default;
+
+void FastCgiHost::UseSettings(const ServiceSettings& settings) {
+    m_settings = settings;
+    if (!m_supervises && !m_worker)
+        m_worker = std::make_unique<FastCgiWorker>(m_listenSocket, m_name, m_settings, m_supervisor);
+}
 
 int FastCgiHost::Supervise() {
     SupervisorSettings settings;

@@ -4,6 +4,8 @@
 // the workers running (WorkerSupervisor.h), or one worker (FastCgiWorker.h).
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "host/FastCgiWorker.h"
 #include "host/ListeningSocket.h"
+#include "host/ServiceSettings.h"
 #include "web/CGIApp.h"
 
 class FastCgiHost {
@@ -21,12 +24,16 @@ public:
     // (LISTEN_FDS and LISTEN_PID), or with "--fastcgi ADDRESS" when no web
     // server started the program as CGI: a CGI run can receive words of the
     // query string as arguments, and those must never pick a socket to bind.
-    // Throws EFastCgiError for bad options or an address it cannot bind.
-    // `programName` is the name its messages give.
+    // Throws EFastCgiError for bad options (each given at most once, every
+    // value checked in full) or an address it cannot bind, and for a
+    // systemd hand-over of other than one socket. `programName` is the name
+    // its messages give.
     static std::unique_ptr<FastCgiHost> ForThisStart(std::string_view programName, int argc, char** argv,
                                                      char** environment);
 
     ~FastCgiHost();
+    // The operator's settings, read at start: before Supervise() or Serve().
+    void UseSettings(const ServiceSettings& settings);
     FastCgiHost(const FastCgiHost&) = delete;
     FastCgiHost& operator=(const FastCgiHost&) = delete;
 
@@ -48,6 +55,9 @@ private:
     int m_listenSocket = -1;
     unsigned m_workers = 1;
     std::string m_name;
+    ServiceSettings m_settings;
+    // The supervisor of a worker, told when the worker stops by itself.
+    pid_t m_supervisor = 0;
     std::string m_program;
     std::optional<ListeningSocket> m_ownSocket;
     std::unique_ptr<FastCgiWorker> m_worker;

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <new>
 #include <string>
 #include <string_view>
@@ -29,12 +30,23 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Connections one worker holds at once; more wait in the queue for another.
+// Connections one worker holds at once, at most; more wait in the queue for
+// another. Fewer when the descriptor limit leaves less room.
 constexpr unsigned kMaxConnections = 1024;
+// Descriptors kept free beside the connections: standard handles, the
+// listening socket, epoll, the port-list file a request reads, and some
+// room.
+constexpr rlim_t kReservedDescriptors = 32;
 constexpr std::size_t kReadChunk = 65536;
 // Answers a connection may have waiting for its reader: past that, its
 // pipelined requests wait, and nothing more is read from it.
-constexpr std::size_t kMaxPendingOutput = 256 * 1024;
+constexpr std::size_t kMaxPendingOutput = std::size_t{256} * 1024;
+// The room an idle connection keeps for its next answer.
+constexpr std::size_t kKeptOutputRoom = std::size_t{4} * 1024;
+// What counts as a small piece of a request for the memory budget.
+constexpr std::size_t kSmallPiece = std::size_t{16} * 1024;
+// How soon a worker that could not accept (no descriptor left) tries again.
+constexpr auto kAcceptRetry = std::chrono::milliseconds(100);
 
 volatile sig_atomic_t g_stopRequested = 0;
 volatile sig_atomic_t g_outOfMemory = 0;
@@ -51,28 +63,23 @@ void OnAllocationFailure() {
 
 [[noreturn]] void Fail(const std::string& utf8) { throw EFastCgiError(base::Utf8ToCp1252(utf8)); }
 
-// A positive whole number from the environment, else `fallback`.
-long PositiveSetting(const char* name, long fallback) {
-    const char* text = std::getenv(name);
-    if (!text || !*text) return fallback;
-    long long value = 0;
-    return base::ParseInt64(text, value) && value > 0 ? static_cast<long>(value) : fallback;
-}
-
 }  // namespace
 
 class FastCgiWorker::Loop {
 public:
-    Loop(int listenSocket, std::string_view programName)
+    Loop(int listenSocket, std::string_view programName, const ServiceSettings& settings, pid_t supervisor)
         : m_listen(listenSocket),
+          m_supervisor(supervisor),
           m_programName(programName),
-          m_maxRequests(PositiveSetting("HELLO_FASTCGI_MAX_REQUESTS", 0)),
-          // At most a day: the limit is for stalled clients, and a deadline
-          // must not overflow the clock.
-          m_timeout(std::chrono::seconds(std::min(PositiveSetting("HELLO_FASTCGI_TIMEOUT", 30), 86400L))) {
-        m_settings.ParameterBudget = static_cast<std::size_t>(PositiveSetting("HELLO_FASTCGI_MAX_PARAMS", 64 * 1024));
+          m_limits(settings),
+          m_firstRequestTimeout(std::min(settings.FirstRequestTimeout, settings.Timeout)) {
+        m_settings.ParameterBudget = settings.MaxParameters;
         m_settings.MaxConnections = kMaxConnections;
-        m_settings.BodyBytesWanted = BodyBytesWanted;
+        const long long bodyLimit = settings.MaxRequestBody;
+        m_settings.BodyBytesWanted = [bodyLimit](std::string_view parameters) {
+            return BodyBytesWanted(parameters, bodyLimit);
+        };
+        m_settings.MayHold = [this](std::size_t bytes) { return MayHold(bytes); };
     }
 
     int Serve(web::TCGIApplication& application);
@@ -82,18 +89,22 @@ private:
     struct Client {
         explicit Client(const fastcgi::ConnectionSettings& settings) : Protocol(settings) {}
         fastcgi::ResponderConnection Protocol;
+        Clock::time_point Accepted;
         Clock::time_point Deadline;
+        std::size_t Held = 0;   // memory counted for it in the worker's total
         bool Received = false;  // has sent something
         bool Served = false;    // has answered a request
         bool Draining = false;  // answered and shut down: reads until the peer closes
         bool Writing = false;   // waits for room to write
-        bool Reading = true;    // takes input (not while too much output waits)
+        bool Reading = true;    // takes input
+        bool Queued = false;    // has a request waiting for its turn
 
         // As a new client, for the next connection.
         void Reset() noexcept {
             Protocol.Reset();
-            Deadline = {};
-            Received = Served = Draining = Writing = false;
+            Accepted = Deadline = {};
+            Held = 0;
+            Received = Served = Draining = Writing = Queued = false;
             Reading = true;
         }
     };
@@ -102,32 +113,70 @@ private:
     // stops, so that none is left behind).
     enum class AcceptCount { One, AllQueued };
     void Accept(AcceptCount count);
-    void OnReadable(int fd, Client& client, web::TCGIApplication& application);
-    void AnswerReady(Client& client, web::TCGIApplication& application);
-    // Writes what it can; false when the connection is over.
+    // Closes the oldest connection that has sent no complete request, to
+    // make room for a new one; false when there is none.
+    bool MakeRoom();
+    void OnReadable(int fd, Client& client);
+    // Answers the client's waiting request, if its turn allows; true when
+    // it did.
+    bool AnswerOne(Client& client);
+    // Writes what it can and sets what the connection waits for; false
+    // when the connection is over.
     bool Flush(int fd, Client& client);
+    // One request of each connection that has more waiting, in turn.
+    void TakeTurns();
     void Close(int fd);
     void BeginStop();
     void Listen();
+    void StopListening();
     void Watch(int fd, Client& client, bool writing, bool reading);
-    bool Idle(const Client& client) const {
-        return client.Served && !client.Protocol.InRequest() && client.Protocol.OutputEmpty();
+    // The worker's total follows what the client holds now.
+    void Recount(Client& client) noexcept;
+    // Grants `bytes` to the request being read when they fit. The last
+    // eighth of the budget is for small pieces only (a common request's
+    // parameters and body), so that large requests held at their limits
+    // cannot keep a small one from being served.
+    bool MayHold(std::size_t bytes) noexcept {
+        const std::size_t budget = m_limits.MaxMemory;
+        const std::size_t open = bytes <= fastcgi::kBodyReceiveSlack + kSmallPiece ? budget : budget - budget / 8;
+        if (m_held + m_granted + bytes > open) return false;
+        m_granted += bytes;
+        return true;
+    }
+    bool OverBudget() const noexcept { return m_held >= m_limits.MaxMemory; }
+    void ResumePaused();
+    void ShedPartialRequests();
+    bool HasSentNoRequest(const Client& client) const {
+        return !client.Served && !client.Protocol.HasRequest() && !client.Protocol.ReceivingBody();
     }
 
     int m_listen;
+    const pid_t m_supervisor;
     const std::string m_programName;
+    const ServiceSettings m_limits;
+    const Clock::duration m_firstRequestTimeout;
+    unsigned m_maxConnections = kMaxConnections;
     int m_epoll = -1;
-    const long m_maxRequests;
-    const Clock::duration m_timeout;
     fastcgi::ConnectionSettings m_settings;
     using Clients = std::unordered_map<int, std::unique_ptr<Client>>;
     Clients m_clients;
     // The client of the last connection closed, reset, with its entry: the
     // next connection takes it instead of allocating its own.
     Clients::node_type m_spare;
+    // Connections with a request waiting for its turn, in order.
+    std::deque<int> m_turns;
+    // Connections not read while the worker's memory is at its budget.
+    std::vector<int> m_paused;
+    std::size_t m_held = 0;
+    // Granted by MayHold() since the last recount.
+    std::size_t m_granted = 0;
     bool m_accepting = true;
     bool m_listening = false;
-    long m_served = 0;
+    // Accepting failed for want of a descriptor: tried again at this time.
+    Clock::time_point m_acceptRetry{};
+    Clock::time_point m_stopDeadline = Clock::time_point::max();
+    long long m_served = 0;
+    bool m_recycled = false;
 
     web::TCGIApplication* m_application = nullptr;
     // The request being answered, as the cycle sees it.
@@ -151,52 +200,88 @@ web::TCGIApplication::RequestChannels FastCgiWorker::Loop::CurrentRequest() {
     return channels;
 }
 
-void FastCgiWorker::Loop::AnswerReady(Client& client, web::TCGIApplication& application) {
-    while (client.Protocol.HasRequest() && client.Protocol.Output().size() < kMaxPendingOutput) {
-        m_answer.clear();
-        m_errors.clear();
-        if (client.Protocol.ParametersOverBudget()) {
-            m_answer = ParametersTooLargePage(m_settings.ParameterBudget);
-        } else {
-            m_current = &client;
-            std::set_new_handler(OnAllocationFailure);
-            // The request's own error stream is what the web server logs for it.
-            base::TDiagnosticWriter processWriter = base::SetDiagnosticWriter([this](std::string_view line) {
-                m_errors.append(line);
-                m_errors += '\n';
-            });
-            try {
-                application.Run();
-            } catch (const std::exception&) {
-                // Only writing fails past the cycle, and writing here only
-                // fills memory: the request is lost with the memory.
-            }
-            base::SetDiagnosticWriter(std::move(processWriter));
-            std::set_new_handler(nullptr);
-            m_current = nullptr;
+void FastCgiWorker::Loop::Recount(Client& client) noexcept {
+    const std::size_t now = client.Protocol.HeldBytes();
+    m_held = m_held - client.Held + now;
+    client.Held = now;
+    m_granted = 0;
+}
+
+bool FastCgiWorker::Loop::AnswerOne(Client& client) {
+    fastcgi::ResponderConnection& protocol = client.Protocol;
+    if (!protocol.HasRequest() || protocol.Output().size() >= kMaxPendingOutput) return false;
+    // At the budget, a connection whose reader is behind takes no more
+    // room for answers until it catches up.
+    if (OverBudget() && !protocol.OutputEmpty()) return false;
+    m_answer.clear();
+    m_errors.clear();
+    if (protocol.ParametersOverBudget()) {
+        m_answer = ParametersTooLargePage(m_settings.ParameterBudget);
+    } else if (protocol.RefusedForMemory()) {
+        m_answer = OutOfMemoryPage();
+    } else {
+        m_current = &client;
+        std::set_new_handler(OnAllocationFailure);
+        // The request's own error stream is what the web server logs for it.
+        base::TDiagnosticWriter processWriter = base::SetDiagnosticWriter([this](std::string_view line) {
+            m_errors.append(line);
+            m_errors += '\n';
+        });
+        try {
+            m_application->Run();
+        } catch (const std::exception&) {
+            // Only writing fails past the cycle, and writing here only
+            // fills memory: the request is lost with the memory.
         }
-        client.Protocol.Answer(m_answer, m_errors, 0);
-        client.Served = true;
-        client.Deadline = Clock::now() + m_timeout;
-        // The memory of a large answer goes back instead of staying with
-        // the worker.
-        if (m_answer.capacity() > (1u << 20)) std::string().swap(m_answer);
-        if (g_outOfMemory) BeginStop();
-        if (m_maxRequests > 0 && ++m_served >= m_maxRequests) BeginStop();
+        base::SetDiagnosticWriter(std::move(processWriter));
+        std::set_new_handler(nullptr);
+        m_current = nullptr;
     }
+    protocol.Answer(m_answer, m_errors, 0);
+    client.Served = true;
+    client.Deadline = Clock::now() + m_limits.Timeout;
+    Recount(client);
+    // The memory of a large answer goes back instead of staying with
+    // the worker.
+    if (m_answer.capacity() > (1u << 20)) std::string().swap(m_answer);
+    if (g_outOfMemory) BeginStop();
+    if (m_limits.MaxRequests > 0 && ++m_served >= m_limits.MaxRequests && m_accepting) {
+        m_recycled = true;
+        BeginStop();
+    }
+    return true;
+}
+
+bool FastCgiWorker::Loop::MakeRoom() {
+    Clients::iterator oldest = m_clients.end();
+    for (auto it = m_clients.begin(); it != m_clients.end(); ++it)
+        if (HasSentNoRequest(*it->second) && !it->second->Draining &&
+            (oldest == m_clients.end() || it->second->Accepted < oldest->second->Accepted))
+            oldest = it;
+    if (oldest == m_clients.end()) return false;
+    Close(oldest->first);
+    return true;
 }
 
 void FastCgiWorker::Loop::Accept(AcceptCount count) {
     while (m_accepting) {
-        if (m_clients.size() >= kMaxConnections) {
-            // Full: the queue waits (for another worker, or for a place
-            // here) instead of waking this loop for nothing.
-            if (m_listening) epoll_ctl(m_epoll, EPOLL_CTL_DEL, m_listen, nullptr);
-            m_listening = false;
+        // Full: a connection that has sent no request yet makes way for
+        // the new one (an idle flood cannot shut the service); with none,
+        // the queue waits (for another worker, or for a place here)
+        // instead of waking this loop for nothing.
+        if (m_clients.size() >= m_maxConnections && !MakeRoom()) {
+            StopListening();
             return;
         }
         int fd = accept4(m_listen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
+            // No descriptor (or no memory) for it: the connection waits in
+            // the queue, and the listening socket is left alone for a
+            // moment instead of waking the loop over and over.
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                StopListening();
+                m_acceptRetry = Clock::now() + kAcceptRetry;
+            }
             // EAGAIN: nothing queued (another worker took it). Anything else
             // concerns that one connection, or passes.
             return;
@@ -208,27 +293,37 @@ void FastCgiWorker::Loop::Accept(AcceptCount count) {
             close(fd);
             continue;
         }
+        const auto now = Clock::now();
         Client* client = nullptr;
         if (m_spare) {
             m_spare.key() = fd;
-            m_spare.mapped()->Deadline = Clock::now() + m_timeout;
             client = m_clients.insert(std::move(m_spare)).position->second.get();
         } else {
             auto fresh = std::make_unique<Client>(m_settings);
-            fresh->Deadline = Clock::now() + m_timeout;
             client = m_clients.emplace(fd, std::move(fresh)).first->second.get();
         }
+        client->Accepted = now;
+        client->Deadline = now + m_firstRequestTimeout;
         // A web server writes its request as soon as it has connected, so
         // it has often arrived by now: read at once, sparing the loop a
         // wake-up for it (nothing there yet costs one read).
-        OnReadable(fd, *client, *m_application);
+        OnReadable(fd, *client);
         // The listening socket stays ready while more wait: the loop comes
         // back for them, without an accept that finds none on every wake.
         if (count == AcceptCount::One) return;
     }
 }
 
-void FastCgiWorker::Loop::OnReadable(int fd, Client& client, web::TCGIApplication& application) {
+void FastCgiWorker::Loop::OnReadable(int fd, Client& client) {
+    // At the budget, only a body already let in is read on: the others
+    // wait until memory is given back.
+    if (OverBudget() && !client.Draining && !client.Protocol.ReceivingBody()) {
+        ShedPartialRequests();
+        if (!client.Protocol.HasRequest() && OverBudget()) {
+            Flush(fd, client);
+            return;
+        }
+    }
     char buffer[kReadChunk];
     ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
@@ -255,34 +350,32 @@ void FastCgiWorker::Loop::OnReadable(int fd, Client& client, web::TCGIApplicatio
             client.Served = true;
             BeginStop();
         }
-        AnswerReady(client, application);
+        Recount(client);
+        // One request now; the rest of a pipeline waits for its turn, so
+        // that every connection gets one in turn.
+        if (!client.Queued) AnswerOne(client);
     }
     Flush(fd, client);
 }
 
 bool FastCgiWorker::Loop::Flush(int fd, Client& client) {
     std::string& output = client.Protocol.Output();
-    for (;;) {
-        while (!output.empty()) {
-            ssize_t n = send(fd, output.data(), output.size(), MSG_NOSIGNAL);
-            if (n > 0) {
-                output.erase(0, static_cast<std::size_t>(n));
-                continue;
-            }
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                Watch(fd, client, true, output.size() < kMaxPendingOutput);
-                return true;
-            }
-            Close(fd);
-            return false;
+    while (!output.empty()) {
+        ssize_t n = send(fd, output.data(), output.size(), MSG_NOSIGNAL);
+        if (n > 0) {
+            output.erase(0, static_cast<std::size_t>(n));
+            continue;
         }
-        // Requests that waited for the reader to catch up.
-        if (!client.Protocol.HasRequest()) break;
-        AnswerReady(client, *m_application);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        Close(fd);
+        return false;
     }
-    Watch(fd, client, false, true);
-    if (client.Protocol.Closing() && !client.Draining) {
+    // The room of a written answer goes back, as the connection's other
+    // buffers' does: an idle connection holds little.
+    if (output.empty() && output.capacity() > kKeptOutputRoom) std::string().swap(output);
+    Recount(client);
+    if (output.empty() && client.Protocol.Closing() && !client.Draining) {
         if (client.Protocol.BrokeProtocol() || !client.Served || client.Protocol.PeerFinished()) {
             Close(fd);
             return false;
@@ -293,15 +386,66 @@ bool FastCgiWorker::Loop::Flush(int fd, Client& client) {
         // not reset the connection under its answer.
         shutdown(fd, SHUT_WR);
         client.Draining = true;
-        client.Deadline = Clock::now() + std::min<Clock::duration>(m_timeout, std::chrono::seconds(1));
+        client.Deadline = Clock::now() + std::min<Clock::duration>(m_limits.Timeout, std::chrono::seconds(1));
     }
-    if (g_stopRequested || !m_accepting) {
-        if (Idle(client) && !client.Draining) {
-            Close(fd);
-            return false;
+    const bool waiting = client.Protocol.HasRequest();
+    if (waiting && !client.Queued) {
+        client.Queued = true;
+        m_turns.push_back(fd);
+    }
+    // Nothing more is read while a request waits (its turn, or room for its
+    // answer), nor while the worker is at its budget, unless it is a body
+    // already let in.
+    bool reading = !waiting && output.size() < kMaxPendingOutput;
+    if (reading && OverBudget() && !client.Draining && !client.Protocol.ReceivingBody()) {
+        reading = false;
+        m_paused.push_back(fd);
+    }
+    Watch(fd, client, !output.empty(), reading);
+    return true;
+}
+
+void FastCgiWorker::Loop::TakeTurns() {
+    for (std::size_t turns = m_turns.size(); turns > 0 && !m_turns.empty(); --turns) {
+        const int fd = m_turns.front();
+        m_turns.pop_front();
+        auto found = m_clients.find(fd);
+        if (found == m_clients.end() || !found->second->Queued) continue;
+        Client& client = *found->second;
+        client.Queued = false;
+        // Its answer waits for room: Flush() queues it again once written.
+        if (!AnswerOne(client)) {
+            if (!client.Protocol.OutputEmpty()) {
+                Watch(fd, client, true, false);
+                continue;
+            }
+        }
+        Flush(fd, client);
+    }
+}
+
+void FastCgiWorker::Loop::ShedPartialRequests() {
+    // Requests cut off in their parameters hold memory that nothing else
+    // will give back before their time limit: they are refused (503), so
+    // that the worker can read on.
+    for (auto& [fd, client] : m_clients) {
+        if (!client->Protocol.RefuseForMemoryNow()) continue;
+        Recount(*client);
+        if (!client->Queued) {
+            client->Queued = true;
+            m_turns.push_back(fd);
         }
     }
-    return true;
+}
+
+void FastCgiWorker::Loop::ResumePaused() {
+    if (m_paused.empty() || OverBudget()) return;
+    std::vector<int> paused;
+    paused.swap(m_paused);
+    for (int fd : paused) {
+        auto found = m_clients.find(fd);
+        if (found != m_clients.end()) Flush(fd, *found->second);
+    }
 }
 
 void FastCgiWorker::Loop::Watch(int fd, Client& client, bool writing, bool reading) {
@@ -319,11 +463,14 @@ void FastCgiWorker::Loop::Close(int fd) {
     // shared with another process.
     close(fd);
     Clients::node_type closed = m_clients.extract(fd);
-    if (closed && !m_spare) {
-        closed.mapped()->Reset();
-        m_spare = std::move(closed);
+    if (closed) {
+        m_held -= closed.mapped()->Held;
+        if (!m_spare) {
+            closed.mapped()->Reset();
+            m_spare = std::move(closed);
+        }
     }
-    if (m_accepting && !m_listening) Listen();
+    if (m_accepting && !m_listening && Clock::now() >= m_acceptRetry) Listen();
 }
 
 void FastCgiWorker::Loop::Listen() {
@@ -335,29 +482,48 @@ void FastCgiWorker::Loop::Listen() {
     m_listening = true;
 }
 
+void FastCgiWorker::Loop::StopListening() {
+    if (m_listening) epoll_ctl(m_epoll, EPOLL_CTL_DEL, m_listen, nullptr);
+    m_listening = false;
+}
+
 void FastCgiWorker::Loop::BeginStop() {
     if (!m_accepting) return;
     // What is queued already is taken and answered; then the socket is
     // left to the other workers (or closed, when the service stops).
     Accept(AcceptCount::AllQueued);
     // A connection that has sent nothing yet gets a moment for its request,
-    // not the whole time limit.
-    const auto grace = Clock::now() + std::chrono::seconds(1);
+    // not the whole time limit. One the web server keeps is served on: a
+    // request it sends there is answered, and the connection closes when
+    // the web server closes it, or at the idle limit.
+    const auto now = Clock::now();
+    const auto grace = now + std::chrono::seconds(1);
     for (auto& [fd, client] : m_clients)
         if (!client->Received) client->Deadline = std::min(client->Deadline, grace);
+    m_stopDeadline = now + m_limits.StopTimeout;
     m_accepting = false;
-    if (m_listening) epoll_ctl(m_epoll, EPOLL_CTL_DEL, m_listen, nullptr);
-    m_listening = false;
+    StopListening();
     close(m_listen);
+    // Stopped by itself, not by the supervisor: a replacement can accept
+    // now, while this one serves on the connections it holds.
+    if (!g_stopRequested && m_supervisor > 0 && getppid() == m_supervisor) kill(m_supervisor, SIGUSR2);
 }
 
 int FastCgiWorker::Loop::Serve(web::TCGIApplication& application) {
     m_application = &application;
-    // Room for every connection a worker holds.
+    // Room for every connection a worker holds: the soft descriptor limit
+    // goes up to the hard one, and the connections stop short of it.
     rlimit files{};
-    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < kMaxConnections + 64) {
-        files.rlim_cur = std::min<rlim_t>(files.rlim_max, kMaxConnections + 64);
-        setrlimit(RLIMIT_NOFILE, &files);
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        if (files.rlim_cur < files.rlim_max) {
+            files.rlim_cur = files.rlim_max;
+            setrlimit(RLIMIT_NOFILE, &files);
+            getrlimit(RLIMIT_NOFILE, &files);
+        }
+        const rlim_t room =
+            files.rlim_cur > kReservedDescriptors * 2 ? files.rlim_cur - kReservedDescriptors : files.rlim_cur / 2;
+        m_maxConnections = static_cast<unsigned>(std::clamp<rlim_t>(room, 1, kMaxConnections));
+        m_settings.MaxConnections = m_maxConnections;
     }
     int flags = fcntl(m_listen, F_GETFL);
     fcntl(m_listen, F_SETFL, flags | O_NONBLOCK);
@@ -370,7 +536,8 @@ int FastCgiWorker::Loop::Serve(web::TCGIApplication& application) {
     for (;;) {
         if (g_stopRequested) BeginStop();
         if (!m_accepting && m_clients.empty()) break;
-        int n = epoll_wait(m_epoll, events, 64, 250);
+        const int timeout = m_turns.empty() ? 250 : 0;
+        int n = epoll_wait(m_epoll, events, 64, timeout);
         for (int i = 0; i < n; ++i) {
             int fd = events[i].data.fd;
             if (fd == m_listen) {
@@ -380,21 +547,29 @@ int FastCgiWorker::Loop::Serve(web::TCGIApplication& application) {
             auto found = m_clients.find(fd);
             if (found == m_clients.end()) continue;
             Client& client = *found->second;
-            if ((events[i].events & EPOLLIN) || (client.Reading && (events[i].events & (EPOLLHUP | EPOLLERR))))
-                OnReadable(fd, client, application);
-            else if (events[i].events & (EPOLLOUT | EPOLLHUP | EPOLLERR))
+            const std::uint32_t what = events[i].events;
+            if ((what & EPOLLIN) || (client.Reading && (what & (EPOLLHUP | EPOLLERR))))
+                OnReadable(fd, client);
+            else if (what & EPOLLOUT)
                 Flush(fd, client);
+            else if (what & (EPOLLHUP | EPOLLERR))
+                // Gone while not read (a request waiting, or the worker at
+                // its budget): nothing can reach it any more.
+                Close(fd);
         }
+        TakeTurns();
+        ResumePaused();
+        const auto now = Clock::now();
+        if (m_accepting && !m_listening && now >= m_acceptRetry && m_clients.size() < m_maxConnections) Listen();
         // A connection at its limit when it reaches the accept cap frees a
         // place; the listening socket is looked at again then.
-        const auto now = Clock::now();
         if (now >= nextSweep || g_stopRequested || !m_accepting) {
             nextSweep = now + std::chrono::seconds(1);
             std::vector<int> expired;
             for (auto& [fd, client] : m_clients)
-                if (now >= client->Deadline || (!m_accepting && Idle(*client) && !client->Draining))
-                    expired.push_back(fd);
+                if (now >= client->Deadline || now >= m_stopDeadline) expired.push_back(fd);
             for (int fd : expired) Close(fd);
+            ResumePaused();
         }
     }
     close(m_epoll);
@@ -407,13 +582,14 @@ int FastCgiWorker::Loop::Serve(web::TCGIApplication& application) {
         (void)!writev(2, pieces, 2);
         return 1;
     }
-    return 0;
+    return m_recycled ? kRecycledExitStatus : 0;
 }
 
 // ---------------------------------------------------------------- worker
 
-FastCgiWorker::FastCgiWorker(int listenSocket, std::string_view programName)
-    : m_loop(std::make_unique<Loop>(listenSocket, programName)) {}
+FastCgiWorker::FastCgiWorker(int listenSocket, std::string_view programName, const ServiceSettings& settings,
+                             pid_t supervisor)
+    : m_loop(std::make_unique<Loop>(listenSocket, programName, settings, supervisor)) {}
 
 FastCgiWorker::~FastCgiWorker() = default;
 
@@ -424,8 +600,10 @@ void FastCgiWorker::InstallSignalHandlers() {
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
     // Restarts come from the supervisor: a SIGHUP of its own (a terminal's
-    // hang-up, say) is not for a worker.
+    // hang-up, say) is not for a worker, nor are SIGUSR1 and SIGUSR2.
     signal(SIGHUP, SIG_IGN);
+    signal(SIGUSR1, SIG_IGN);
+    signal(SIGUSR2, SIG_IGN);
     // Held back by the supervisor until now (see WorkerSupervisor.cpp).
     sigset_t held;
     sigemptyset(&held);

@@ -6,17 +6,20 @@
 // the others.
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string_view>
 
+#include "host/ServiceSettings.h"
 #include "web/CGIApp.h"
 
 class FastCgiWorker {
 public:
-    // Serves `listenSocket`; the limits come from the environment
-    // (HELLO_FASTCGI_MAX_REQUESTS, HELLO_FASTCGI_MAX_PARAMS, HELLO_FASTCGI_TIMEOUT).
-    // `programName` is the name its messages give.
-    FastCgiWorker(int listenSocket, std::string_view programName);
+    // Serves `listenSocket` within the operator's `settings`, read at start.
+    // `programName` is the name its messages give; `supervisor`, when not 0,
+    // is the parent to ask for a replacement when the worker stops by itself.
+    FastCgiWorker(int listenSocket, std::string_view programName, const ServiceSettings& settings, pid_t supervisor);
     ~FastCgiWorker();
     FastCgiWorker(const FastCgiWorker&) = delete;
     FastCgiWorker& operator=(const FastCgiWorker&) = delete;
@@ -28,10 +31,19 @@ public:
     // What the request being served hands the application's cycle.
     web::TCGIApplication::RequestChannels CurrentRequest();
 
-    // Serves until SIGTERM or SIGINT (then what is in progress, and what is
-    // queued, is finished first), until HELLO_FASTCGI_MAX_REQUESTS requests,
-    // or until a request ran out of memory. Returns the exit code.
+    // Serves until SIGTERM or SIGINT, until HELLO_FASTCGI_MAX_REQUESTS
+    // requests (then exit status kRecycledExitStatus), or until a request
+    // ran out of memory (status 1). A worker that stops takes what is
+    // queued on the socket and stops accepting, but serves every request
+    // that comes on a connection it holds: it ends when the last one is
+    // closed, by the web server, at the idle limit, or at the stop limit
+    // (HELLO_FASTCGI_STOP_TIMEOUT). Returns the exit code.
     int Serve(web::TCGIApplication& application);
+
+    // The exit status of a worker that ends because it answered its
+    // HELLO_FASTCGI_MAX_REQUESTS: the supervisor replaces it at once, where
+    // any other early end is backed off.
+    static constexpr int kRecycledExitStatus = 75;
 
 private:
     class Loop;

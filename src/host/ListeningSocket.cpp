@@ -71,9 +71,17 @@ mode_t ParseSocketMode(const std::string& text) {
 }
 
 gid_t ParseSocketGroup(const std::string& text) {
+    // A number is a group id: the largest, (gid_t)-1, means "no change" to
+    // chown, and anything past it would wrap to some other group.
+    constexpr unsigned long kLargestGroup = static_cast<gid_t>(-1) - 1UL;
     unsigned long value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (!text.empty() && ec == std::errc{} && end == text.data() + text.size()) return static_cast<gid_t>(value);
+    if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos) {
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (ec != std::errc{} || end != text.data() + text.size() || value > kLargestGroup)
+            Fail("Groupe non valide : « " + text + " » (un nom de groupe ou un numéro de 0 à " +
+                 std::to_string(kLargestGroup) + ")");
+        return static_cast<gid_t>(value);
+    }
     // Read here rather than through the name service, which a static
     // program cannot load (and with plain reads: no stream library in a
     // program whose every CGI run maps what it links).

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,8 +17,10 @@
 #include "base/Diagnostics.h"
 #include "base/Exception.h"
 #include "base/Text.h"
+#include "host/CommandLine.h"
 #include "host/FastCgiHost.h"
 #include "host/Program.h"
+#include "host/ServiceSettings.h"
 #include "host/StandardHandles.h"
 #include "web/CGIApp.h"
 
@@ -72,6 +75,23 @@ int ReportAndFail(std::string_view programName, std::string_view className, std:
     return 1;
 }
 
+// A start the operator's settings or options do not allow: one line that
+// names the program and the problem, exit code 1. A CGI run answers its
+// request with the server-error page too, so that the client is not left
+// with the web server's guess.
+int RefuseStart(std::string_view programName, const base::Exception& failure, bool cgiRun) {
+    if (cgiRun) {
+        try {
+            WriteStandardOutput(web::ServerErrorPage(failure.ClassName(), failure.Message()));
+        } catch (const base::Exception&) {
+            // The line below is what remains.
+        }
+    }
+    std::string line = std::string(programName) + ": " + failure.MessageUtf8() + "\n";
+    (void)!write(2, line.data(), line.size());
+    return 1;
+}
+
 // The answer is out once Run() returns: what is left to take apart is memory
 // the system takes back with the process, so the process ends here without
 // it. The sanitizer build returns and takes everything apart, for its leak
@@ -90,16 +110,36 @@ int RunProgram(const Program& program, int argc, char** argv) {
     // A client that goes away makes writes fail instead of killing the process.
     signal(SIGPIPE, SIG_IGN);
     base::SetDiagnosticWriter(WriteStandardErrorLine);
+    bool cgiRun = false;
     try {
+        // --version, --help and a command line that is not the program's,
+        // answered before anything is set up. A plain CGI run (no
+        // arguments) pays nothing for it.
+        if (argc > 1) {
+            const bool startedAsCgi = std::getenv("GATEWAY_INTERFACE") != nullptr;
+            if (std::optional<CommandLineAnswer> answer = AnswerCommandLine(program, argc, argv, startedAsCgi)) {
+                if (answer->ToStandardError) {
+                    std::string_view text = answer->Text;
+                    if (text.ends_with('\n')) text.remove_suffix(1);
+                    WriteStandardErrorLine(text);
+                } else {
+                    WriteStandardOutput(answer->Text);
+                }
+                return answer->ExitCode;
+            }
+        }
         // FastCGI when started as a responder, else one CGI request. The
         // supervisor of persistent mode only starts workers.
         std::unique_ptr<FastCgiHost> fastCgi = FastCgiHost::ForThisStart(program.Name, argc, argv, environ);
+        cgiRun = !fastCgi;
+        const ServiceSettings settings = ReadServiceSettings(environ, !cgiRun);
+        if (fastCgi) fastCgi->UseSettings(settings);
         if (fastCgi && fastCgi->Supervises()) return fastCgi->Supervise();
         std::function<web::TCGIApplication::RequestChannels()> request = ProcessRequest;
         if (fastCgi) request = [&fastCgi] { return fastCgi->CurrentRequest(); };
         // The application first, then the registries and what registers
         // itself in them, each before its first user.
-        auto application = std::make_unique<web::TCGIApplication>(std::move(request));
+        auto application = std::make_unique<web::TCGIApplication>(std::move(request), settings.MaxRequestBody);
         StartServices(program, ExecutablePath());
 
         application->Initialize();
@@ -107,6 +147,10 @@ int RunProgram(const Program& program, int argc, char** argv) {
         if (fastCgi) return fastCgi->Serve(*application);
         application->Run();
         EndServedProcess();
+    } catch (const ESettingsError& failure) {
+        return RefuseStart(program.Name, failure, cgiRun);
+    } catch (const EFastCgiError& failure) {
+        return RefuseStart(program.Name, failure, cgiRun);
     } catch (...) {
         int exitCode = 1;
         const bool worded = base::HandleCaughtFailure(

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host/FastCgiWorker.h"
 #include "host/ListeningSocket.h"
 
 extern char** environ;
@@ -26,10 +27,21 @@ using Clock = std::chrono::steady_clock;
 int g_wakeUp[2] = {-1, -1};
 volatile sig_atomic_t g_stop = 0;
 volatile sig_atomic_t g_replace = 0;
+// Workers that asked for their replacement, as the signal handler saw them;
+// the loop takes them and sets the slots back to 0.
+constexpr int kAskSlots = 64;
+volatile sig_atomic_t g_asked[kAskSlots] = {};
 
-void OnSignal(int signal) {
+void OnSignal(int signal, siginfo_t* info, void*) {
     if (signal == SIGTERM || signal == SIGINT) g_stop = 1;
     if (signal == SIGHUP) g_replace = 1;
+    if (signal == SIGUSR2 && info && info->si_pid > 0) {
+        for (volatile sig_atomic_t& slot : g_asked)
+            if (slot == 0) {
+                slot = static_cast<sig_atomic_t>(info->si_pid);
+                break;
+            }
+    }
     int saved = errno;
     (void)!write(g_wakeUp[1], "", 1);
     errno = saved;
@@ -38,10 +50,14 @@ void OnSignal(int signal) {
 void InstallHandlers() {
     if (pipe2(g_wakeUp, O_CLOEXEC | O_NONBLOCK) != 0) throw EFastCgiError("pipe: " + std::string(std::strerror(errno)));
     struct sigaction action {};
-    action.sa_handler = OnSignal;
+    action.sa_sigaction = OnSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGCHLD}) sigaction(signal, &action, nullptr);
+    action.sa_flags = SA_RESTART | SA_SIGINFO;
+    // SIGUSR2 is a worker's request for its replacement (from any other
+    // process it is ignored); SIGUSR1 has no meaning and is ignored rather
+    // than left to end the service.
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGCHLD, SIGUSR2}) sigaction(signal, &action, nullptr);
+    signal(SIGUSR1, SIG_IGN);
 }
 
 void Report(const std::string& programName, const std::string& line) {
@@ -58,10 +74,13 @@ class Supervisor {
 public:
     explicit Supervisor(const SupervisorSettings& settings) : m_settings(settings) {
         for (char** entry = environ; entry && *entry; ++entry)
-            if (std::strncmp(*entry, kWorkerVariable, std::strlen(kWorkerVariable)) != 0)
+            if (std::strncmp(*entry, kWorkerVariable, std::strlen(kWorkerVariable)) != 0 &&
+                std::strncmp(*entry, kSupervisorVariable, std::strlen(kSupervisorVariable)) != 0)
                 m_environment.push_back(*entry);
         m_workerEntry = std::string(kWorkerVariable) + "=1";
         m_environment.push_back(m_workerEntry.data());
+        m_supervisorEntry = std::string(kSupervisorVariable) + "=" + std::to_string(getpid());
+        m_environment.push_back(m_supervisorEntry.data());
         m_environment.push_back(nullptr);
     }
 
@@ -76,6 +95,7 @@ public:
             while (read(g_wakeUp[0], drain, sizeof drain) > 0) {
             }
             Reap(stopping);
+            TakeReplacementRequests(stopping);
             if (g_stop && !stopping) {
                 stopping = true;
                 m_pendingStarts.clear();
@@ -131,6 +151,9 @@ private:
             prctl(PR_SET_PDEATHSIG, SIGTERM);
             if (getppid() != parent) _exit(0);
             for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGCHLD}) ::signal(signal, SIG_DFL);
+            // Ignored from the start: one that comes while the worker starts
+            // must not end it.
+            ::signal(SIGUSR2, SIG_IGN);
             // SIGTERM and SIGINT stay held back across the exec until the
             // worker has its handler: one sent while it starts is not lost.
             sigset_t held;
@@ -146,6 +169,20 @@ private:
         m_workers[pid] = Worker{Clock::now(), true};
     }
 
+    // A worker that stopped accepting by itself gets its replacement now;
+    // it finishes with its connections as an old one.
+    void TakeReplacementRequests(bool stopping) {
+        for (volatile sig_atomic_t& slot : g_asked) {
+            const pid_t pid = static_cast<pid_t>(slot);
+            if (pid == 0) continue;
+            slot = 0;
+            auto found = m_workers.find(pid);
+            if (found == m_workers.end() || !found->second.Current) continue;
+            found->second.Current = false;
+            if (!stopping) Start();
+        }
+    }
+
     void Reap(bool stopping) {
         int status = 0;
         for (pid_t pid; (pid = waitpid(-1, &status, WNOHANG)) > 0;) {
@@ -153,7 +190,8 @@ private:
             if (found == m_workers.end()) continue;
             const Worker worker = found->second;
             m_workers.erase(found);
-            const bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            const bool recycled = WIFEXITED(status) && WEXITSTATUS(status) == FastCgiWorker::kRecycledExitStatus;
+            const bool clean = recycled || (WIFEXITED(status) && WEXITSTATUS(status) == 0);
             if (!clean && !stopping) {
                 Report(m_settings.Name,
                        "worker " + std::to_string(pid) +
@@ -161,11 +199,13 @@ private:
                                                 : " ended with status " + std::to_string(WEXITSTATUS(status))));
             }
             if (!worker.Current || stopping) continue;
-            // One that fails as soon as it starts is not restarted in a
-            // tight loop.
+            // One that ends as soon as it starts, whatever its status (a
+            // program that does not serve, say), is not restarted in a tight
+            // loop; one recycled after its quota of requests is replaced at
+            // once.
             const auto now = Clock::now();
-            const bool quickFailure = !clean && now - worker.Started < std::chrono::seconds(1);
-            if (quickFailure)
+            const bool quickEnd = !recycled && now - worker.Started < std::chrono::seconds(1);
+            if (quickEnd)
                 m_pendingStarts.push_back(now + std::chrono::seconds(1));
             else
                 Start();
@@ -175,6 +215,7 @@ private:
     const SupervisorSettings& m_settings;
     std::vector<char*> m_environment;
     std::string m_workerEntry;
+    std::string m_supervisorEntry;
     std::map<pid_t, Worker> m_workers;
     std::vector<Clock::time_point> m_pendingStarts;
 };

@@ -27,3 +27,8 @@ int SuperviseWorkers(const SupervisorSettings& settings, ListeningSocket* socket
 
 // Set in the environment of every worker the supervisor starts.
 inline constexpr const char* kWorkerVariable = "HELLO_FASTCGI_WORKER";
+// The supervisor's process id, beside it. A worker that stops by itself
+// (recycled, out of memory) while it still serves the connections it holds
+// sends it SIGUSR2, so that its replacement accepts at once instead of when
+// the last of those connections is closed.
+inline constexpr const char* kSupervisorVariable = "HELLO_FASTCGI_SUPERVISOR";

@@ -1,5 +1,6 @@
 #include "interop/InteropImpl.h"
 
+#include "soap/CallContext.h"
 #include "soap/InvokeRegistry.h"
 #include "soap/Registration.h"
 
@@ -7,6 +8,15 @@ const soap::ClassRecord& TInteropTestPortType::Record() {
     static const soap::ClassRecord record =
         soap::DescribeClass<TInteropTestPortType, InteropTestPortType>("TInteropTestPortType");
     return record;
+}
+
+TInteropTestPortType::TInteropTestPortType(const soap::CallContext& call) {
+    soap::CallHeaders* headers = call.Headers;
+    if (!headers) return;
+    if (std::optional<soap::WideString> text = headers->Get(kEchoMeStringRequest))
+        headers->Set(kEchoMeStringResponse, std::move(*text));
+    if (std::optional<SOAPStruct> value = headers->Get(kEchoMeStructRequest))
+        headers->Set(kEchoMeStructResponse, std::move(*value));
 }
 
 soap::WideString TInteropTestPortType::echoString(const soap::WideString& inputString) { return inputString; }

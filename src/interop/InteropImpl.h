@@ -10,6 +10,10 @@ public:
     // The class reference the registry binds to InteropTestPortType.
     static const soap::ClassRecord& Record();
 
+    // Made for one call: the header entries the call carries are echoed
+    // into its answer, whichever operation it names.
+    explicit TInteropTestPortType(const soap::CallContext& call);
+
     soap::WideString echoString(const soap::WideString& inputString) override;
     ArrayOfstring echoStringArray(const ArrayOfstring& inputStringArray) override;
     std::int32_t echoInteger(std::int32_t inputInteger) override;

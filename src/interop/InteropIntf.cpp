@@ -41,7 +41,8 @@ const soap::InterfaceDescription& InteropTestPortType::Description() {
         Operation("echoSimpleTypesAsStruct", &I::echoSimpleTypesAsStruct, "inputString", "inputInteger", "inputFloat"),
         Operation("echo2DStringArray", &I::echo2DStringArray, "input2DStringArray"),
         Operation("echoNestedStruct", &I::echoNestedStruct, "inputStruct"),
-        Operation("echoNestedArray", &I::echoNestedArray, "inputStruct"));
+        Operation("echoNestedArray", &I::echoNestedArray, "inputStruct"), soap::Header(kEchoMeStringRequest),
+        soap::Header(kEchoMeStringResponse), soap::Header(kEchoMeStructRequest), soap::Header(kEchoMeStructResponse));
     return description;
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "soap/IntfInfo.h"
+#include "soap/SOAPHeaders.h"
 #include "soap/StructDeclaration.h"
 #include "soap/WideString.h"
 #include "soap/XSValueTraits.h"
@@ -71,6 +72,19 @@ struct SOAPArrayStruct {
             soap::Member("varArray", &SOAPArrayStruct::varArray));
     }
 };
+
+// The suite's header entries (its header group), understood with every
+// operation of InteropTestPortType: a string or a struct sent in, the same
+// sent back in the answer's Header. Any other entry is not understood.
+inline constexpr std::string_view kEchoHeaderNamespace = "http://soapinterop.org/echoheader/";
+inline const soap::HeaderOf<soap::WideString, soap::HeaderDirection::In> kEchoMeStringRequest{"echoMeStringRequest",
+                                                                                              kEchoHeaderNamespace};
+inline const soap::HeaderOf<soap::WideString, soap::HeaderDirection::Out> kEchoMeStringResponse{"echoMeStringResponse",
+                                                                                                kEchoHeaderNamespace};
+inline const soap::HeaderOf<SOAPStruct, soap::HeaderDirection::In> kEchoMeStructRequest{"echoMeStructRequest",
+                                                                                        kEchoHeaderNamespace};
+inline const soap::HeaderOf<SOAPStruct, soap::HeaderDirection::Out> kEchoMeStructResponse{"echoMeStructResponse",
+                                                                                          kEchoHeaderNamespace};
 
 class InteropTestPortType : public soap::IInvokable {
 public:

@@ -1,5 +1,7 @@
 #include "interop/InteropProgram.h"
 
+#include "interop/FaultsImpl.h"
+#include "interop/FaultsIntf.h"
 #include "interop/InteropImpl.h"
 #include "interop/InteropIntf.h"
 #include "interop/InteropModule.h"
@@ -13,6 +15,8 @@ const host::Program& InteropProgram() {
                                            soap::RegisterXSValueTypes();
                                            InteropIntfStartup();
                                            InteropImplStartup();
+                                           FaultsIntfStartup();
+                                           FaultsImplStartup();
                                        },
                                        InteropWebModuleClass};
     return program;

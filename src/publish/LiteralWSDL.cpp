@@ -1,10 +1,14 @@
 #include "publish/LiteralWSDL.h"
 
+#include <algorithm>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "base/Text.h"
 #include "publish/WsdlNames.h"
 #include "soap/InvokeRegistry.h"
+#include "soap/LiteralFault.h"
 #include "soap/Namespaces.h"
 #include "xml/XMLDoc.h"
 
@@ -74,8 +78,24 @@ private:
         return element.AppendElement(kXs, "complexType", "xs").AppendElement(kXs, "sequence", "xs");
     }
 
+    // The faults the operations declare that the literal answers carry (a
+    // scalar's, in an element of its own), each once, in order of first use.
+    std::vector<const soap::FaultDeclaration*> Faults() const {
+        std::vector<const soap::FaultDeclaration*> faults;
+        for (const soap::TIntfMethEntry& method : m_info.Methods)
+            for (const soap::FaultDeclaration* fault : method.Faults)
+                if (soap::IsLiteralFaultType(*fault->Type) && !fault->ElementName.empty() &&
+                    std::find(faults.begin(), faults.end(), fault) == faults.end())
+                    faults.push_back(fault);
+        return faults;
+    }
+    std::string FaultElementName(const soap::FaultDeclaration& fault) {
+        return m_root.PrefixFor(fault.Namespace) + ":" + std::string(fault.ElementName);
+    }
+
     void WriteTypes() {
-        xml::Node& schema = m_root.AppendElement(kWsdl, "types").AppendElement(kXs, "schema", "xs");
+        xml::Node& types = m_root.AppendElement(kWsdl, "types");
+        xml::Node& schema = types.AppendElement(kXs, "schema", "xs");
         schema.SetAttribute("", "targetNamespace", m_namespace);
         for (const soap::TIntfMethEntry& method : m_info.Methods) {
             xml::Node& request = AppendWrapper(schema, WsdlOperationName(m_info, method));
@@ -88,6 +108,26 @@ private:
                     param.Info)
                     AppendLocalElement(response, WsdlParameterName(m_info, method, param), *param.Info);
             if (method.ResultInfo) AppendLocalElement(response, "return", *method.ResultInfo);
+        }
+        // Each fault's element, in a schema of its namespace (once per name).
+        std::vector<std::pair<std::string_view, std::string_view>> declared;
+        for (const soap::FaultDeclaration* fault : Faults()) {
+            const std::pair<std::string_view, std::string_view> key{fault->Namespace, fault->ElementName};
+            if (std::find(declared.begin(), declared.end(), key) != declared.end()) continue;
+            declared.push_back(key);
+            xml::Node* target = nullptr;
+            for (const auto& child : types.ChildNodes())
+                if (child->IsElement()) {
+                    const xml::Attribute* ns = child->FindAttribute("", "targetNamespace");
+                    if (ns && ns->Value == fault->Namespace) target = child.get();
+                }
+            if (!target) {
+                target = &types.AppendElement(kXs, "schema", "xs");
+                target->SetAttribute("", "targetNamespace", fault->Namespace);
+            }
+            xml::Node& element = target->AppendElement(kXs, "element", "xs");
+            element.SetAttribute("", "name", fault->ElementName);
+            element.SetAttribute("", "type", SchemaTypeOf(*fault->Type));
         }
     }
 
@@ -103,6 +143,13 @@ private:
                 part.SetAttribute("", "element", m_elementPrefix + ":" + element);
             }
         }
+        for (const soap::FaultDeclaration* fault : Faults()) {
+            xml::Node& message = m_root.AppendElement(kWsdl, "message");
+            message.SetAttribute("", "name", fault->MessageName);
+            xml::Node& part = message.AppendElement(kWsdl, "part");
+            part.SetAttribute("", "name", "fault");
+            part.SetAttribute("", "element", FaultElementName(*fault));
+        }
     }
 
     void WritePortType() {
@@ -115,7 +162,19 @@ private:
                 .SetAttribute("", "message", Qualified(WsdlMessageName(m_info, i, "Request")));
             operation.AppendElement(kWsdl, "output")
                 .SetAttribute("", "message", Qualified(WsdlMessageName(m_info, i, "Response")));
+            for (const soap::FaultDeclaration* fault : LiteralFaultsOf(m_info.Methods[i])) {
+                xml::Node& element = operation.AppendElement(kWsdl, "fault");
+                element.SetAttribute("", "name", fault->MessageName);
+                element.SetAttribute("", "message", Qualified(fault->MessageName));
+            }
         }
+    }
+
+    static std::vector<const soap::FaultDeclaration*> LiteralFaultsOf(const soap::TIntfMethEntry& method) {
+        std::vector<const soap::FaultDeclaration*> faults;
+        for (const soap::FaultDeclaration* fault : method.Faults)
+            if (soap::IsLiteralFaultType(*fault->Type) && !fault->ElementName.empty()) faults.push_back(fault);
+        return faults;
     }
 
     void WriteBinding() {
@@ -137,6 +196,13 @@ private:
                 operation.AppendElement(kWsdl, direction)
                     .AppendElement(kSoap, "body", "soap")
                     .SetAttribute("", "use", "literal");
+            for (const soap::FaultDeclaration* fault : LiteralFaultsOf(method)) {
+                xml::Node& element = operation.AppendElement(kWsdl, "fault");
+                element.SetAttribute("", "name", fault->MessageName);
+                xml::Node& soapFault = element.AppendElement(kSoap, "fault", "soap");
+                soapFault.SetAttribute("", "name", fault->MessageName);
+                soapFault.SetAttribute("", "use", "literal");
+            }
         }
     }
 

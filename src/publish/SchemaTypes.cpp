@@ -1,5 +1,6 @@
 #include "publish/SchemaTypes.h"
 
+#include <algorithm>
 #include <string>
 
 #include "soap/InvokeRegistry.h"
@@ -38,9 +39,18 @@ bool AppendStructuredType(xml::Node& schema, const soap::TypeRecord& type, std::
     } else if (type.Kind == soap::tkClass) {
         xml::Node& complexType = schema.AppendElement(xs, "complexType", "xs");
         complexType.SetAttribute({}, "name", name);
-        xml::Node& sequence = complexType.AppendElement(xs, "sequence", "xs");
+        // A class that extends another lists the members it adds, after the
+        // base's.
+        xml::Node* content = &complexType;
+        std::size_t inherited = 0;
+        if (type.BaseType && memberTypeName) {
+            content = &complexType.AppendElement(xs, "complexContent", "xs").AppendElement(xs, "extension", "xs");
+            content->SetAttribute({}, "base", memberTypeName(*type.BaseType));
+            inherited = std::min(type.BaseType->Members.size(), type.Members.size());
+        }
+        xml::Node& sequence = content->AppendElement(xs, "sequence", "xs");
         if (memberTypeName) {
-            for (const soap::MemberRecord& member : type.Members) {
+            for (const soap::MemberRecord& member : type.Members.subspan(inherited)) {
                 xml::Node& element = sequence.AppendElement(xs, "element", "xs");
                 element.SetAttribute({}, "name", member.Name);
                 element.SetAttribute({}, "type", memberTypeName(*member.Type));
@@ -49,7 +59,11 @@ bool AppendStructuredType(xml::Node& schema, const soap::TypeRecord& type, std::
     } else if (type.Kind == soap::tkEnumeration) {
         xml::Node& simpleType = schema.AppendElement(xs, "simpleType", "xs");
         simpleType.SetAttribute({}, "name", name);
-        simpleType.AppendElement(xs, "restriction", "xs").SetAttribute({}, "base", "xs:string");
+        xml::Node& restriction = simpleType.AppendElement(xs, "restriction", "xs");
+        restriction.SetAttribute({}, "base",
+                                 type.BaseType && memberTypeName ? memberTypeName(*type.BaseType) : "xs:string");
+        for (std::string_view value : type.Values)
+            restriction.AppendElement(xs, "enumeration", "xs").SetAttribute({}, "value", value);
     } else {
         return false;
     }

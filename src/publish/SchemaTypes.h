@@ -28,8 +28,9 @@ using TypeNamer = std::function<std::string(const soap::TypeRecord&)>;
 // `arrayType` (the element type's qualified name and its dimensions, such
 // as "xs:string[]"), a class as a sequence of its published properties
 // (each element's type named by `memberTypeName`; empty when the record
-// lists none), and an enumeration as a string, since the type records carry
-// no members. Answers false, writing nothing, for any other kind of type.
+// lists none; a class with a base type as an extension of it, with the
+// members it adds), and an enumeration as a restriction of its base type
+// (a string when it has none) to its values. Answers false, writing nothing, for any other kind of type.
 // The schema must have the SOAP encoding's namespace bound to "soapenc" and
 // imported.
 bool AppendStructuredType(xml::Node& schema, const soap::TypeRecord& type, std::string_view name,

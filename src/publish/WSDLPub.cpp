@@ -9,6 +9,7 @@
 #include "publish/InspectionDocument.h"
 #include "publish/LiteralWSDL.h"
 #include "publish/PortList.h"
+#include "publish/Soap12WSDL.h"
 #include "web/ContentTypes.h"
 
 namespace publish {
@@ -69,6 +70,22 @@ bool WantsLiteral(web::TWebRequest& Request) {
     }
 }
 
+// "?soap=1.2" asks for the description with the SOAP 1.2 binding.
+bool WantsSoap12(web::TWebRequest& Request) {
+    try {
+        return Request.QueryField("soap") == "1.2";
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// The description asked for, in SOAP 1.2's binding when the query says so;
+// a page (not found) stays as it is.
+Answer WithBindingAskedFor(web::TWebRequest& Request, Answer answer) {
+    if (answer.Status == 200 && WantsSoap12(Request)) answer.Content = Soap12Description(answer.Content);
+    return answer;
+}
+
 void Send(web::TWebResponse& Response, Answer answer) {
     Response.SetStatusCode(answer.Status);
     Response.SetContentType(answer.ContentType);
@@ -102,12 +119,10 @@ TWsdlPath ParseWsdlPath(std::string_view pathInfo) noexcept {
         slash == std::string_view::npos ? std::string_view() : LastSegment(path.Path.substr(0, slash));
     if (path.Name == "wsdl")
         path.Route = TWsdlRoute::PortTypeList;
-    else if (path.Name == "admin")
+    else if (path.Name == "admin" || parent == "admin")
         path.Route = TWsdlRoute::Forbidden;
     else if (parent == "wsdl")
         path.Route = TWsdlRoute::InterfaceDocument;
-    else if (parent == "admin")
-        path.Route = TWsdlRoute::Forbidden;
     return path;
 }
 
@@ -150,9 +165,12 @@ bool TWSDLHTMLPublish::DispatchRequest(base::Object*, web::TWebRequest& Request,
             case TWsdlRoute::Forbidden: Send(Response, HtmlAnswer(403, std::string(kForbiddenPage))); break;
             case TWsdlRoute::InterfaceDocument:
                 if (WantsLiteral(Request))
-                    Send(Response, LiteralInterfaceAnswer(PublishedTargetNamespace(m_settings), base, path.Name));
+                    Send(Response,
+                         WithBindingAskedFor(
+                             Request, LiteralInterfaceAnswer(PublishedTargetNamespace(m_settings), base, path.Name)));
                 else
-                    Send(Response, InterfaceAnswer(PublishedTargetNamespace(m_settings), base, path.Name));
+                    Send(Response, WithBindingAskedFor(Request, InterfaceAnswer(PublishedTargetNamespace(m_settings),
+                                                                                base, path.Name)));
                 break;
             case TWsdlRoute::None: Send(Response, Answer{}); break;
         }

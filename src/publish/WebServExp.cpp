@@ -1,5 +1,7 @@
 #include "publish/WebServExp.h"
 
+#include <algorithm>
+
 #include "base/Exception.h"
 #include "base/Text.h"
 #include "publish/SchemaTypes.h"
@@ -62,6 +64,35 @@ private:
     void WriteBinding();
     void WriteService(const TPortList& ports);
 
+    // The faults the operations declare, each once, in order of first use.
+    std::vector<const soap::FaultDeclaration*> Faults() const {
+        std::vector<const soap::FaultDeclaration*> faults;
+        for (const soap::TIntfMethEntry& method : m_info.Methods)
+            for (const soap::FaultDeclaration* fault : method.Faults)
+                if (std::find(faults.begin(), faults.end(), fault) == faults.end()) faults.push_back(fault);
+        return faults;
+    }
+    // Whether the operations' input (or output) describes a header entry:
+    // an inbound one whose value is a class, on the input. The importers of
+    // the .NET family (Mono's wsdl) refuse a whole binding that names a
+    // header part of a simple type, and zeep reads no rpc answer of a
+    // binding whose output names a header part; clients send and read the
+    // other entries without being told of them.
+    static bool IsDescribed(const soap::HeaderDeclaration& header, bool inbound) {
+        return inbound && header.IsInbound() && header.Type->Kind == soap::tkClass;
+    }
+    static bool IsDescribed(const soap::HeaderDeclaration& header) {
+        return IsDescribed(header, true) || IsDescribed(header, false);
+    }
+    // A header entry's message carries one part, named after the entry.
+    static std::string HeaderMessageName(const soap::HeaderDeclaration& header) { return std::string(header.Name); }
+    // The element a fault's detail holds and its namespace: as declared, or
+    // the type's own name in its namespace.
+    static soap::XmlName FaultElementOf(const soap::FaultDeclaration& fault) {
+        if (fault.ElementName.empty()) return XMLTypeOf(*fault.Type);
+        return {std::string(fault.Namespace), std::string(fault.ElementName)};
+    }
+
     const TWebServExp& m_settings;
     const soap::InterfaceDescription& m_info;
     xml::Node& m_root;
@@ -118,9 +149,11 @@ void Generator::Collect(const soap::TypeRecord& type) {
         const soap::TypeRecord* item = soap::ArrayItemType(type);
         if (item && IsStructured(*item)) Collect(*item);
     }
-    if (type.Kind == soap::tkClass)
+    if (type.Kind == soap::tkClass) {
+        if (type.BaseType) Collect(*type.BaseType);
         for (const soap::MemberRecord& member : type.Members)
             if (member.Type) Collect(*member.Type);
+    }
 }
 
 void Generator::WriteTypes() {
@@ -129,6 +162,9 @@ void Generator::WriteTypes() {
             if (param.Info) Collect(*param.Info);
         if (method.ResultInfo) Collect(*method.ResultInfo);
     }
+    for (const soap::HeaderDeclaration* header : m_info.Headers)
+        if (IsDescribed(*header)) Collect(*header->Type);
+    for (const soap::FaultDeclaration* fault : Faults()) Collect(*fault->Type);
     if (m_types.empty()) return;
 
     xml::Node& types = m_root.AppendElement(soap::kWSDLNamespace, "types");
@@ -197,6 +233,18 @@ void Generator::WriteMessages() {
             part.SetAttribute("", "type", TypeQName(*method.ResultInfo));
         }
     }
+    // One message of one part per header entry and per fault.
+    auto onePart = [this](std::string_view messageName, std::string_view partName, const soap::TypeRecord& type) {
+        xml::Node& message = m_root.AppendElement(soap::kWSDLNamespace, "message");
+        message.SetAttribute("", "name", messageName);
+        xml::Node& part = message.AppendElement(soap::kWSDLNamespace, "part");
+        part.SetAttribute("", "name", partName);
+        part.SetAttribute("", "type", TypeQName(type));
+    };
+    for (const soap::HeaderDeclaration* header : m_info.Headers)
+        if (IsDescribed(*header)) onePart(HeaderMessageName(*header), header->Name, *header->Type);
+    for (const soap::FaultDeclaration* fault : Faults())
+        onePart(fault->MessageName, FaultElementOf(*fault).Name, *fault->Type);
 }
 
 void Generator::WritePortType() {
@@ -225,6 +273,11 @@ void Generator::WritePortType() {
             .SetAttribute("", "message", Qualified(WsdlMessageName(m_info, i, "Request")));
         operation.AppendElement(soap::kWSDLNamespace, "output")
             .SetAttribute("", "message", Qualified(WsdlMessageName(m_info, i, "Response")));
+        for (const soap::FaultDeclaration* fault : method.Faults) {
+            xml::Node& faultElement = operation.AppendElement(soap::kWSDLNamespace, "fault");
+            faultElement.SetAttribute("", "name", fault->MessageName);
+            faultElement.SetAttribute("", "message", Qualified(fault->MessageName));
+        }
     }
 }
 
@@ -242,6 +295,19 @@ void Generator::WriteBinding() {
         body.SetAttribute("", "encodingStyle", soap::kSoapEncodingNamespace);
         body.SetAttribute("", "namespace", m_namespace);
     };
+    // Every operation carries the interface's header entries that travel
+    // its way.
+    auto writeHeaders = [this](xml::Node& parent, bool inbound) {
+        for (const soap::HeaderDeclaration* header : m_info.Headers) {
+            if (!IsDescribed(*header, inbound)) continue;
+            xml::Node& element = parent.AppendElement(soap::kSoapBindingNamespace, "header", "soap");
+            element.SetAttribute("", "message", Qualified(HeaderMessageName(*header)));
+            element.SetAttribute("", "part", header->Name);
+            element.SetAttribute("", "use", "encoded");
+            element.SetAttribute("", "encodingStyle", soap::kSoapEncodingNamespace);
+            element.SetAttribute("", "namespace", header->Namespace);
+        }
+    };
     for (std::size_t i = 0; i < m_info.Methods.size(); ++i) {
         const soap::TIntfMethEntry& method = m_info.Methods[i];
         xml::Node& operation = binding.AppendElement(soap::kWSDLNamespace, "operation");
@@ -252,8 +318,21 @@ void Generator::WriteBinding() {
         soapOperation.SetAttribute("", "style", "rpc");
         // The binding's input and output name no message: WSDL's schema
         // allows only a name there, and strict readers refuse anything else.
-        writeBody(operation.AppendElement(soap::kWSDLNamespace, "input"));
-        writeBody(operation.AppendElement(soap::kWSDLNamespace, "output"));
+        xml::Node& input = operation.AppendElement(soap::kWSDLNamespace, "input");
+        writeBody(input);
+        writeHeaders(input, true);
+        xml::Node& output = operation.AppendElement(soap::kWSDLNamespace, "output");
+        writeBody(output);
+        writeHeaders(output, false);
+        for (const soap::FaultDeclaration* fault : method.Faults) {
+            xml::Node& faultElement = operation.AppendElement(soap::kWSDLNamespace, "fault");
+            faultElement.SetAttribute("", "name", fault->MessageName);
+            xml::Node& soapFault = faultElement.AppendElement(soap::kSoapBindingNamespace, "fault", "soap");
+            soapFault.SetAttribute("", "name", fault->MessageName);
+            soapFault.SetAttribute("", "use", "encoded");
+            soapFault.SetAttribute("", "encodingStyle", soap::kSoapEncodingNamespace);
+            soapFault.SetAttribute("", "namespace", FaultElementOf(*fault).URI);
+        }
     }
 }
 

@@ -23,6 +23,8 @@ struct PublishingSettings {
     TSOAPPublishOptions PublishOptions = 0;
 };
 
+class CallHeaders;
+
 struct CallContext {
     // The request that carries the call; nullptr for a call made without
     // one (a test, say). Lives as long as the call.
@@ -30,6 +32,10 @@ struct CallContext {
     // The publisher settings of the module that serves the call; nullptr
     // when it has no publisher. Live as long as the call.
     const PublishingSettings* Publishing = nullptr;
+    // The call's SOAP header entries (soap/SOAPHeaders.h), read from the
+    // request and to be written in the answer; nullptr outside an
+    // invocation. Lives as long as the call.
+    CallHeaders* Headers = nullptr;
 };
 
 }  // namespace soap

@@ -30,16 +30,27 @@ void TestEncodingStyle(const xml::Node& element) {
         base::Utf8Text{base::Format("EncodingStyle %s SOAP non pris en charge", {style->Value})});
 }
 
-// One envelope read into one call. No header class or handler is
-// registered in this program, so no header entry becomes a header object.
+// One envelope read into one call.
 class EnvelopeReader {
 public:
     EnvelopeReader(const xml::Node& envelope, const TIntfMetaData& metaData, TSOAPConvertOptions options,
-                   const RequestBudgets& budgets, TInvContext& context)
-        : m_envelope(envelope), m_metaData(metaData), m_options(options), m_budgets(budgets), m_context(context) {}
+                   const RequestBudgets& budgets, TRequestCall& call)
+        : m_envelope(envelope),
+          m_metaData(metaData),
+          m_options(options),
+          m_budgets(budgets),
+          m_call(call),
+          m_context(call.Context) {}
 
-    // The operation the envelope names, if any.
-    std::optional<std::size_t> Read() {
+    // The operation the envelope names, if any, and the header entries read.
+    void Read() {
+        // A header entry's value may refer to an element of the Body, which
+        // may come after the Header.
+        for (const auto& child : m_envelope.ChildNodes())
+            if (child->IsElement() && child->LocalName() == "Body") {
+                m_body = child.get();
+                break;
+            }
         bool bodySeen = false;
         for (const auto& child : m_envelope.ChildNodes()) {
             if (!child->IsElement()) continue;
@@ -53,21 +64,32 @@ public:
                 ReadBody(*child);
             }
         }
-        return m_methodIndex;
+        m_call.MethodIndex = m_methodIndex;
     }
 
 private:
-    // No header class or handler is registered in this program, so every
-    // entry is unhandled: a mandatory one stops the call, the others are
-    // ignored.
+    // Entries for another actor are passed over; one the interface declares
+    // is read into the call's headers (the first of a name and namespace
+    // counts); any other is unhandled: a mandatory one stops the call.
     void ReadHeader(const xml::Node& header) {
+        m_header = &header;
+        m_headerIdsIndexed = false;
+        m_headerIds.clear();
         for (const auto& child : header.ChildNodes()) {
             if (!child->IsElement()) continue;
             const xml::Node* entry = child.get();
             if (const xml::Attribute* href = entry->FindAttribute({}, "href"))
                 if (const xml::Node* target = FindById(href->Value)) entry = target;
-            CheckHeaderEntry(*entry);
+            if (!IsForThisService(*entry)) continue;
+            const HeaderDeclaration* declared = DeclaredHeaderOf(m_metaData.Headers, *entry);
+            if (!declared) {
+                CheckHeaderEntry(*entry);
+                continue;
+            }
+            CallValue value = ReadValue(Resolve(*entry), declared->Type);
+            if (!m_call.Headers.FindInbound(*declared)) m_call.Headers.AddInbound(*declared, std::move(value));
         }
+        m_header = nullptr;
     }
 
     // The child of the Envelope whose "id" attribute, after "#", is `href`;
@@ -101,7 +123,7 @@ private:
         std::unordered_set<const xml::Node*> visited;
         while (const xml::Attribute* href = current->FindAttribute({}, "href")) {
             visited.insert(current);
-            const xml::Node* target = FindInBody(href->Value);
+            const xml::Node* target = FindReferenced(href->Value);
             if (!target)
                 throw ESOAPDomConvertError(
                     base::Utf8Text{base::Format("Requête SOAP incorrecte : référence %s introuvable", {href->Value})});
@@ -137,11 +159,17 @@ private:
     const xml::Node* FindInBody(std::string_view href) {
         return m_body ? FindChildById(*m_body, m_bodyIds, m_bodyIdsIndexed, href, true) : nullptr;
     }
+    // The element a reference names: in the Body, or, for a header entry's
+    // values, beside the entry in the Header.
+    const xml::Node* FindReferenced(std::string_view href) {
+        const xml::Node* target = FindInBody(href);
+        if (!target && m_header) target = FindChildById(*m_header, m_headerIds, m_headerIdsIndexed, href, true);
+        return target;
+    }
 
     void ReadBody(const xml::Node& body) {
         // The Envelope's style only matters once there is a Body to read.
         TestEncodingStyle(m_envelope);
-        m_body = &body;
         const xml::Node* method = MethodElement(body);
         if (!method) return;  // names no method
         TestEncodingStyle(*method);
@@ -260,7 +288,7 @@ private:
         if (type) {
             // The elements between (references to references) are few.
             for (const xml::Node* step = &element; step != &target;) {
-                step = FindInBody(step->FindAttribute({}, "href")->Value);
+                step = FindReferenced(step->FindAttribute({}, "href")->Value);
                 CheckXsiType(*step, *type);
             }
         }
@@ -341,7 +369,8 @@ private:
         };
         switch (form) {
             case LexicalForm::Text: return name == "string" || name == "normalizedString" || name == "token";
-            case LexicalForm::Int: return isInteger();
+            case LexicalForm::Int:
+            case LexicalForm::Short: return isInteger();
             case LexicalForm::Float:
             case LexicalForm::Double: return name == "float" || name == "double" || name == "decimal" || isInteger();
             case LexicalForm::Decimal: return name == "decimal" || isInteger();
@@ -465,7 +494,12 @@ private:
         std::string text = element.Text();
         CountBytes(text.size());
         if (type.Form == LexicalForm::Text) return type.Kind == tkWString ? text : base::Utf8ToCp1252(text);
-        return CanonicalText(text, type.Form);
+        std::string canonical = CanonicalText(text, type.Form);
+        if (!type.Values.empty() && std::find(type.Values.begin(), type.Values.end(), canonical) == type.Values.end())
+            throw ESOAPDomConvertError(
+                base::Utf8Text{base::Format("Requête SOAP incorrecte : '%s' n'est pas une valeur %s correcte",
+                                            {text, base::Cp1252ToUtf8(type.Name)})});
+        return canonical;
     }
 
     // The context's form of an array of strings; an item not sent is an
@@ -668,12 +702,17 @@ private:
     TSOAPConvertOptions m_options;
     const RequestBudgets& m_budgets;
     std::optional<std::size_t> m_methodIndex;
+    TRequestCall& m_call;
     TInvContext& m_context;
     bool m_idsIndexed = false;
     std::unordered_map<std::string, const xml::Node*> m_ids;
     const xml::Node* m_body = nullptr;
     bool m_bodyIdsIndexed = false;
     std::unordered_map<std::string, const xml::Node*> m_bodyIds;
+    // The Header whose entry is being read.
+    const xml::Node* m_header = nullptr;
+    bool m_headerIdsIndexed = false;
+    std::unordered_map<std::string, const xml::Node*> m_headerIds;
     // Objects and arrays being read, and the call's element, for references
     // that lead back into them: as many as the values nest (kMaxValueDepth).
     std::vector<const xml::Node*> m_reading;
@@ -688,16 +727,16 @@ private:
 
 }  // namespace
 
-std::optional<std::size_t> ReadEnvelope(std::string_view request, const TIntfMetaData& metaData,
-                                        TSOAPConvertOptions options, const RequestBudgets& budgets,
-                                        TInvContext& context, THeaderList& headersIn) {
-    (void)headersIn;
+TRequestCall ReadEnvelope(std::string_view request, const TIntfMetaData& metaData, TSOAPConvertOptions options,
+                          const RequestBudgets& budgets) {
     std::unique_ptr<xml::Document> document = ParseRequestEnvelope(request, budgets);
     const xml::Node* envelope = document->DocumentElement();
     if (!envelope || envelope->LocalName() != "Envelope" || envelope->NamespaceURI() != kSoapEnvelopeNamespace ||
         envelope->ChildNodes().empty())
         ThrowBadRequest();
-    return EnvelopeReader(*envelope, metaData, options, budgets, context).Read();
+    TRequestCall call;
+    EnvelopeReader(*envelope, metaData, options, budgets, call).Read();
+    return call;
 }
 
 }  // namespace soap

@@ -14,13 +14,10 @@
 
 namespace soap {
 
-// Parses `request` and answers the index into metaData.Methods of the
-// operation it names (nullopt when it names none), filling `context` as
-// TOPToSoapDomConvert::MsgToInvContext describes and raising the same faults.
-// Inbound header entries would go into `headersIn`: no header class is
-// registered in this program, so none does.
-std::optional<std::size_t> ReadEnvelope(std::string_view request, const TIntfMetaData& metaData,
-                                        TSOAPConvertOptions options, const RequestBudgets& budgets,
-                                        TInvContext& context, THeaderList& headersIn);
+// Parses `request` into the call it asks for, as
+// TOPToSoapDomConvert::MsgToInvContext describes, raising the same faults;
+// the tree is parsed within `budgets`.
+TRequestCall ReadEnvelope(std::string_view request, const TIntfMetaData& metaData, TSOAPConvertOptions options,
+                          const RequestBudgets& budgets);
 
 }  // namespace soap

@@ -3,7 +3,9 @@
 
 #include <string_view>
 
+#include "base/Exception.h"
 #include "base/Stream.h"
+#include "base/Text.h"
 #include "soap/CallContext.h"
 #include "soap/OPConvert.h"
 
@@ -25,6 +27,15 @@ struct TSoapDispatchOptions {
     TSOAPConvertOptions ConverterOptions = 0;
 };
 
+// What a SOAP 1.2 invocation wrote and the HTTP status to send it with. A
+// request sent as SOAP 1.2 whose envelope is SOAP 1.1's is not answered on
+// this road (`Soap11Envelope`): it goes down the SOAP 1.1 one.
+struct TSoap12Outcome {
+    InvocationOutcome Outcome = InvocationOutcome::Response;
+    int StatusCode = 200;
+    bool Soap11Envelope = false;
+};
+
 class IHTTPSoapDispatch {
 public:
     virtual ~IHTTPSoapDispatch() = default;
@@ -42,6 +53,15 @@ public:
     virtual InvocationOutcome Dispatch(const CallContext& call, std::string_view pathInfo, std::string_view soapAction,
                                        base::ByteBuffer& request, base::ByteBuffer& response,
                                        TWebServiceBindingType& bindingType) = 0;
+    // The same for a request sent as SOAP 1.2, `action` being its content
+    // type's action parameter; the response or fault envelope is SOAP 1.2's.
+    // An invoker that does not speak it throws, as for a missing target.
+    virtual TSoap12Outcome DispatchSoap12(const CallContext& call, std::string_view pathInfo, std::string_view action,
+                                          base::ByteBuffer& request, base::ByteBuffer& response,
+                                          TWebServiceBindingType& bindingType) {
+        (void)call, (void)pathInfo, (void)action, (void)request, (void)response, (void)bindingType;
+        throw base::Exception(base::Utf8ToCp1252("SOAP 1.2 n'est pas pris en charge par ce répartiteur"));
+    }
     // Read once per request, before the body.
     virtual TSoapDispatchOptions DispatchOptions() const noexcept { return {}; }
 };

@@ -16,6 +16,7 @@ const TypeRecord kBooleanType{"Boolean", tkEnumeration, nullptr, {}, {}, Lexical
 const TypeRecord kDoubleType{"Double", tkFloat, nullptr, {}, {}, LexicalForm::Double};
 
 const TypeRecord kSingleType{"Single", tkFloat, nullptr, {}, {}, LexicalForm::Float};
+const TypeRecord kShortType{"SmallInt", tkInteger, nullptr, {}, {}, LexicalForm::Short};
 const TypeRecord kDecimalType{"TXSDecimal", tkLString, nullptr, {}, {}, LexicalForm::Decimal};
 const TypeRecord kDateTimeType{"TXSDateTime", tkRecord, nullptr, {}, {}, LexicalForm::DateTime};
 const TypeRecord kBase64BinaryType{"TBase64Binary", tkLString, nullptr, {}, {}, LexicalForm::Base64};
@@ -23,7 +24,7 @@ const TypeRecord kHexBinaryType{"THexBinary", tkLString, nullptr, {}, {}, Lexica
 
 namespace {
 
-std::array<CanonicalTextCodec, static_cast<std::size_t>(LexicalForm::HexBinary) + 1> g_canonicalTextCodecs{};
+std::array<CanonicalTextCodec, static_cast<std::size_t>(LexicalForm::Short) + 1> g_canonicalTextCodecs{};
 
 }  // namespace
 
@@ -62,6 +63,7 @@ TIntfMetaData MetaDataOf(const InterfaceDescription& info) {
     md.Info = &info;
     md.Parent = info.Parent;
     md.Methods = info.Methods;
+    md.Headers = info.Headers;
     return md;
 }
 

@@ -52,7 +52,18 @@ struct MemberRecord {
 
 // How the text of a scalar reads and writes: as it stands, or through the
 // codec of its XML Schema type, which refuses a text that does not fit.
-enum class LexicalForm : std::uint8_t { Text, Int, Float, Double, Boolean, Decimal, DateTime, Base64, HexBinary };
+enum class LexicalForm : std::uint8_t {
+    Text,
+    Int,
+    Float,
+    Double,
+    Boolean,
+    Decimal,
+    DateTime,
+    Base64,
+    HexBinary,
+    Short,
+};
 
 // The codec that turns a scalar's text of one form into its canonical text,
 // or throws the converter's fault for a text that does not fit. The codecs
@@ -79,6 +90,11 @@ struct TypeRecord {
     std::span<const MemberRecord> Members = {};
     // Scalars: how their text reads.
     LexicalForm Form = LexicalForm::Text;
+    // Classes: the class this one extends (its members come first in
+    // Members); enumerations: the type whose values they restrict.
+    const TypeRecord* BaseType = nullptr;
+    // Enumerations: their values, in the canonical form of the base type.
+    std::span<const std::string_view> Values = {};
 };
 
 // The records of the types operations may take and return (their C++ types
@@ -97,6 +113,7 @@ extern const TypeRecord kDecimalType;       // decimal, as text
 extern const TypeRecord kDateTimeType;      // dateTime
 extern const TypeRecord kBase64BinaryType;  // bytes, as base64Binary
 extern const TypeRecord kHexBinaryType;     // bytes, as hexBinary
+extern const TypeRecord kShortType;         // 16-bit integer, as short
 
 struct CompoundValue;
 // A value in an invocation context, as the envelope carries it: scalars as
@@ -156,6 +173,33 @@ struct TIntfParamEntry {
 
 class TInvokableClass;
 
+// A SOAP header entry an interface understands or sends: its element's name
+// and namespace, the type of its value, and which way it travels.
+// Declarations are static objects (soap::HeaderOf, in soap/SOAPHeaders.h);
+// their address identifies them.
+enum class HeaderDirection : std::uint8_t { In, Out, InOut };
+struct HeaderDeclaration {
+    std::string_view Name;
+    std::string_view Namespace;
+    const TypeRecord* Type = nullptr;
+    HeaderDirection Direction = HeaderDirection::In;
+    bool IsInbound() const noexcept { return Direction != HeaderDirection::Out; }
+    bool IsOutbound() const noexcept { return Direction != HeaderDirection::In; }
+};
+
+// A fault an operation declares it may raise (soap::FaultOf, in
+// soap/DeclaredFault.h): the element the fault's detail holds, named
+// `ElementName` in `Namespace` (empty: the type's own name and registered
+// namespace), carrying a value of `Type`; `MessageName` names the fault's
+// message and the fault in the WSDL documents. Static objects, identified by
+// their address.
+struct FaultDeclaration {
+    std::string_view MessageName;
+    std::string_view ElementName;
+    std::string_view Namespace;
+    const TypeRecord* Type = nullptr;
+};
+
 // Calls one operation on `object`, taking the arguments from and storing the
 // result into the context. Answers false, calling nothing, when the object
 // does not implement the operation's interface. Throws whatever the
@@ -172,6 +216,8 @@ struct TIntfMethEntry {
     // nullptr: a procedure.
     const TypeRecord* ResultInfo = nullptr;
     OperationCaller Invoke;
+    // The faults the operation declares, in order.
+    std::vector<const FaultDeclaration*> Faults = {};
 };
 
 // The type description of an invokable interface; `Methods` are the
@@ -183,6 +229,8 @@ struct InterfaceDescription {
     Guid GUID;
     const InterfaceDescription* Parent = nullptr;  // nullptr: IInvokable
     std::vector<TIntfMethEntry> Methods;
+    // The header entries the interface understands and sends, in order.
+    std::vector<const HeaderDeclaration*> Headers = {};
 };
 
 // The metadata record of an interface, read from its description. The
@@ -195,6 +243,7 @@ struct TIntfMetaData {
     const InterfaceDescription* Info = nullptr;
     const InterfaceDescription* Parent = nullptr;
     std::span<const TIntfMethEntry> Methods;
+    std::span<const HeaderDeclaration* const> Headers;
 };
 TIntfMetaData MetaDataOf(const InterfaceDescription& info);
 
@@ -207,53 +256,15 @@ protected:
     ~IInvokable() = default;
 };
 
-// A SOAP header object and the lists of them that a call carries in and out
-// (the converter defines the class).
-class TSOAPHeader;
-using THeaderList = std::vector<std::unique_ptr<TSOAPHeader>>;
-
-// The SOAP-headers object contained in every invokable object (and in the
-// invoker). The invoker hands it the call's inbound and outbound header
-// lists for the duration of a call; the lists are the invoker's and outlive
-// the call.
-class TSOAPHeaders {
-public:
-    explicit TSOAPHeaders(TInvokableClass& controller) noexcept : m_controller(&controller) {}
-    // For a container that is not reference counted (the invoker).
-    TSOAPHeaders() noexcept = default;
-    TSOAPHeaders(const TSOAPHeaders&) = delete;
-    TSOAPHeaders& operator=(const TSOAPHeaders&) = delete;
-    // The containing object; nullptr for the invoker's own.
-    TInvokableClass* Controller() const noexcept { return m_controller; }
-
-    void SetHeadersInOut(THeaderList* headersIn, THeaderList* headersOut) noexcept {
-        m_headersIn = headersIn;
-        m_headersOut = headersOut;
-    }
-    // nullptr outside a call.
-    THeaderList* HeadersIn() const noexcept { return m_headersIn; }
-    THeaderList* HeadersOut() const noexcept { return m_headersOut; }
-
-private:
-    TInvokableClass* m_controller = nullptr;
-    THeaderList* m_headersIn = nullptr;
-    THeaderList* m_headersOut = nullptr;
-};
-
 // Base of every class whose objects serve SOAP calls. An object made for a
 // call is owned by the invoker, which destroys it once the call's answer is
 // written.
 class TInvokableClass {
 public:
-    TInvokableClass() : m_headers(*this) {}
+    TInvokableClass() = default;
     virtual ~TInvokableClass() = default;
     TInvokableClass(const TInvokableClass&) = delete;
     TInvokableClass& operator=(const TInvokableClass&) = delete;
-
-    TSOAPHeaders& SOAPHeaders() noexcept { return m_headers; }
-
-private:
-    TSOAPHeaders m_headers;
 };
 
 struct CallContext;

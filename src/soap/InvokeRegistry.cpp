@@ -366,6 +366,7 @@ void RegisterXSValueTypes() {
     SetCanonicalTextCodec(LexicalForm::DateTime, [](Text text) { return FormatXSDateTime(ParseXSDateTime(text)); });
     SetCanonicalTextCodec(LexicalForm::Base64, [](Text text) { return CanonicalXSBase64(text); });
     SetCanonicalTextCodec(LexicalForm::HexBinary, [](Text text) { return FormatXSHexBinary(ParseXSHexBinary(text)); });
+    SetCanonicalTextCodec(LexicalForm::Short, [](Text text) { return std::to_string(ParseXSShort(text)); });
     TRemotableTypeRegistry& registry = RemTypeRegistry();
     if (registry.IsRegistered(kSingleType)) return;
     registry.RegisterXSInfo(kSingleType, kXMLSchemaNamespace, "float");
@@ -373,6 +374,7 @@ void RegisterXSValueTypes() {
     registry.RegisterXSInfo(kDateTimeType, kXMLSchemaNamespace, "dateTime");
     registry.RegisterXSInfo(kBase64BinaryType, kXMLSchemaNamespace, "base64Binary");
     registry.RegisterXSInfo(kHexBinaryType, kXMLSchemaNamespace, "hexBinary");
+    registry.RegisterXSInfo(kShortType, kXMLSchemaNamespace, "short");
 }
 
 namespace {

@@ -61,12 +61,6 @@ struct ParamNameMapItem {
     std::string MethName;
     std::vector<ExtNameMapItem> Params;
 };
-struct IntfHeaderItem {
-    std::string ClassName;
-};
-struct IntfExceptionItem {
-    std::string ClassName;
-};
 
 // Texts documented as 8-bit are 8-bit text; wide ones are UTF-8.
 struct InvRegIntfEntry {
@@ -83,8 +77,6 @@ struct InvRegIntfEntry {
     TIntfInvokeOptions InvokeOptions = 0;
     std::vector<ExtNameMapItem> MethNameMap;
     std::vector<ParamNameMapItem> ParamNameMap;
-    std::vector<IntfHeaderItem> HeaderRegs;
-    std::vector<IntfExceptionItem> FaultRegs;
 };
 
 struct InvRegClassEntry {

@@ -19,14 +19,33 @@ bool IsEnvelopeElement(const xml::Node& node, std::string_view localName) {
     return node.IsElement() && node.LocalName() == localName && node.NamespaceURI() == kSoapEnvelopeNamespace;
 }
 
+bool IsNil(const xml::Node& element);
+std::string ScalarText(const xml::Node& element, const TypeRecord* type);
+
+// The header entries for this service: those the interface declares are
+// read (as the literal bodies read scalars: their text), the others are
+// unhandled.
+void ReadHeaderEntries(const xml::Node& header, const TIntfMetaData& metaData, CallHeaders& headers) {
+    for (const auto& entry : header.ChildNodes()) {
+        if (!entry->IsElement() || !IsForThisService(*entry)) continue;
+        const HeaderDeclaration* declared = DeclaredHeaderOf(metaData.Headers, *entry);
+        const bool scalar = declared && declared->Type->Kind != tkClass && declared->Type->Kind != tkDynArray;
+        if (!scalar) {
+            CheckHeaderEntry(*entry);
+            continue;
+        }
+        if (!headers.FindInbound(*declared))
+            headers.AddInbound(*declared, IsNil(*entry) ? CallValue{} : CallValue(ScalarText(*entry, declared->Type)));
+    }
+}
+
 // The Body's one element; an envelope without a Body, with two, or whose
 // Body holds anything but one element cannot be read.
-const xml::Node& WrapperElement(const xml::Node& envelope) {
+const xml::Node& WrapperElement(const xml::Node& envelope, const TIntfMetaData& metaData, CallHeaders& headers) {
     const xml::Node* body = nullptr;
     for (const auto& child : envelope.ChildNodes()) {
         if (IsEnvelopeElement(*child, "Header")) {
-            for (const auto& entry : child->ChildNodes())
-                if (entry->IsElement()) CheckHeaderEntry(*entry);
+            ReadHeaderEntries(*child, metaData, headers);
         } else if (IsEnvelopeElement(*child, "Body")) {
             if (body)
                 throw ESOAPDomConvertError(
@@ -111,14 +130,14 @@ void WriteValue(xml::StreamWriter& writer, std::string_view name, const TypeReco
 
 }  // namespace
 
-std::optional<std::size_t> ReadLiteralRequest(std::string_view request, const TIntfMetaData& metaData,
-                                              const RequestBudgets& budgets, TInvContext& context,
-                                              THeaderList& headersIn) {
-    (void)headersIn;
+TRequestCall ReadLiteralRequest(std::string_view request, const TIntfMetaData& metaData,
+                                const RequestBudgets& budgets) {
     std::unique_ptr<xml::Document> document = ParseRequestEnvelope(request, budgets);
     const xml::Node* envelope = document->DocumentElement();
     if (!envelope || !IsEnvelopeElement(*envelope, "Envelope")) ThrowBadEnvelope();
-    const xml::Node& wrapper = WrapperElement(*envelope);
+    TRequestCall call;
+    TInvContext& context = call.Context;
+    const xml::Node& wrapper = WrapperElement(*envelope, metaData, call.Headers);
     const std::size_t index = LookupOperation(metaData, wrapper);
     const TIntfMethEntry& method = metaData.Methods[index];
     context.SetArgCount(method.Params.size());
@@ -127,7 +146,8 @@ std::optional<std::size_t> ReadLiteralRequest(std::string_view request, const TI
         if (param.Passing == ParameterPassing::Out) continue;
         context.Arg(i) = ReadParameter(wrapper, ParameterName(metaData, method, param), param.Info);
     }
-    return index;
+    call.MethodIndex = index;
+    return call;
 }
 
 std::string LiteralResponse(const TIntfMetaData& metaData, std::size_t methodIndex, const TInvContext& context) {

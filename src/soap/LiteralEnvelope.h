@@ -31,16 +31,16 @@ inline constexpr bool IsDocumentLiteral(TSOAPConvertOptions options) noexcept {
 // processed (its fault carries a detail).
 BASE_DECLARE_EXCEPTION(ELiteralBodyError, ESOAPDomConvertError);
 
-// Reads a document/literal request into its arguments and answers the
-// operation's index (inbound header entries would go into `headersIn`). Raises xml::EDOMParseError for a body that is not well-formed,
+// Reads a document/literal request into the operation's index, its
+// arguments and the header entries for this service that the interface
+// declares (scalars only; an entry of another type is not understood here).
+// Raises xml::EDOMParseError for a body that is not well-formed,
 // ESOAPDomConvertError for an envelope that is not a SOAP 1.1 one with one
 // Body holding one element, ERemotableException (fault code
-// "MustUnderstand") for a mandatory header entry, ELiteralBodyError for a
-// wrapper element that names no operation of the interface. The tree is
-// parsed within `budgets`.
-std::optional<std::size_t> ReadLiteralRequest(std::string_view request, const TIntfMetaData& metaData,
-                                              const RequestBudgets& budgets, TInvContext& context,
-                                              THeaderList& headersIn);
+// "MustUnderstand") for a mandatory header entry for this service that is
+// not understood, ELiteralBodyError for a wrapper element that names no
+// operation of the interface. The tree is parsed within `budgets`.
+TRequestCall ReadLiteralRequest(std::string_view request, const TIntfMetaData& metaData, const RequestBudgets& budgets);
 
 // The response envelope for the context's result and out parameters, as
 // UTF-8. `methodIndex` must index metaData.Methods.

@@ -18,6 +18,8 @@ inline constexpr std::string_view kXMLSchemaInstance2000Namespace = "http://www.
 inline constexpr std::string_view kSoapEnvelopeNamespace = "http://schemas.xmlsoap.org/soap/envelope/";
 inline constexpr std::string_view kSoapEncodingNamespace = "http://schemas.xmlsoap.org/soap/encoding/";
 inline constexpr std::string_view kSoapHttpTransport = "http://schemas.xmlsoap.org/soap/http";
+// The actor a header entry names to be for whichever receiver takes it next.
+inline constexpr std::string_view kSoapNextActor = "http://schemas.xmlsoap.org/soap/actor/next";
 // The prefix every envelope this program writes gives the envelope namespace.
 inline constexpr std::string_view kSoapEnvelopePrefix = "SOAP-ENV";
 

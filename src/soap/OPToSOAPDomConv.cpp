@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "soap/DeclaredFault.h"
 #include "soap/EnvelopeReader.h"
 #include "soap/InvokeRegistry.h"
 #include "soap/LiteralEnvelope.h"
@@ -16,12 +17,17 @@ namespace {
 // Answers are written straight to text: an envelope is known in order, and
 // a tree for it would only be built to be written once.
 
-// The Envelope every written message starts with, and its Body, left open.
-void StartEnvelope(xml::StreamWriter& writer, TSOAPConvertOptions options) {
+// The Envelope every written message starts with, left open.
+void StartEnvelopeElement(xml::StreamWriter& writer, TSOAPConvertOptions options) {
     writer.StartElement(kSoapEnvelopeNamespace, "Envelope", kSoapEnvelopePrefix);
     writer.DeclareNamespace("xsd", kXMLSchemaNamespace);
     writer.DeclareNamespace("xsi", kXMLSchemaInstanceNamespace);
     if (!(options & soDocument)) writer.DeclareNamespace("SOAP-ENC", kSoapEncodingNamespace);
+}
+
+// The Envelope and its Body, left open.
+void StartEnvelope(xml::StreamWriter& writer, TSOAPConvertOptions options) {
+    StartEnvelopeElement(writer, options);
     writer.StartElement(kSoapEnvelopeNamespace, "Body", kSoapEnvelopePrefix);
 }
 
@@ -130,12 +136,35 @@ void WriteArrayResult(xml::StreamWriter& writer, const TypeRecord& type, const C
 // by "href"; ids count from 1 in every response.
 class PartWriter {
 public:
-    PartWriter(xml::StreamWriter& writer, TSOAPConvertOptions options)
-        : m_writer(writer), m_options(options), m_names(writer) {}
+    // Where objects go: as multi-reference values when the options say so,
+    // or always in place (in a Header entry or a fault's detail, which
+    // readers do not look outside of).
+    enum class Objects { AsOptionsSay, InPlace };
+    PartWriter(xml::StreamWriter& writer, TSOAPConvertOptions options, Objects objects = Objects::AsOptionsSay)
+        : m_writer(writer),
+          m_options(objects == Objects::InPlace ? options & ~soSendMultiRefObj : options),
+          m_names(writer) {}
 
     void WritePart(std::string_view name, const TypeRecord& type, const CallValue& value) {
         m_manyValues = type.Kind == tkDynArray || type.Kind == tkClass;
         m_writer.StartElement({}, name);
+        WritePartContent(type, value);
+        m_writer.EndElement();
+    }
+
+    // A header entry or a fault's detail element: named in its namespace,
+    // and in the SOAP encoding, which only the Body states otherwise.
+    void WriteQualifiedPart(std::string_view ns, std::string_view name, const TypeRecord& type, const CallValue& value,
+                            bool statesEncoding) {
+        m_manyValues = type.Kind == tkDynArray || type.Kind == tkClass;
+        m_writer.StartElement(ns, name);
+        if (statesEncoding && !(m_options & soDocument))
+            m_writer.SetAttribute(kSoapEnvelopeNamespace, "encodingStyle", kSoapEncodingNamespace);
+        WritePartContent(type, value);
+        m_writer.EndElement();
+    }
+
+    void WritePartContent(const TypeRecord& type, const CallValue& value) {
         if (type.Kind == tkDynArray && IsStringArrayValue(type, value)) {
             WriteArrayResult(m_writer, type, value);
         } else if (type.Kind == tkDynArray || type.Kind == tkClass || type.Form != LexicalForm::Text) {
@@ -146,7 +175,6 @@ public:
             const auto* text = std::get_if<std::string>(&value);
             if (text && !text->empty()) WriteResultText(m_writer, *text, type);
         }
-        m_writer.EndElement();
     }
 
     // An array of strings in the context's own form for them; one never set
@@ -168,7 +196,7 @@ public:
             const Pending pending = m_pending[m_next];
             const soap::XmlName& xml = m_names.Name(*pending.Type, TypeNames::Use::Object);
             m_writer.StartElement(xml.URI, xml.Name);
-            m_writer.SetAttribute({}, "id", std::to_string(static_cast<long long>(m_next + 1)));
+            m_writer.SetAttribute({}, "id", std::to_string(static_cast<long long>(m_next) + 1));
             m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", TypeQName(*pending.Type));
             // Beside the call's response in the Body, they are marked as no
             // root of the serialisation: readers take the first root as the
@@ -185,6 +213,15 @@ private:
         const CallValue* Value;
     };
 
+public:
+    // A type without a registration is named after itself, in a namespace
+    // of its unit (as the WSDL generator names it).
+    static soap::XmlName XmlNameOf(const TypeRecord& type) {
+        if (std::optional<soap::XmlName> registered = RemTypeRegistry().TypeInfoToXSD(type)) return *registered;
+        return {"urn:" + std::string(type.UnitName.empty() ? type.Name : type.UnitName), std::string(type.Name)};
+    }
+
+private:
     const std::string& TypeQName(const TypeRecord& type) { return m_names.QualifiedName(type, TypeNames::Use::Object); }
 
     // The attributes and content of the open element for a value; `typed`
@@ -199,7 +236,7 @@ private:
                 // Appended rather than "#" + text: GCC 12 warns of an overlap
                 // inside the standard library for that form (a false alarm).
                 std::string reference(1, '#');
-                reference += std::to_string(static_cast<long long>(m_pending.size() + 1));
+                reference += std::to_string(static_cast<long long>(m_pending.size()) + 1);
                 m_writer.SetAttribute({}, "href", reference);
                 m_pending.push_back({&type, &value});
                 return;
@@ -343,17 +380,14 @@ RequestBudgets RequestBudgetsFor(long long bodyLimit) noexcept {
 
 RequestBudgets DefaultRequestBudgets() noexcept { return RequestBudgetsFor(1 << 20); }
 
-std::optional<std::size_t> TOPToSoapDomConvert::MsgToInvContext(std::string_view request, const TIntfMetaData& metaData,
-                                                                TInvContext& context, THeaderList& headersIn) const {
-    if (IsDocumentLiteral(m_options)) return ReadLiteralRequest(request, metaData, m_budgets, context, headersIn);
-    return ReadEnvelope(request, metaData, m_options, m_budgets, context, headersIn);
+TRequestCall TOPToSoapDomConvert::MsgToInvContext(std::string_view request, const TIntfMetaData& metaData) const {
+    if (IsDocumentLiteral(m_options)) return ReadLiteralRequest(request, metaData, m_budgets);
+    return ReadEnvelope(request, metaData, m_options, m_budgets);
 }
 
 void TOPToSoapDomConvert::MakeResponse(const TIntfMetaData& metaData, std::size_t methodIndex,
-                                       const THeaderList& headersOut, const TInvContext& context,
+                                       std::span<const HeaderValue> headersOut, const TInvContext& context,
                                        base::ByteBuffer& response) const {
-    // Header objects would be written here; no class of this program makes any.
-    (void)headersOut;
     if (IsDocumentLiteral(m_options)) {
         Append(response, LiteralResponse(metaData, methodIndex, context));
         return;
@@ -366,7 +400,16 @@ void TOPToSoapDomConvert::MakeResponse(const TIntfMetaData& metaData, std::size_
     // the plain numbering.
     xml::StreamWriter writer("NS", MayReferToValues(method) ? xml::StreamWriter::PrefixNumbering::Counter
                                                             : xml::StreamWriter::PrefixNumbering::LowestFree);
-    StartEnvelope(writer, m_options);
+    StartEnvelopeElement(writer, m_options);
+    if (!headersOut.empty()) {
+        writer.StartElement(kSoapEnvelopeNamespace, "Header", kSoapEnvelopePrefix);
+        PartWriter entries(writer, m_options, PartWriter::Objects::InPlace);
+        for (const HeaderValue& entry : headersOut)
+            entries.WriteQualifiedPart(entry.Declaration->Namespace, entry.Declaration->Name, *entry.Declaration->Type,
+                                       entry.Value, true);
+        writer.EndElement();
+    }
+    writer.StartElement(kSoapEnvelopeNamespace, "Body", kSoapEnvelopePrefix);
     if (!(m_options & soDocument)) writer.SetAttribute(kSoapEnvelopeNamespace, "encodingStyle", kSoapEncodingNamespace);
 
     std::string name(method.Name);
@@ -410,7 +453,15 @@ void TOPToSoapDomConvert::MakeFault(const base::Exception& e, base::ByteBuffer& 
                        std::string(kSoapEnvelopePrefix) + ":" +
                            (remotable ? base::Cp1252ToUtf8(remotable->FaultCode()) : std::string("Server")));
     writer.TextElement("faultstring", e.MessageUtf8());
-    if (remotable) {
+    if (const auto* declared = dynamic_cast<const EDeclaredFault*>(&e)) {
+        const FaultDeclaration& fault = declared->Declaration();
+        const XmlName typeName = PartWriter::XmlNameOf(*fault.Type);
+        writer.StartElement({}, "detail");
+        PartWriter(writer, m_options, PartWriter::Objects::InPlace)
+            .WriteQualifiedPart(fault.ElementName.empty() ? std::string_view(typeName.URI) : fault.Namespace,
+                                fault.ElementName.empty() ? std::string_view(typeName.Name) : fault.ElementName,
+                                *fault.Type, declared->Detail(), false);
+    } else if (remotable) {
         const XmlName detail = FaultDetailName(*remotable);
         writer.StartElement({}, "detail");
         writer.StartElement(detail.URI, detail.Name);

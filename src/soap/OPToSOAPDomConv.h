@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,15 +20,17 @@
 #include "soap/IntfInfo.h"
 #include "soap/OPConvert.h"
 #include "soap/SOAPDomConvertError.h"
+#include "soap/SOAPHeaders.h"
 
 namespace soap {
 
-// A SOAP header object. No header class is registered in this program, so
-// the header lists (THeaderList) stay empty; they exist because the call
-// road hands them over.
-class TSOAPHeader {
-public:
-    virtual ~TSOAPHeader() = default;
+// What a request envelope asks for: the operation it names (an index into
+// the metadata's Methods; nullopt when it names none), its arguments, and
+// the header entries for this service that the interface understands.
+struct TRequestCall {
+    std::optional<std::size_t> MethodIndex;
+    TInvContext Context;
+    CallHeaders Headers;
 };
 
 // Request envelopes nested deeper than this are refused while they are
@@ -78,25 +81,28 @@ public:
     const std::string& Encoding() const noexcept { return m_encoding; }
     void SetEncoding(std::string encoding) { m_encoding = std::move(encoding); }
 
-    // Reads the request envelope: answers the operation it names (an index
-    // into metaData.Methods; nullopt when it names none), sizes the context
-    // and fills its arguments, and lists the inbound headers. The first
-    // fault in document order is raised:
+    // Reads the request envelope: the operation it names, its arguments
+    // (the context sized for the operation) and the header entries read.
+    // Header entries addressed to another actor are passed over; one for
+    // this service that the interface declares is read like a parameter.
+    // The first fault in document order is raised:
     // xml::EDOMParseError for a body that is not well-formed,
-    // ESOAPDomConvertError for a bad envelope (a document type declaration
-    // and nesting deeper than kMaxRequestDepth and the budgets exceeded
-    // included), ERemotableException
-    // (fault code "MustUnderstand") for a mandatory header entry.
-    std::optional<std::size_t> MsgToInvContext(std::string_view request, const TIntfMetaData& metaData,
-                                               TInvContext& context, THeaderList& headersIn) const;
-    // Appends the response envelope for the context's result, as UTF-8.
+    // ESOAPDomConvertError for a bad envelope or value (a document type
+    // declaration, nesting deeper than kMaxRequestDepth and the budgets
+    // exceeded included), ERemotableException (fault code "MustUnderstand")
+    // for a mandatory header entry for this service that the interface does
+    // not declare.
+    TRequestCall MsgToInvContext(std::string_view request, const TIntfMetaData& metaData) const;
+    // Appends the response envelope for the context's result, as UTF-8,
+    // with the header entries `headersOut` in its Header (none: no Header).
     // `methodIndex` must index metaData.Methods.
-    void MakeResponse(const TIntfMetaData& metaData, std::size_t methodIndex, const THeaderList& headersOut,
+    void MakeResponse(const TIntfMetaData& metaData, std::size_t methodIndex, std::span<const HeaderValue> headersOut,
                       const TInvContext& context, base::ByteBuffer& response) const;
     // Appends a fault envelope for `e`, as UTF-8. An ERemotableException
     // carries its fault code, actor and a detail element, named by the
     // exception's class as the remotable-type registry knows it (or by its
-    // unit and class name when the registry does not: nothing is registered).
+    // unit and class name when the registry does not: nothing is registered);
+    // a declared fault's detail holds its declared element and value.
     void MakeFault(const base::Exception& e, base::ByteBuffer& response) const;
 
 private:

@@ -137,7 +137,24 @@ void CallWithArgs(Intf& target, R (Intf::*method)(A...), TInvContext& context, s
 template <class Intf>
 struct OperationOf {
     TIntfMethEntry Entry;
+
+    // The operation as one that may raise these declared faults
+    // (soap::FaultOf, soap/DeclaredFault.h), listed in this order in the
+    // WSDL documents.
+    template <class... Faults>
+    OperationOf Throws(const Faults&... faults) && {
+        static_assert((std::is_base_of_v<FaultDeclaration, Faults> && ...), "a fault is declared by soap::FaultOf");
+        (Entry.Faults.push_back(&faults), ...);
+        return std::move(*this);
+    }
 };
+
+// A header entry the interface understands or sends (soap::HeaderOf,
+// soap/SOAPHeaders.h), as DescribeInterface takes it.
+struct InterfaceHeader {
+    const HeaderDeclaration* Declaration;
+};
+inline InterfaceHeader Header(const HeaderDeclaration& declaration) noexcept { return {&declaration}; }
 
 // The operation `name`, implemented by `method`, whose parameters are named
 // `parameterNames` in order (one name per parameter).
@@ -166,16 +183,30 @@ OperationOf<Intf> Operation(std::string_view name, R (Intf::*method)(A...), Name
     return {std::move(entry)};
 }
 
+namespace detail {
+
+template <class Intf>
+void AddToDescription(InterfaceDescription& description, OperationOf<Intf>&& operation) {
+    description.Methods.push_back(std::move(operation.Entry));
+}
+template <class Intf>
+void AddToDescription(InterfaceDescription& description, InterfaceHeader&& header) {
+    description.Headers.push_back(header.Declaration);
+}
+
+}  // namespace detail
+
 // The type description of Intf (whose identity is Intf::kGuid) with its
-// operations in declaration order.
-template <class Intf, class... Operations>
-InterfaceDescription DescribeInterface(std::string_view name, std::string_view unitName,
-                                       OperationOf<Operations>... operations) {
-    static_assert((std::is_same_v<Intf, Operations> && ...), "every operation must be one of the interface's own");
+// operations in declaration order, and the header entries it understands
+// and sends (soap::Header), in any place among them.
+template <class Intf, class... Items>
+InterfaceDescription DescribeInterface(std::string_view name, std::string_view unitName, Items... items) {
+    static_assert(((std::is_same_v<Items, OperationOf<Intf>> || std::is_same_v<Items, InterfaceHeader>)&&...),
+                  "every operation must be one of the interface's own");
     static_assert(std::is_base_of_v<IInvokable, Intf>, "an invokable interface derives from soap::IInvokable");
     InterfaceDescription description{name, unitName, Intf::kGuid, nullptr, {}};
-    description.Methods.reserve(sizeof...(Operations));
-    (description.Methods.push_back(std::move(operations.Entry)), ...);
+    description.Methods.reserve(sizeof...(Items));
+    (detail::AddToDescription<Intf>(description, std::move(items)), ...);
     for (std::size_t i = 0; i < description.Methods.size(); ++i) {
         TIntfMethEntry& method = description.Methods[i];
         if (detail::kKnowsVirtualPositions && method.Pos != static_cast<int>(i))

@@ -53,6 +53,19 @@ std::unique_ptr<xml::Document> ParseRequestEnvelope(std::string_view request, co
 
 bool IsTrueFlag(std::string_view value) noexcept { return value == "1" || base::EqualsIgnoreCase(value, "true"); }
 
+bool IsForThisService(const xml::Node& entry) noexcept {
+    const xml::Attribute* actor = entry.FindAttribute(kSoapEnvelopeNamespace, "actor");
+    return !actor || actor->Value.empty() || actor->Value == kSoapNextActor;
+}
+
+const HeaderDeclaration* DeclaredHeaderOf(std::span<const HeaderDeclaration* const> headers,
+                                          const xml::Node& entry) noexcept {
+    for (const HeaderDeclaration* header : headers)
+        if (header->IsInbound() && header->Name == entry.LocalName() && header->Namespace == entry.NamespaceURI())
+            return header;
+    return nullptr;
+}
+
 void CheckHeaderEntry(const xml::Node& entry) {
     const xml::Attribute* mustUnderstand = entry.FindAttribute(kSoapEnvelopeNamespace, "mustUnderstand");
     if (mustUnderstand && IsTrueFlag(mustUnderstand->Value))

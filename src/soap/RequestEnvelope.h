@@ -3,8 +3,10 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string_view>
 
+#include "soap/IntfInfo.h"
 #include "soap/OPToSOAPDomConv.h"
 #include "xml/XMLDoc.h"
 
@@ -19,9 +21,19 @@ std::unique_ptr<xml::Document> ParseRequestEnvelope(std::string_view request, co
 // A SOAP boolean attribute (mustUnderstand, xsi:nil): "1" or "true".
 bool IsTrueFlag(std::string_view value) noexcept;
 
-// No header class or handler is registered in this program, so no header
-// entry is ever handled: one that must be understood raises the
-// MustUnderstand fault (ERemotableException); the others are ignored.
+// Whether a header entry is addressed to this service: it names no actor,
+// or the "next" one (every receiver). An entry for another actor is neither
+// read nor a reason for a fault, whatever its mustUnderstand says.
+bool IsForThisService(const xml::Node& entry) noexcept;
+
+// The declaration among `headers` of an inbound entry of the entry's name
+// and namespace, or nullptr.
+const HeaderDeclaration* DeclaredHeaderOf(std::span<const HeaderDeclaration* const> headers,
+                                          const xml::Node& entry) noexcept;
+
+// An entry for this service that nothing understands: one that must be
+// understood raises the MustUnderstand fault (ERemotableException); the
+// others are ignored.
 void CheckHeaderEntry(const xml::Node& entry);
 
 }  // namespace soap

@@ -15,20 +15,6 @@ namespace soap {
 
 namespace {
 
-// Hands a SOAP-headers object the invoker's lists for one scope.
-class HeadersGuard {
-public:
-    HeadersGuard(TSOAPHeaders& headers, THeaderList& in, THeaderList& out) noexcept : m_headers(headers) {
-        m_headers.SetHeadersInOut(&in, &out);
-    }
-    ~HeadersGuard() { m_headers.SetHeadersInOut(nullptr, nullptr); }
-    HeadersGuard(const HeadersGuard&) = delete;
-    HeadersGuard& operator=(const HeadersGuard&) = delete;
-
-private:
-    TSOAPHeaders& m_headers;
-};
-
 // The binding of an HTTP request to a target: by SOAPAction or by path, each
 // lookup with the other argument left empty. The operation is never part of
 // the answer; the envelope names it.
@@ -87,7 +73,7 @@ InvocationOutcome TSoapCppInvoker::Invoke(const CallContext& call, const ClassRe
                                           base::ByteBuffer& response, TWebServiceBindingType& bindingType,
                                           TSoapBodyStyle style) {
     // A process may serve many calls: whatever way the previous one ended,
-    // its headers are not this one's, nor the options a literal call set.
+    // the options a literal call set are not this one's.
     struct OptionsRestorer {
         TSoapCppInvoker& Invoker;
         bool Restore;
@@ -95,24 +81,24 @@ InvocationOutcome TSoapCppInvoker::Invoke(const CallContext& call, const ClassRe
             if (Restore) Invoker.m_converter->SetOptions(Invoker.m_configuredOptions);
         }
     } restorer{*this, style == TSoapBodyStyle::DocumentLiteral};
-    m_headersIn.clear();
-    m_headersOut.clear();
     // What the request may expand to grows with the largest body it may
     // send; a call made without a request has the default limit's budgets.
     const auto* cgiRequest = dynamic_cast<const web::TCGIRequest*>(call.Request);
     m_converter->SetBudgets(RequestBudgetsFor(cgiRequest ? cgiRequest->BodyLimit() : web::kDefaultMaxRequestBody));
-    TInvContext context;
     const TIntfMetaData metaData = MetaDataOf(info);
     bool requestRead = false;
     // Destroyed when the invocation ends, after its answer is written.
     std::unique_ptr<TInvokableClass> object;
     try {
-        const std::size_t methodIndex = ReadCall(info, metaData, request, context, style);
+        TRequestCall read = ReadCall(info, metaData, request, style);
+        const std::size_t methodIndex = *read.MethodIndex;
         requestRead = true;
-        object = NewServingObject(call, classType, metaData);
-        CallOperation(*object, classType, metaData, methodIndex, context, bindingType);
-        m_converter->MakeResponse(metaData, methodIndex, m_headersOut, context, response);
-        m_headersOut.clear();
+        // The object reaches the call's headers through its context.
+        CallContext withHeaders = call;
+        withHeaders.Headers = &read.Headers;
+        object = NewServingObject(withHeaders, classType, metaData);
+        CallOperation(*object, classType, metaData, methodIndex, read.Context, bindingType);
+        m_converter->MakeResponse(metaData, methodIndex, read.Headers.Outbound(), read.Context, response);
         return InvocationOutcome::Response;
     } catch (const base::Exception& e) {
         WriteFault(e, requestRead, style, response);
@@ -127,8 +113,8 @@ InvocationOutcome TSoapCppInvoker::Invoke(const CallContext& call, const ClassRe
     return InvocationOutcome::Fault;
 }
 
-std::size_t TSoapCppInvoker::ReadCall(const InterfaceDescription& info, const TIntfMetaData& metaData,
-                                      const base::ByteBuffer& request, TInvContext& context, TSoapBodyStyle style) {
+TRequestCall TSoapCppInvoker::ReadCall(const InterfaceDescription& info, const TIntfMetaData& metaData,
+                                       const base::ByteBuffer& request, TSoapBodyStyle style) {
     TSOAPConvertOptions options = m_converter->Options();
     if (style == TSoapBodyStyle::DocumentLiteral) {
         options |= kDocumentLiteralOptions;
@@ -142,21 +128,17 @@ std::size_t TSoapCppInvoker::ReadCall(const InterfaceDescription& info, const TI
 
     std::string_view envelope(request.Bytes());
     envelope.remove_prefix(std::min(envelope.size(), static_cast<std::size_t>(request.Position())));
-    const std::optional<std::size_t> methodIndex =
-        m_converter->MsgToInvContext(envelope, metaData, context, m_headersIn);
+    TRequestCall read = m_converter->MsgToInvContext(envelope, metaData);
     // An envelope without a Body, or with an empty one, names no operation:
     // there is nothing to call, and it is answered like the other envelopes
     // that cannot be read.
-    if (!methodIndex) throw ESOAPDomConvertError(base::Utf8ToCp1252("Requête SOAP incorrecte"));
-    return *methodIndex;
+    if (!read.MethodIndex) throw ESOAPDomConvertError(base::Utf8ToCp1252("Requête SOAP incorrecte"));
+    return read;
 }
 
 void TSoapCppInvoker::CallOperation(TInvokableClass& object, const ClassRecord& classType,
                                     const TIntfMetaData& metaData, std::size_t methodIndex, TInvContext& context,
                                     TWebServiceBindingType& bindingType) {
-    HeadersGuard objectGuard(object.SOAPHeaders(), m_headersIn, m_headersOut);
-    HeadersGuard ownGuard(m_soapHeaders, m_headersIn, m_headersOut);
-
     // No type of this system carries attachments, so no operation can make
     // the answer a MIME package.
     bindingType = btSoap;
@@ -168,7 +150,6 @@ void TSoapCppInvoker::CallOperation(TInvokableClass& object, const ClassRecord& 
     if (!method.Invoke(object, context))
         throw base::Exception(base::Format(base::Utf8ToCp1252("La classe %s n'implémente pas l'interface GUID %s"),
                                            {classType.ClassName, metaData.GUID.ToString()}));
-    m_headersIn.clear();
 }
 
 // The one exit of a failed invocation. A request that could not be read
@@ -178,8 +159,6 @@ void TSoapCppInvoker::CallOperation(TInvokableClass& object, const ClassRecord& 
 // in a fresh process.
 void TSoapCppInvoker::WriteFault(const base::Exception& e, bool requestRead, TSoapBodyStyle style,
                                  base::ByteBuffer& response) {
-    m_headersIn.clear();
-    m_headersOut.clear();
     // The new converter still answers in the envelopes the endpoint speaks.
     if (!requestRead)
         m_converter = std::make_unique<TOPToSoapDomConvert>(style == TSoapBodyStyle::DocumentLiteral

@@ -19,6 +19,7 @@ namespace soap {
 
 // The envelope converter (its full interface is the converter's header).
 class TOPToSoapDomConvert;
+struct TRequestCall;
 
 // The envelopes an endpoint speaks: rpc style with SOAP encoding, or
 // document style with literal bodies (the "/soap/literal/" endpoint).
@@ -53,22 +54,24 @@ public:
                              base::ByteBuffer& request, base::ByteBuffer& response, TWebServiceBindingType& bindingType,
                              TSoapBodyStyle style = TSoapBodyStyle::RpcEncoded);
 
+    // The same call sent as SOAP 1.2 (Soap12Envelope.h): the converter,
+    // which speaks SOAP 1.1, is not used. Throws as Invoke does.
+    TSoap12Outcome InvokeSoap12(const CallContext& call, const ClassRecord& classType, const InterfaceDescription& info,
+                                base::ByteBuffer& request, base::ByteBuffer& response,
+                                TWebServiceBindingType& bindingType, TSoapBodyStyle style);
+
 protected:
     std::unique_ptr<TOPToSoapDomConvert> m_converter;
 
 private:
-    // The index of the operation the envelope names; its arguments go into
-    // `context`.
-    std::size_t ReadCall(const InterfaceDescription& info, const TIntfMetaData& metaData,
-                         const base::ByteBuffer& request, TInvContext& context, TSoapBodyStyle style);
+    // The call the envelope asks for; it names an operation.
+    TRequestCall ReadCall(const InterfaceDescription& info, const TIntfMetaData& metaData,
+                          const base::ByteBuffer& request, TSoapBodyStyle style);
     void CallOperation(TInvokableClass& object, const ClassRecord& classType, const TIntfMetaData& metaData,
                        std::size_t methodIndex, TInvContext& context, TWebServiceBindingType& bindingType);
     void WriteFault(const base::Exception& e, bool requestRead, TSoapBodyStyle style, base::ByteBuffer& response);
 
     TSOAPConvertOptions m_configuredOptions;
-    THeaderList m_headersIn;
-    THeaderList m_headersOut;
-    TSOAPHeaders m_soapHeaders;
 };
 
 class THTTPSoapCppInvoker : public TSoapCppInvoker, public IHTTPSoapDispatch {
@@ -86,6 +89,12 @@ public:
                                base::ByteBuffer& request, base::ByteBuffer& response,
                                TWebServiceBindingType& bindingType) override;
     TSoapDispatchOptions DispatchOptions() const noexcept override { return {true, ConverterOptions()}; }
+    // The target is found as Dispatch finds it, by the action parameter in
+    // place of the SOAPAction; one that cannot be found is answered with a
+    // SOAP 1.2 fault.
+    TSoap12Outcome DispatchSoap12(const CallContext& call, std::string_view pathInfo, std::string_view action,
+                                  base::ByteBuffer& request, base::ByteBuffer& response,
+                                  TWebServiceBindingType& bindingType) override;
 
 private:
     InvocationOutcome DispatchLiteral(const CallContext& call, std::string_view pathInfo, base::ByteBuffer& request,

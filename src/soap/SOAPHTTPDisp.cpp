@@ -7,6 +7,8 @@
 #include "soap/LiteralFault.h"
 #include "soap/LiteralPath.h"
 #include "soap/OPToSOAPDomConv.h"
+#include "soap/Soap12Fault.h"
+#include "soap/Soap12Names.h"
 #include "web/ContentTypes.h"
 #include "web/RequestBody.h"
 
@@ -192,11 +194,34 @@ std::string_view AsUtf8(std::string_view cp1252, std::string& converted) {
     return converted;
 }
 
+// A request sent as SOAP 1.2 through the invoker. Answers false, having
+// written nothing, when its envelope is SOAP 1.1's: that one is answered as
+// SOAP 1.1 answers it.
+bool CallInvokerSoap12(IHTTPSoapDispatch& invoker, const CallContext& call, std::string_view pathInfo,
+                       std::string_view soapAction, base::ByteBuffer& envelope, web::TWebResponse& response) {
+    const std::string& contentType = call.Request->ContentType();
+    std::string action = ContentTypeParameter(contentType, "action");
+    if (action.empty()) action = soapAction;
+    auto answer = std::make_unique<base::ByteBuffer>();
+    TWebServiceBindingType bindingType = btSoap;
+    std::string pathUtf8, actionUtf8;
+    const TSoap12Outcome outcome = invoker.DispatchSoap12(call, AsUtf8(pathInfo, pathUtf8), AsUtf8(action, actionUtf8),
+                                                          envelope, *answer, bindingType);
+    if (outcome.Soap11Envelope) return false;
+    answer->SetPosition(0);
+    if (outcome.Outcome == InvocationOutcome::Fault) response.SetStatusCode(outcome.StatusCode);
+    response.SetContentType(std::string(kSoap12ContentType));
+    response.SetContentStream(std::move(answer));
+    return true;
+}
+
 // One call through the invoker; its answer becomes the response.
-// `invoking` turns true once the body has been read and handed over.
+// `invoking` turns true once the body has been read and handed over;
+// `soap12` while the request is answered as SOAP 1.2.
 void CallInvoker(IHTTPSoapDispatch& invoker, const TSoapDispatchOptions& noted, const PublishingSettings* publishing,
-                 web::TWebRequest& request, web::TWebResponse& response, bool& invoking) {
+                 web::TWebRequest& request, web::TWebResponse& response, bool& invoking, bool& soap12) {
     const bool isMime = noted.HasConverter && request.ContentType().compare(0, 17, "multipart/related") == 0;
+    soap12 = !isMime && IsSoap12ContentType(request.ContentType());
     const std::string soapAction = SoapActionOf(request);
     const std::string& pathInfo = request.PathInfo();
 
@@ -206,10 +231,13 @@ void CallInvoker(IHTTPSoapDispatch& invoker, const TSoapDispatchOptions& noted, 
         KeepRootPart(envelope.Bytes(), request.ContentType());
         bindingType = btMime;
     }
-    auto answer = std::make_unique<base::ByteBuffer>();
-
     invoking = true;
     const CallContext call{&request, publishing};
+    if (soap12) {
+        if (CallInvokerSoap12(invoker, call, pathInfo, soapAction, envelope, response)) return;
+        soap12 = false;
+    }
+    auto answer = std::make_unique<base::ByteBuffer>();
     std::string pathUtf8, soapActionUtf8;
     const InvocationOutcome outcome = invoker.Dispatch(
         call, AsUtf8(pathInfo, pathUtf8), AsUtf8(soapAction, soapActionUtf8), envelope, *answer, bindingType);
@@ -235,11 +263,11 @@ bool THTTPSoapDispatcher::DispatchRequest(base::Object*, web::TWebRequest& Reque
     TSoapDispatchOptions noted;
     std::string failure;
     // A body that cannot be read (or taken apart) is the client's fault.
-    bool invoking = false, unreadable = false;
+    bool invoking = false, unreadable = false, soap12 = false;
     try {
         if (!m_dispatcher) throw base::Exception(base::Utf8ToCp1252("Aucun répartiteur n'a été défini"));
         noted = m_dispatcher->DispatchOptions();
-        CallInvoker(*m_dispatcher, noted, m_publishing, Request, Response, invoking);
+        CallInvoker(*m_dispatcher, noted, m_publishing, Request, Response, invoking, soap12);
         return true;
     } catch (const base::Exception& e) {
         failure = e.MessageUtf8();
@@ -250,9 +278,18 @@ bool THTTPSoapDispatcher::DispatchRequest(base::Object*, web::TWebRequest& Reque
         if (!base::HandleCaughtFailure([&failure](const base::Exception& e) { failure = e.MessageUtf8(); }))
             return false;
     }
+    Response.SetContentStream(nullptr);
+    if (soap12) {
+        TSoap12Fault fault;
+        fault.Code = unreadable ? Soap12FaultCode::Sender : Soap12FaultCode::Receiver;
+        fault.Reason = failure;
+        Response.SetStatusCode(Soap12FaultStatus(fault));
+        Response.SetContentType(std::string(kSoap12ContentType));
+        Response.SetContent(Soap12FaultEnvelope(fault, !IsLiteralPath(Request.PathInfo())));
+        return true;
+    }
     Response.SetStatusCode(FaultStatus(noted.ConverterOptions));
     Response.SetContentType(ReplyContentType(noted.ConverterOptions));
-    Response.SetContentStream(nullptr);
     if (IsLiteralPath(Request.PathInfo()))
         Response.SetContent(LiteralFaultEnvelope({unreadable ? "Client" : "Server", failure, {}, false}));
     else

@@ -93,6 +93,18 @@ std::int32_t ParseXSInt(std::string_view sent) {
 
 std::string FormatXSInt(std::int32_t value) { return std::to_string(value); }
 
+std::int16_t ParseXSShort(std::string_view sent) {
+    const std::string_view text = TrimXSWhitespace(sent);
+    std::size_t pos = 0;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) ++pos;
+    if (pos == text.size() || SkipDigits(text, pos) != text.size()) ThrowBadXSValue(sent, "xsd:short");
+    std::int16_t value = 0;
+    const std::string_view digits = text[0] == '+' ? text.substr(1) : text;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc{} || end != digits.data() + digits.size()) ThrowBadXSValue(sent, "xsd:short");
+    return value;
+}
+
 float ParseXSFloat(std::string_view text) { return ParseFloating<float>(text, "xsd:float"); }
 std::string FormatXSFloat(float value) { return FormatFloating(value); }
 double ParseXSDouble(std::string_view text) { return ParseFloating<double>(text, "xsd:double"); }

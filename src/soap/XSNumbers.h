@@ -15,6 +15,8 @@ namespace soap {
 // xsd:int: an optional sign and decimal digits, within 32 bits.
 std::int32_t ParseXSInt(std::string_view text);
 std::string FormatXSInt(std::int32_t value);
+// xsd:short: the same form, within 16 bits.
+std::int16_t ParseXSShort(std::string_view text);
 
 // xsd:float and xsd:double: a decimal number with an optional exponent, or
 // "INF", "-INF", "NaN" (read in any letter case, with "+INF" and

@@ -50,23 +50,31 @@ float ValueTraits<float>::FromValue(const CallValue& value) {
     return text.empty() ? 0.0f : ParseXSFloat(text);
 }
 
-CallValue ValueTraits<XSDecimal>::ToValue(XSDecimal value) { return CallValue(ParseXSDecimal(value.Text)); }
+CallValue ValueTraits<std::int16_t>::ToValue(std::int16_t value) { return CallValue(std::to_string(value)); }
+std::int16_t ValueTraits<std::int16_t>::FromValue(const CallValue& value) {
+    const std::string& text = TextOf(value);
+    return text.empty() ? std::int16_t{0} : ParseXSShort(text);
+}
+
+CallValue ValueTraits<XSDecimal>::ToValue(const XSDecimal& value) { return CallValue(ParseXSDecimal(value.Text)); }
 XSDecimal ValueTraits<XSDecimal>::FromValue(const CallValue& value) {
     const std::string& text = TextOf(value);
     return {text.empty() ? std::string("0") : ParseXSDecimal(text)};
 }
 
-CallValue ValueTraits<XSDateTime>::ToValue(XSDateTime value) { return CallValue(FormatXSDateTime(value)); }
+CallValue ValueTraits<XSDateTime>::ToValue(const XSDateTime& value) { return CallValue(FormatXSDateTime(value)); }
 XSDateTime ValueTraits<XSDateTime>::FromValue(const CallValue& value) {
     const std::string& text = TextOf(value);
     return text.empty() ? XSDateTime{} : ParseXSDateTime(text);
 }
 
 // The context holds binary values as their canonical text.
-CallValue ValueTraits<Base64Binary>::ToValue(Base64Binary value) { return CallValue(FormatXSBase64(value.Bytes)); }
+CallValue ValueTraits<Base64Binary>::ToValue(const Base64Binary& value) {
+    return CallValue(FormatXSBase64(value.Bytes));
+}
 Base64Binary ValueTraits<Base64Binary>::FromValue(const CallValue& value) { return {ParseXSBase64(TextOf(value))}; }
 
-CallValue ValueTraits<HexBinary>::ToValue(HexBinary value) { return CallValue(FormatXSHexBinary(value.Bytes)); }
+CallValue ValueTraits<HexBinary>::ToValue(const HexBinary& value) { return CallValue(FormatXSHexBinary(value.Bytes)); }
 HexBinary ValueTraits<HexBinary>::FromValue(const CallValue& value) { return {ParseXSHexBinary(TextOf(value))}; }
 
 }  // namespace soap

@@ -35,30 +35,37 @@ struct ValueTraits<float> {
 };
 
 template <>
+struct ValueTraits<std::int16_t> {
+    static constexpr const TypeRecord& Type() noexcept { return kShortType; }
+    static CallValue ToValue(std::int16_t value);
+    static std::int16_t FromValue(const CallValue& value);
+};
+
+template <>
 struct ValueTraits<XSDecimal> {
     static constexpr const TypeRecord& Type() noexcept { return kDecimalType; }
-    static CallValue ToValue(XSDecimal value);
+    static CallValue ToValue(const XSDecimal& value);
     static XSDecimal FromValue(const CallValue& value);
 };
 
 template <>
 struct ValueTraits<XSDateTime> {
     static constexpr const TypeRecord& Type() noexcept { return kDateTimeType; }
-    static CallValue ToValue(XSDateTime value);
+    static CallValue ToValue(const XSDateTime& value);
     static XSDateTime FromValue(const CallValue& value);
 };
 
 template <>
 struct ValueTraits<Base64Binary> {
     static constexpr const TypeRecord& Type() noexcept { return kBase64BinaryType; }
-    static CallValue ToValue(Base64Binary value);
+    static CallValue ToValue(const Base64Binary& value);
     static Base64Binary FromValue(const CallValue& value);
 };
 
 template <>
 struct ValueTraits<HexBinary> {
     static constexpr const TypeRecord& Type() noexcept { return kHexBinaryType; }
-    static CallValue ToValue(HexBinary value);
+    static CallValue ToValue(const HexBinary& value);
     static HexBinary FromValue(const CallValue& value);
 };
 
@@ -165,6 +172,20 @@ struct ValueTraits<NamedArray2D<Item, Record>> {
         }
         return items;
     }
+};
+
+// The traits of an enumeration E whose values travel as the integers of its
+// enumerators, as the enumeration type Record (whose Values list them).
+template <class E, const TypeRecord& Record>
+struct EnumTraits {
+    static_assert(std::is_enum_v<E>, "an enumeration");
+    static constexpr const TypeRecord& Type() noexcept { return Record; }
+    static CallValue ToValue(E value) {
+        return CallValue(std::to_string(static_cast<long long>(static_cast<std::underlying_type_t<E>>(value))));
+    }
+    // The converter has checked the value against Record's; an absent one
+    // reads as the enumerator of 0.
+    static E FromValue(const CallValue& value) { return static_cast<E>(ValueTraits<std::int32_t>::FromValue(value)); }
 };
 
 }  // namespace soap

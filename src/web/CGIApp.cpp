@@ -92,11 +92,10 @@ long long DeclaredContentLength(const TEnvironment& environment) noexcept {
     return text && base::ParseInt64(*text, value) ? value : -1;
 }
 
-TCGIRequest::TCGIRequest(TEnvironment environment, TReadFunction read)
-    : m_environment(std::move(environment)), m_read(std::move(read)) {
+TCGIRequest::TCGIRequest(TEnvironment environment, TReadFunction read, long long bodyLimit)
+    : m_environment(std::move(environment)), m_read(std::move(read)), m_bodyLimit(bodyLimit) {
     m_methodType = MethodTypeOf(Field(RequestField::Method));
 
-    m_bodyLimit = MaxRequestBody(m_environment);
     long long declared = IntegerField(RequestField::ContentLength);
     if (declared <= 0) return;
     if (declared > m_bodyLimit) {
@@ -237,8 +236,8 @@ private:
 
 }  // namespace
 
-TCGIApplication::TCGIApplication(std::function<RequestChannels()> nextRequest)
-    : m_nextRequest(std::move(nextRequest)) {}
+TCGIApplication::TCGIApplication(std::function<RequestChannels()> nextRequest, long long bodyLimit)
+    : m_nextRequest(std::move(nextRequest)), m_bodyLimit(bodyLimit) {}
 
 TCGIApplication::~TCGIApplication() = default;
 
@@ -275,7 +274,7 @@ void TCGIApplication::Run() {
     std::string className, message;
     try {
         ActiveRequest active(m_activeRequests);
-        TCGIRequest request(std::move(channels.Environment), std::move(channels.Read));
+        TCGIRequest request(std::move(channels.Environment), std::move(channels.Read), m_bodyLimit);
         TCGIResponse response(request, write);
         if (request.BodyTooLarge()) {
             // Refused before the module exists: nothing of the request is

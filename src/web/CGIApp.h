@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "web/RequestBodyLimit.h"
 #include "web/WebModule.h"
 #include "web/WebRequest.h"
 #include "web/WebResponse.h"
@@ -41,12 +42,13 @@ long long DeclaredContentLength(const TEnvironment& environment) noexcept;
 // length, or to the end of the input when that comes first; nothing reads
 // beyond the declared length, and a handler reads what is still missing, if
 // it wants it, through ReadFromClient. A declared length above the body
-// limit (see RequestBodyLimit.h) is refused before any byte is read: the
-// body stays empty and BodyTooLarge() answers true (the request cycle then
-// reads the body and drops it, after its refusal has gone out).
+// limit handed to it (`bodyLimit`: the operator's, see RequestBodyLimit.h;
+// never one of the request's own variables) is refused before any byte is
+// read: the body stays empty and BodyTooLarge() answers true (the request
+// cycle then reads the body and drops it, after its refusal has gone out).
 class TCGIRequest : public TWebRequest {
 public:
-    TCGIRequest(TEnvironment environment, TReadFunction read);
+    TCGIRequest(TEnvironment environment, TReadFunction read, long long bodyLimit = kDefaultMaxRequestBody);
 
     bool BodyTooLarge() const noexcept { return m_bodyTooLarge; }
     long long BodyLimit() const noexcept { return m_bodyLimit; }
@@ -100,8 +102,10 @@ public:
         TWriteFunction Write;
     };
     // `nextRequest` runs at the start of each request cycle and hands over
-    // that request's channels; a failure there escapes Run().
-    explicit TCGIApplication(std::function<RequestChannels()> nextRequest);
+    // that request's channels; a failure there escapes Run(). `bodyLimit`
+    // is the operator's request body limit, the same for every request.
+    explicit TCGIApplication(std::function<RequestChannels()> nextRequest,
+                             long long bodyLimit = kDefaultMaxRequestBody);
     ~TCGIApplication();
 
     // The start-up step before the first request cycle. The XML parser and
@@ -123,6 +127,7 @@ private:
     TWebModule& ActivateWebModule();
 
     std::function<RequestChannels()> m_nextRequest;
+    long long m_bodyLimit;
     std::optional<TWebModuleClass> m_moduleClass;
     std::unique_ptr<TWebModule> m_module;
     int m_activeRequests = 0;

@@ -6,16 +6,6 @@
 
 namespace web {
 
-long long MaxRequestBody(const std::vector<std::pair<std::string, std::string>>& environment) {
-    for (const auto& [name, value] : environment) {
-        if (name != kMaxRequestBodyVariable) continue;
-        long long limit = 0;
-        if (base::ParseInt64(value, limit) && limit > 0) return limit;
-        break;
-    }
-    return kDefaultMaxRequestBody;
-}
-
 void RefuseRequestBody(TWebResponse& response, long long declared, long long limit) {
     response.SetStatusCode(413);
     response.SetContentType(std::string(kHtmlContentType));

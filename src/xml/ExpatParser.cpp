@@ -219,4 +219,10 @@ std::unique_ptr<Document> ParseWithExpat(std::string_view bytes, const ParseOpti
     return document;
 }
 
+std::string ParserLibraryVersion() {
+    const XML_Expat_Version linked = XML_ExpatVersionInfo();
+    return "expat " + std::to_string(linked.major) + "." + std::to_string(linked.minor) + "." +
+           std::to_string(linked.micro);
+}
+
 }  // namespace xml

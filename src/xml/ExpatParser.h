@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "xml/XMLDoc.h"
@@ -14,5 +15,9 @@ namespace xml {
 
 // As Document::Parse, read by the library parser alone.
 std::unique_ptr<Document> ParseWithExpat(std::string_view bytes, const ParseOptions& options);
+
+// The library parser and its version as linked into the program
+// ("expat 2.5.0"), for the program's --version.
+std::string ParserLibraryVersion();
 
 }  // namespace xml

@@ -49,10 +49,9 @@ unsigned AttentionMask(const char* at) noexcept {
     // Compared as signed bytes, those from 0x80 up are negative: one test
     // finds them with the control characters.
     const __m128i controlOrHigh = _mm_cmplt_epi8(v, _mm_set1_epi8(0x20));
-    const __m128i markup = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')),
-                                                     _mm_cmpeq_epi8(v, _mm_set1_epi8('"'))),
-                                        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')),
-                                                     _mm_cmpeq_epi8(v, _mm_set1_epi8('>'))));
+    const __m128i markup =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')), _mm_cmpeq_epi8(v, _mm_set1_epi8('"'))),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')), _mm_cmpeq_epi8(v, _mm_set1_epi8('>'))));
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(controlOrHigh, markup)));
 }
 #endif

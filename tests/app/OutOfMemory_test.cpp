@@ -55,7 +55,15 @@ public:
 };
 const auto* const kStartup = ::testing::AddGlobalTestEnvironment(new StartupEnvironment);
 
-enum class Answer { Normal, ApplicationErrorPage, PublisherErrorPage, ConverterFault, FixedTextFault, Escaped };
+enum class Answer {
+    Normal,
+    ApplicationErrorPage,
+    PublisherErrorPage,
+    ConverterFault,
+    FixedTextFault,
+    Soap12Fault,
+    Escaped
+};
 
 const std::string kShortage = "Mémoire insuffisante";
 
@@ -88,6 +96,9 @@ std::pair<Answer, std::string> Serve(const web::TEnvironment& environment, const
                     "</faultstring>") != std::string::npos)
         return {Answer::ConverterFault, output};
     if (output.find(soap::FixedTextFault(kShortage)) != std::string::npos) return {Answer::FixedTextFault, output};
+    if (output.find("<env:Value>env:Receiver</env:Value></env:Code><env:Reason><env:Text xml:lang=\"fr\">" + kShortage +
+                    "</env:Text>") != std::string::npos)
+        return {Answer::Soap12Fault, output};
     return {Answer::Escaped, "unexpected: " + output};
 }
 
@@ -95,6 +106,7 @@ struct Route {
     const char* name;
     std::string method, pathInfo, soapAction, body, normal;
     std::set<Answer> expected;  // each must be met at least once
+    std::string contentType = "text/xml";
 };
 
 // Before a component has the request, the module words the failure.
@@ -130,6 +142,17 @@ TEST(OutOfMemory, EveryAllocationOnTheRoadMayFail) {
          "<portType name=\"IHello\">",
          {Answer::Normal, Answer::PublisherErrorPage}},
         {"the service page", "GET", "/", "", "", "IHello", {Answer::Normal, Answer::ApplicationErrorPage}},
+        // Before its content type is read, a request cannot be told SOAP
+        // 1.2's: a failure there is SOAP 1.1's fixed-text fault.
+        {"SayHello in SOAP 1.2",
+         "POST",
+         "/soap/IHello",
+         "",
+         R"(<?xml version="1.0"?><e:Envelope xmlns:e="http://www.w3.org/2003/05/soap-envelope"><e:Body>)"
+         R"(<SayHello/></e:Body></e:Envelope>)",
+         ">Hello World!</return>",
+         {Answer::Normal, Answer::Soap12Fault, Answer::FixedTextFault},
+         "application/soap+xml; action=\"urn:HelloIntf-IHello#SayHello\""},
     };
     for (const Route& route : routes) {
         SCOPED_TRACE(route.name);
@@ -137,7 +160,7 @@ TEST(OutOfMemory, EveryAllocationOnTheRoadMayFail) {
             {"REQUEST_METHOD", route.method},      {"SERVER_PROTOCOL", "HTTP/1.1"},
             {"PATH_INFO", route.pathInfo},         {"SCRIPT_NAME", "/Hello.cgi"},
             {"SERVER_NAME", "localhost"},          {"SERVER_PORT", "80"},
-            {"CONTENT_TYPE", "text/xml"},          {"CONTENT_LENGTH", std::to_string(route.body.size())},
+            {"CONTENT_TYPE", route.contentType},   {"CONTENT_LENGTH", std::to_string(route.body.size())},
             {"HTTP_SOAPACTION", route.soapAction},
         };
         std::map<Answer, int> met;

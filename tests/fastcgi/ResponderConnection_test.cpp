@@ -31,9 +31,10 @@ std::string Request(std::uint16_t id, std::string_view body, bool keep) {
 
 fastcgi::ConnectionSettings Settings() {
     fastcgi::ConnectionSettings settings;
-    settings.BodyBytesWanted = [](const fastcgi::NameValuePairs& parameters) -> std::size_t {
-        for (const auto& [name, value] : parameters)
-            if (name == "CONTENT_LENGTH") return std::stoul(value);
+    settings.BodyBytesWanted = [](std::string_view encoded) -> std::size_t {
+        fastcgi::NameValueReader pairs(encoded);
+        for (std::string_view name, value; pairs.Next(name, value);)
+            if (name == "CONTENT_LENGTH") return std::stoul(std::string(value));
         return 0;
     };
     return settings;
@@ -110,8 +111,8 @@ TEST(ResponderConnection, AfterResetAnswersAsANewConnection) {
     const std::string begun = Request(3, "left", true);
     const std::string leftovers[] = {
         begun.substr(0, begun.size() - 20),  // a request under way, a record cut
-        begun,                                // answered, the output unwritten
-        std::string(8, '\x09'),               // a record of another version
+        begun,                               // answered, the output unwritten
+        std::string(8, '\x09'),              // a record of another version
     };
     for (const std::string& leftover : leftovers) {
         fastcgi::ResponderConnection reused(Settings());
@@ -161,3 +162,35 @@ TEST(ResponderConnection, KnowsWhenTheWebServerHasSentAll) {
 }
 
 }  // namespace
+
+// A management request that repeats a name, or asks for more than a record
+// holds: each variable once, in whole pairs.
+TEST(ResponderConnection, GetValuesAnswersEachVariableOnceInWholePairs) {
+    struct Case {
+        const char* What;
+        int Repeats;
+    } cases[] = {{"once each", 1}, {"four thousand times", 4000}};
+    for (const Case& c : cases) {
+        std::string asked;
+        for (int i = 0; i < c.Repeats && asked.size() < 60000; ++i) {
+            fastcgi::AppendNameValue(asked, "FCGI_MAX_CONNS", "");
+            fastcgi::AppendNameValue(asked, "FCGI_MPXS_CONNS", "");
+            fastcgi::AppendNameValue(asked, "FCGI_MAX_REQS", "");
+        }
+        fastcgi::ConnectionSettings settings = Settings();
+        settings.MaxConnections = 1000;
+        fastcgi::ResponderConnection connection(settings);
+        connection.Receive(Record(RecordType::GetValues, 0, asked));
+        const std::string& out = connection.Output();
+        ASSERT_GE(out.size(), fastcgi::kHeaderSize) << c.What;
+        const fastcgi::RecordHeader header = fastcgi::ReadHeader(out);
+        EXPECT_EQ(header.Type, static_cast<std::uint8_t>(RecordType::GetValuesResult)) << c.What;
+        ASSERT_EQ(out.size(), fastcgi::kHeaderSize + header.ContentLength) << c.What;
+        fastcgi::NameValuePairs answered;
+        EXPECT_TRUE(fastcgi::ParseNameValuePairs(std::string_view(out).substr(fastcgi::kHeaderSize), answered))
+            << c.What;
+        const fastcgi::NameValuePairs expected = {
+            {"FCGI_MAX_CONNS", "1000"}, {"FCGI_MPXS_CONNS", "0"}, {"FCGI_MAX_REQS", "1000"}};
+        EXPECT_EQ(answered, expected) << c.What;
+    }
+}

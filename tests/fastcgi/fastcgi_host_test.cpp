@@ -292,7 +292,9 @@ TEST(FastCgiResponder, AnAllocationFailureIsAnsweredThenEndsTheWorker) {
     CgiResult cgi = RunCgi(env, body, limited);
     ASSERT_EQ(cgi.Stdout.rfind("Status: 500 ", 0), 0u) << cgi.Stdout;
 
-    FastCgiInstance instance(limited);
+    // The limits are the program's own, set where it starts.
+    FastCgiInstance instance(limited, {{"HELLO_MAX_REQUEST_BODY", std::to_string(body.size())},
+                                       {"HELLO_FASTCGI_MAX_MEMORY", std::to_string(body.size() * 2)}});
     CgiResult r = FastCgiRequest(instance.Address(), env, body);
     EXPECT_EQ(r.Stdout, cgi.Stdout);
     const Kind page = MixedKinds()[0];

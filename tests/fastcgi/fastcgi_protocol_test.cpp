@@ -204,12 +204,14 @@ TEST(FastCgiProtocol, EveryCaseIsAnsweredAsTheProtocolSaysAndTheNextClientIsServ
 TEST(FastCgiProtocol, AKeptConnectionTakesTheEndOfInputAfterTheAnswer) {
     const std::string expected = testsupport::RunCgi(Get()).Stdout;
     FastCgiInstance instance(HELLO_CGI_PATH, {}, false, 1);
-    FastCgiConnection connection(instance.Address());
-    for (int i = 0; i < 3; ++i) {
-        connection.Send(FastCgiBeginBytes(1, 1, true) + FastCgiStreamBytes(kParams, 1, FastCgiPairBytes(Get())));
-        std::vector<FastCgiRecord> records = connection.Read(1);
-        EXPECT_EQ(testsupport::StdoutOf(records), expected);
-        connection.Send(FastCgiRecordBytes(kStdin, 1, {}));
+    {
+        FastCgiConnection connection(instance.Address());
+        for (int i = 0; i < 3; ++i) {
+            connection.Send(FastCgiBeginBytes(1, 1, true) + FastCgiStreamBytes(kParams, 1, FastCgiPairBytes(Get())));
+            std::vector<FastCgiRecord> records = connection.Read(1);
+            EXPECT_EQ(testsupport::StdoutOf(records), expected);
+            connection.Send(FastCgiRecordBytes(kStdin, 1, {}));
+        }
     }
     EXPECT_EQ(instance.Stop(), 0);
 }
@@ -245,6 +247,8 @@ TEST(FastCgiProtocol, APipelineThatOutrunsItsReaderIsAnsweredInFullOnceRead) {
     }
     EXPECT_EQ(answers, kRequests);
     EXPECT_EQ(right, kRequests);
+    // Kept: the responder closes it when the client does.
+    close(connection.Descriptor());
     EXPECT_EQ(instance.Stop(), 0);
 }
 

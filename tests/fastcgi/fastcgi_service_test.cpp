@@ -234,6 +234,239 @@ TEST(FastCgiService, AKilledWorkerIsReplaced) {
     EXPECT_NE(instance.Stderr().find("killed by signal 9"), std::string::npos) << instance.Stderr();
 }
 
+// ------------------------------------------------------ a hostile client
+
+// Opens a connection without waiting: -1 while the queue is full.
+int ConnectNow(const std::string& path) {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_un un{};
+    un.sun_family = AF_UNIX;
+    std::strcpy(un.sun_path, path.c_str());
+    if (connect(fd, reinterpret_cast<sockaddr*>(&un), sizeof un) == 0) return fd;
+    close(fd);
+    return -1;
+}
+
+// Raises this process's descriptor limit to `wanted`; false when the hard
+// limit does not allow it.
+bool RaiseDescriptorLimit(rlim_t wanted) {
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_max < wanted) return false;
+    files.rlim_cur = std::max(files.rlim_cur, wanted);
+    return setrlimit(RLIMIT_NOFILE, &files) == 0;
+}
+
+// The limits are the operator's: a request parameter that names one is an
+// ordinary variable, and the program's own environment sets them, in
+// persistent mode as in a CGI run.
+TEST(FastCgiService, OnlyTheProgramsEnvironmentSetsTheBodyLimit) {
+    const std::string body(400, 'x');
+    auto post = [&](const Env& extra) {
+        Env env = testsupport::CgiEnv("POST", "/soap/IHello", {{"CONTENT_LENGTH", std::to_string(body.size())}});
+        env.insert(env.end(), extra.begin(), extra.end());
+        return env;
+    };
+    const Env plain = post({});
+    const std::string refusedAt100 = RunCgi(post({{"HELLO_MAX_REQUEST_BODY", "100"}}), body).Stdout;
+    ASSERT_EQ(refusedAt100.rfind("Status: 413 ", 0), 0u) << refusedAt100;
+    {
+        FastCgiInstance limited(HELLO_CGI_PATH, {{"HELLO_MAX_REQUEST_BODY", "100"}}, false, 1);
+        EXPECT_EQ(FastCgiRequest(limited.Address(), plain, body).Stdout, refusedAt100);
+        // A request that tries to lift it gets the same refusal.
+        EXPECT_EQ(FastCgiRequest(limited.Address(), post({{"HELLO_MAX_REQUEST_BODY", "1000000000000"}}), body).Stdout,
+                  refusedAt100);
+        EXPECT_EQ(limited.Stop(), 0);
+    }
+    // The default limit cannot be lifted by a request either.
+    const std::string big(2u << 20, 'x');
+    Env lifting = testsupport::CgiEnv("POST", "/soap/IHello", {{"CONTENT_LENGTH", std::to_string(big.size())}});
+    const std::string refused = RunCgi(lifting, big).Stdout;
+    ASSERT_EQ(refused.rfind("Status: 413 ", 0), 0u) << refused;
+    lifting.emplace_back("HELLO_MAX_REQUEST_BODY", "1000000000000");
+    FastCgiInstance instance(HELLO_CGI_PATH, {}, false, 1);
+    EXPECT_EQ(FastCgiRequest(instance.Address(), lifting, big).Stdout, refused);
+    EXPECT_EQ(instance.Stop(), 0);
+}
+
+// A thousand connections, each with its parameters at their limit and a
+// body one byte short of it, cannot take a worker past its memory budget,
+// and a fresh client is still served.
+TEST(FastCgiService, ConnectionsHeldAtTheLimitsStayWithinTheMemoryBudget) {
+    if (!RaiseDescriptorLimit(1200)) GTEST_SKIP() << "the file limit is too low for a thousand connections";
+    constexpr long kBudget = 16L << 20;
+    FastCgiInstance instance(HELLO_CGI_PATH, {{"HELLO_FASTCGI_MAX_MEMORY", std::to_string(kBudget)}}, false, 1);
+    const std::string helloAnswer = RunCgi(SayHelloEnv(), SayHelloBody()).Stdout;
+    ASSERT_EQ(FastCgiRequest(instance.Address(), SayHelloEnv(), SayHelloBody()).Stdout, helloAnswer);
+    const long before = instance.ResidentKilobytes();
+
+    constexpr std::size_t kBody = (1u << 20) - 1;
+    Env env = testsupport::CgiEnv("POST", "/soap/IHello", {{"CONTENT_LENGTH", std::to_string(kBody)}});
+    env.emplace_back("HTTP_X_PADDING", std::string(65536 - 400, 'p'));
+    std::string request =
+        testsupport::FastCgiBeginBytes(1) + testsupport::FastCgiStreamBytes(4, 1, testsupport::FastCgiPairBytes(env));
+    const std::string body(kBody - 1, 'x');
+    for (std::size_t at = 0; at < body.size(); at += 65535)
+        request += testsupport::FastCgiRecordBytes(5, 1, std::string_view(body).substr(at, 65535));
+    struct Held {
+        int Fd;
+        std::size_t Sent;
+    };
+    std::vector<Held> held;
+    const auto pushAll = [&] {
+        for (Held& h : held) {
+            while (h.Sent < request.size()) {
+                ssize_t n = send(h.Fd, request.data() + h.Sent, request.size() - h.Sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+                if (n <= 0) break;
+                h.Sent += static_cast<std::size_t>(n);
+            }
+        }
+    };
+    for (int i = 0; i < 1000; ++i) {
+        int fd = -1;
+        for (int tries = 0; fd < 0 && tries < 2000; ++tries) {
+            fd = ConnectNow(instance.Address());
+            if (fd < 0) std::this_thread::sleep_for(1ms);
+        }
+        ASSERT_GE(fd, 0) << "connection " << i;
+        held.push_back({fd, 0});
+        if (i % 50 == 49) pushAll();
+    }
+    long peak = 0;
+    for (int round = 0; round < 20; ++round) {
+        pushAll();
+        peak = std::max(peak, instance.ResidentKilobytes());
+        std::this_thread::sleep_for(50ms);
+    }
+#ifndef __SANITIZE_ADDRESS__
+    // (The sanitizer's allocator keeps freed memory aside, out of reach of
+    // the bound.)
+    EXPECT_LT(peak - before, kBudget / 1024 + 16 * 1024) << "kB over the resident size before";
+#else
+    (void)peak;
+    (void)before;
+#endif
+    const auto started = std::chrono::steady_clock::now();
+    CgiResult fresh = FastCgiRequest(instance.Address(), SayHelloEnv(), SayHelloBody(), 10.0);
+    EXPECT_EQ(fresh.Stdout, helloAnswer);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    for (const Held& h : held) close(h.Fd);
+    EXPECT_EQ(instance.Stop(), 0);
+}
+
+// Connections that send nothing, more than all the workers hold: each new
+// one makes way by closing the oldest that has sent no request, so a fresh
+// client is served at once instead of after the time limit.
+TEST(FastCgiService, AnIdleFloodDoesNotShutTheService) {
+    constexpr int kIdle = 17000;
+    if (!RaiseDescriptorLimit(kIdle + 200)) GTEST_SKIP() << "the file limit is too low for the flood";
+    FastCgiInstance instance(HELLO_CGI_PATH, {}, false, 2);
+    std::vector<int> idle;
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (static_cast<int>(idle.size()) < kIdle && std::chrono::steady_clock::now() < until) {
+        int fd = ConnectNow(instance.Address());
+        if (fd >= 0)
+            idle.push_back(fd);
+        else
+            std::this_thread::sleep_for(100us);
+    }
+    EXPECT_EQ(static_cast<int>(idle.size()), kIdle);
+    const auto started = std::chrono::steady_clock::now();
+    CgiResult r = FastCgiRequest(instance.Address(), Wsdl(), {}, 10.0);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    EXPECT_EQ(r.Stdout, WsdlAnswer());
+    for (int fd : idle) close(fd);
+    EXPECT_EQ(instance.Stop(), 0);
+}
+
+// CPU time (user and system, in clock ticks) of a process so far.
+long CpuTicks(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int i = 3; fields >> field && i <= 15; ++i)
+        if (i == 14 || i == 15) ticks += std::stol(field);
+    return ticks;
+}
+
+// Under a descriptor limit below what a worker would hold, the worker
+// holds fewer connections and keeps descriptors for its own files: more
+// connections wait in the queue without the worker spinning, and the
+// requests of the connections it holds are answered in full.
+TEST(FastCgiService, ALowDescriptorLimitNeitherSpinsNorFailsRequests) {
+    if (!RaiseDescriptorLimit(1400)) GTEST_SKIP() << "the file limit is too low";
+    testsupport::ProgramCopy copy;
+    const std::string limited = copy.Dir() + "/limited.sh";
+    copy.WriteFile("limited.sh", "#!/bin/sh\nulimit -n 1024\nexec \"" + copy.Program() + "\" \"$@\"\n");
+    chmod(limited.c_str(), 0700);
+    FastCgiInstance instance(limited, {}, false, 1);
+    ASSERT_TRUE(WaitForWorkers(instance.Pid(), 1));
+    const pid_t worker = Workers(instance.Pid()).at(0);
+    const std::string wsdl = RunCgi(Wsdl(), {}, copy.Program()).Stdout;
+    // Kept connections that were served before the flood.
+    std::vector<std::unique_ptr<FastCgiConnection>> kept;
+    for (int i = 0; i < 5; ++i) {
+        kept.push_back(std::make_unique<FastCgiConnection>(instance.Address()));
+        kept.back()->Send(testsupport::FastCgiRequestBytes(1, Wsdl(), {}, true));
+        EXPECT_EQ(testsupport::StdoutOf(kept.back()->Read(1)), wsdl);
+    }
+    std::vector<int> idle;
+    for (int i = 0; i < 1100; ++i) {
+        int fd = ConnectNow(instance.Address());
+        if (fd >= 0) idle.push_back(fd);
+    }
+    std::this_thread::sleep_for(300ms);
+    const long ticks = CpuTicks(worker);
+    std::this_thread::sleep_for(1s);
+    EXPECT_LT(CpuTicks(worker) - ticks, sysconf(_SC_CLK_TCK) / 5) << "the worker spins";
+    for (auto& connection : kept) {
+        connection->Send(testsupport::FastCgiRequestBytes(1, Wsdl(), {}, true));
+        EXPECT_EQ(testsupport::StdoutOf(connection->Read(1)), wsdl);
+    }
+    for (int fd : idle) close(fd);
+    kept.clear();
+    EXPECT_EQ(instance.Stop(), 0);
+}
+
+// A worker that ends at once, whatever its status (here an upgrade to a
+// program that does not serve), is started again only after a pause.
+TEST(FastCgiService, AWorkerThatEndsAtOnceIsBackedOffWhateverItsStatus) {
+    testsupport::ProgramCopy copy;
+    FastCgiInstance instance(copy.Program(), {}, false, 1);
+    ASSERT_TRUE(WaitForWorkers(instance.Pid(), 1));
+    const std::string starts = copy.Dir() + "/starts";
+    const std::string next = copy.Dir() + "/next";
+    {
+        std::ofstream script(next);
+        script << "#!/bin/sh\necho started >>" << starts << "\nexit 0\n";
+    }
+    chmod(next.c_str(), 0700);
+    std::filesystem::rename(next, copy.Program());
+    kill(Workers(instance.Pid()).at(0), SIGKILL);
+    std::this_thread::sleep_for(3s);
+    std::ifstream lines(starts);
+    const auto count = std::count(std::istreambuf_iterator<char>(lines), std::istreambuf_iterator<char>(), '\n');
+    EXPECT_GE(count, 1);
+    EXPECT_LE(count, 5);
+    EXPECT_EQ(instance.Stop(), 0);
+}
+
+// Signals without a meaning for the service leave it running.
+TEST(FastCgiService, Sigusr1AndSigusr2AreIgnored) {
+    FastCgiInstance instance(HELLO_CGI_PATH, {}, false, 1);
+    ASSERT_TRUE(WaitForWorkers(instance.Pid(), 1));
+    for (int signal : {SIGUSR1, SIGUSR2}) {
+        kill(instance.Pid(), signal);
+        for (pid_t worker : Workers(instance.Pid())) kill(worker, signal);
+    }
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(FastCgiRequest(instance.Address(), Wsdl()).Stdout, WsdlAnswer());
+    EXPECT_EQ(instance.Stop(), 0);
+    EXPECT_EQ(instance.Stderr(), "");
+}
+
 // ------------------------------------------------------ starts and addresses
 
 // The program started with `arguments`, its standard error to a file.
@@ -316,15 +549,19 @@ int FreePort() {
     return ntohs(in.sin_port);
 }
 
-// A start that is refused: exit status 1 and the program's failure report.
-void ExpectRefused(const std::vector<std::string>& arguments, const std::string& word) {
+// A start that is refused: exit status 1 and one line that names the
+// program and the problem.
+void ExpectRefused(const std::vector<std::string>& arguments, const std::string& word, const Env& env = {}) {
     testsupport::PipeBehaviour pipes;
     pipes.Arguments = arguments;
-    CgiResult r = RunCgi({}, {}, pipes, HELLO_CGI_PATH, 10.0);
+    CgiResult r = RunCgi(env, {}, pipes, HELLO_CGI_PATH, 10.0);
     EXPECT_FALSE(r.TimedOut) << arguments.back();
     EXPECT_EQ(r.ExitCode, 1) << arguments.back();
-    EXPECT_EQ(r.Stderr.rfind("Exception EFastCgiError dans le module Hello.cgi", 0), 0u) << r.Stderr;
+    EXPECT_EQ(r.Stderr.rfind("Hello.cgi: ", 0), 0u) << r.Stderr;
+    EXPECT_EQ(std::count(r.Stderr.begin(), r.Stderr.end(), '\n'), 1) << r.Stderr;
+    EXPECT_EQ(r.Stderr.back(), '\n') << r.Stderr;
     EXPECT_NE(r.Stderr.find(word), std::string::npos) << r.Stderr;
+    EXPECT_EQ(r.Stdout, "") << arguments.back();
 }
 
 TEST(FastCgiService, OnlyAddressesWrittenOutInFullAreTaken) {
@@ -336,8 +573,87 @@ TEST(FastCgiService, OnlyAddressesWrittenOutInFullAreTaken) {
     ExpectRefused({"--fastcgi", "/tmp/x.sock", "--socket-mode", "0999"}, "0999");
     ExpectRefused({"--fastcgi", "/tmp/x.sock", "--socket-group", "no-such-group-here"}, "no-such-group-here");
     ExpectRefused({"--fastcgi", "127.0.0.1:1", "--socket-mode", "0600"}, "--socket-mode");
-    ExpectRefused({"--fastcgi"}, "usage");
     ExpectRefused({"--workers", "2"}, "socket");
+}
+
+// Every setting and option is taken as written or refused at start: one
+// line that names it, the value and what is allowed, and exit status 1 (a
+// CGI run also answers with the server-error page).
+TEST(FastCgiService, BadSettingsAndOptionsAreRefusedAtStart) {
+    const std::string bytes = "un nombre d'octets, de 1 à 9223372036854775807";
+    const std::string seconds = "un nombre de secondes, de 1 à 86400";
+    struct Case {
+        std::string Name, Value, Allowed;
+    } settings[] = {
+        {"HELLO_MAX_REQUEST_BODY", "2M", bytes},
+        {"HELLO_MAX_REQUEST_BODY", "abc", bytes},
+        {"HELLO_MAX_REQUEST_BODY", "-1", bytes},
+        {"HELLO_MAX_REQUEST_BODY", "0", bytes},
+        {"HELLO_MAX_REQUEST_BODY", " 100", bytes},
+        {"HELLO_MAX_REQUEST_BODY", "+100", bytes},
+        {"HELLO_MAX_REQUEST_BODY", "99999999999999999999", bytes},
+        {"HELLO_FASTCGI_MAX_PARAMS", "0", "un nombre d'octets, de 1 à 1073741824"},
+        {"HELLO_FASTCGI_TIMEOUT", "86401", seconds},
+        {"HELLO_FASTCGI_TIMEOUT", "30s", seconds},
+        {"HELLO_FASTCGI_FIRST_REQUEST_TIMEOUT", "0", seconds},
+        {"HELLO_FASTCGI_STOP_TIMEOUT", "-5", seconds},
+        {"HELLO_FASTCGI_MAX_REQUESTS", "-1", "un nombre de requêtes, de 0 (aucune limite) à 9223372036854775807"},
+        {"HELLO_FASTCGI_MAX_MEMORY", "64M", "un nombre d'octets, de 1048576 à 1099511627776"},
+        {"HELLO_FASTCGI_MAX_MEMORY", "1000", "un nombre d'octets, de 1048576 à 1099511627776"},
+    };
+    char pattern[] = "/tmp/hello-settings-XXXXXX";
+    const std::string dir = mkdtemp(pattern);
+    for (const Case& c : settings) {
+        const std::string line =
+            "Hello.cgi: " + c.Name + " : valeur « " + c.Value + " » non valide (" + c.Allowed + ")\n";
+        // Persistent mode, before any socket is opened.
+        testsupport::PipeBehaviour pipes;
+        pipes.Arguments = {"--fastcgi", dir + "/never.sock"};
+        CgiResult r = RunCgi({{c.Name, c.Value}}, {}, pipes, HELLO_CGI_PATH, 10.0);
+        EXPECT_EQ(r.ExitCode, 1) << c.Name << "=" << c.Value;
+        EXPECT_EQ(r.Stderr, line);
+        EXPECT_EQ(r.Stdout, "");
+        EXPECT_FALSE(std::filesystem::exists(dir + "/never.sock"));
+        // A CGI run: the line, and the server-error page for the client.
+        Env cgi = testsupport::CgiEnv("GET", "/");
+        cgi.emplace_back(c.Name, c.Value);
+        r = RunCgi(cgi, {}, testsupport::PipeBehaviour{}, HELLO_CGI_PATH, 10.0);
+        EXPECT_EQ(r.ExitCode, 1) << c.Name << "=" << c.Value;
+        EXPECT_EQ(r.Stderr, line);
+        EXPECT_EQ(r.Stdout.rfind("Status: 500 " + testsupport::Cp1252(line.substr(11, line.size() - 12)) + "\r\n", 0),
+                  0u)
+            << r.Stdout;
+        EXPECT_NE(r.Stdout.find("Exception : ESettingsError<br>"), std::string::npos) << r.Stdout;
+    }
+    // A worker must be able to hold a request at both limits.
+    ExpectRefused({"--fastcgi", dir + "/never.sock"}, "HELLO_FASTCGI_MAX_MEMORY : valeur « 67108864 »",
+                  {{"HELLO_MAX_REQUEST_BODY", "100000000"}});
+    // An empty variable is an unset one; a value within range is taken.
+    testsupport::PipeBehaviour none;
+    Env fine = testsupport::CgiEnv("GET", "/wsdl/IHello");
+    fine.emplace_back("HELLO_FASTCGI_TIMEOUT", "");
+    fine.emplace_back("HELLO_FASTCGI_MAX_REQUESTS", "0");
+    fine.emplace_back("HELLO_MAX_REQUEST_BODY", "0100");
+    EXPECT_EQ(RunCgi(fine, {}, none, HELLO_CGI_PATH, 10.0).Stdout, WsdlAnswer());
+
+    // Options: each once, numbers in range, groups that exist.
+    ExpectRefused({"--fastcgi", dir + "/a.sock", "--fastcgi", dir + "/b.sock"}, "--fastcgi : option donnée deux fois");
+    ExpectRefused({"--fastcgi", dir + "/a.sock", "--workers", "2", "--workers", "3"}, "--workers");
+    ExpectRefused({"--fastcgi", dir + "/a.sock", "--workers", "+2"}, "« +2 »");
+    ExpectRefused({"--fastcgi", dir + "/a.sock", "--socket-group", "4294967295"}, "« 4294967295 »");
+    ExpectRefused({"--fastcgi", dir + "/a.sock", "--socket-group", "99999999999"}, "« 99999999999 »");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/a.sock"));
+
+    // systemd's hand-over: one socket, the only one served.
+    for (const char* count : {"2", "abc"}) {
+        testsupport::PipeBehaviour pipes;
+        pipes.Arguments = {"-c", std::string("LISTEN_PID=$$ LISTEN_FDS=") + count + " exec \"$0\"", HELLO_CGI_PATH};
+        CgiResult r = RunCgi({}, {}, pipes, "/bin/sh", 10.0);
+        EXPECT_EQ(r.ExitCode, 1) << count;
+        EXPECT_EQ(r.Stderr, std::string("Hello.cgi: LISTEN_FDS : valeur « ") + count +
+                                " » non valide (1 : ce programme sert une seule socket d'écoute)\n");
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(FastCgiService, ListensOnIpv4AndIpv6LoopbackAddresses) {

@@ -28,7 +28,7 @@ check() {
     local root=$1 what=$2
     local program=$root/usr/lib/cgi-bin/hello/Hello.cgi
     [[ -x $program ]] || { fail "$what: no executable $program"; return; }
-    for f in README.md examples/apache-cgi.conf examples/lighttpd-fastcgi.conf examples/nginx-balanced.conf \
+    for f in README.md docs/persistent-mode.md docs/package.md examples/apache-cgi.conf examples/lighttpd-fastcgi.conf examples/nginx-balanced.conf \
              examples/apache-proxy-fcgi.conf examples/lighttpd-balanced.conf; do
         [[ -s $root/usr/share/doc/hello-soap/$f ]] || fail "$what: /usr/share/doc/hello-soap/$f missing"
     done
@@ -112,6 +112,14 @@ for library in glibc gcc- expat; do
     grep -q "\(^\|, \)$library" <<<"$built_using" || fail "Built-Using does not name $library: $built_using"
 done
 (($(grep -c '^Files: ' "$doc/copyright") == entries + 1)) || fail "copyright: not one paragraph per Built-Using entry"
+# --version names the same packages as Built-Using: what went in.
+versions=$("$root/usr/lib/cgi-bin/hello/Hello.cgi" --version </dev/null)
+for library in expat glibc; do
+    said=$(sed -nE "s/.*, paquet Debian $library ([^ ]+)\$/\1/p" <<<"$versions")
+    [[ -n $said ]] || fail "--version does not name the $library package: $versions"
+    grep -qF "$library (= $said)" <<<"$built_using" ||
+        fail "--version names $library $said, Built-Using does not: $built_using"
+done
 # The changelog and the manual page, which names every option and
 # environment variable that the program's code names.
 [[ $(zcat "$doc/changelog.gz" | dpkg-parsechangelog -l- -S Version) == "$version" ]] ||
@@ -156,8 +164,9 @@ for setting in Restart=on-failure DynamicUser=yes ProtectSystem=strict NoNewPriv
     grep -qx "$setting" "$units/hello-soap.service" || fail "hello-soap.service lacks $setting"
 done
 # The README's socket is the one the socket unit creates.
-readme_socket=$(grep -oE -- '--fastcgi /[^ ]+\.sock' "$source_dir/README.md" | head -n1 | cut -d' ' -f2)
-[[ $readme_socket == /run/hello-soap/hello.sock ]] || fail "README names the socket $readme_socket, not the unit's"
+readme_socket=$(cat "$source_dir/README.md" "$source_dir/docs/persistent-mode.md" |
+    grep -oE -- '--fastcgi /[^ ]+\.sock' | head -n1 | cut -d' ' -f2)
+[[ $readme_socket == /run/hello-soap/hello.sock ]] || fail "the documentation names the socket $readme_socket, not the unit's"
 [[ -s $root/etc/apache2/conf-available/hello-soap.conf && -s $root/etc/nginx/snippets/hello-soap.conf ]] ||
     fail "the Apache or nginx snippet is missing"
 

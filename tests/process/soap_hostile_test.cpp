@@ -439,6 +439,17 @@ const EdgeCase kEdgeCases[] = {
     {"MustUnderstandWithoutNamespace",
      Envelope("<SOAP-ENV:Header><Auth mustUnderstand=\"1\"/></SOAP-ENV:Header>" + kCall), kHello},
     {"MandatoryHeaderAfterBody", Envelope(kCall + kMandatory), Http(k500, MustUnderstandFault("Auth"))},
+    // An entry addressed to another actor is not this service's to process.
+    {"MandatoryHeaderForAnotherActor",
+     Envelope("<SOAP-ENV:Header><h:Auth xmlns:h=\"urn:h\" SOAP-ENV:mustUnderstand=\"1\" "
+              "SOAP-ENV:actor=\"http://example.org/gateway\"/></SOAP-ENV:Header>" +
+              kCall),
+     kHello},
+    {"MandatoryHeaderForTheNextActor",
+     Envelope("<SOAP-ENV:Header><h:Auth xmlns:h=\"urn:h\" SOAP-ENV:mustUnderstand=\"1\" "
+              "SOAP-ENV:actor=\"http://schemas.xmlsoap.org/soap/actor/next\"/></SOAP-ENV:Header>" +
+              kCall),
+     Http(k500, MustUnderstandFault("Auth"))},
 
     // encodingStyle.
     {"EncodingStyleOnBodyNotTested",

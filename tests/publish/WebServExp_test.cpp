@@ -91,6 +91,28 @@ const InterfaceDescription kIClassesDescription{
     },
 };
 
+// Header entries, declared faults, a class that extends another and an
+// enumeration of integers.
+const soap::MemberRecord kBaseMembers[] = {{"A", &soap::kIntegerType}};
+const soap::MemberRecord kDerivedMembers[] = {{"A", &soap::kIntegerType}, {"B", &soap::kWideStringType}};
+const std::string_view kLevels[] = {"1", "2"};
+const soap::TypeRecord kBaseType{"TBase", soap::tkClass, nullptr, "WebServExpTest", kBaseMembers};
+const soap::TypeRecord kDerivedType{"TDerived",      soap::tkClass,           nullptr,   "WebServExpTest",
+                                    kDerivedMembers, soap::LexicalForm::Text, &kBaseType};
+const soap::TypeRecord kLevelType{
+    "TLevel", soap::tkEnumeration, nullptr, "WebServExpTest", {}, soap::LexicalForm::Int, &soap::kIntegerType, kLevels};
+const soap::HeaderDeclaration kTokenHeader{"Token", "urn:h", &soap::kWideStringType, soap::HeaderDirection::In};
+const soap::HeaderDeclaration kTraceHeader{"Trace", "urn:h", &kDerivedType, soap::HeaderDirection::InOut};
+const soap::FaultDeclaration kLevelFault{"LevelFault", "part1", "urn:f", &kLevelType};
+const InterfaceDescription kIDeclaresDescription{
+    "IDeclares",
+    "WebServExpTest",
+    soap::Guid::Parse("{0B3C1F10-0000-4000-8000-000000000005}"),
+    nullptr,
+    {{"Check", 0, soap::CallingConvention::StdCall, {}, nullptr, nullptr, {&kLevelFault}}},
+    {&kTokenHeader, &kTraceHeader},
+};
+
 class WebServExpTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -102,6 +124,7 @@ protected:
         registry.AddInterfaceEntry(kIEdgesDescription);
         registry.AddInterfaceEntry(kIEmptyDescription);
         registry.AddInterfaceEntry(kIClassesDescription);
+        registry.AddInterfaceEntry(kIDeclaresDescription);
     }
 };
 
@@ -355,6 +378,45 @@ TEST_F(WebServExpTest, ClassesAndArraysOfClassesGetDefinitions) {
     EXPECT_NE(actual.find("<part name=\"First\" type=\"ns1:TThing\"/>"), std::string::npos) << actual;
     EXPECT_NE(actual.find("<part name=\"return\" type=\"ns1:TThingArray\"/>"), std::string::npos) << actual;
     EXPECT_NE(actual.find("n1:arrayType=\"ns1:TThing[]\""), std::string::npos) << actual;
+}
+
+TEST_F(WebServExpTest, HeadersFaultsExtensionsAndEnumerations) {
+    const std::string actual = publish::BuildWSDLDocument(kIDeclaresDescription, kTarget, {});
+    auto document = xml::Document::Parse(actual);
+    const std::string encoded = R"(use="encoded" encodingStyle="http://schemas.xmlsoap.org/soap/encoding/")";
+    for (const std::string& expected : {
+             // The derived class lists what it adds to its base.
+             std::string(R"(<xs:complexType name="TDerived"><xs:complexContent><xs:extension base="ns1:TBase">)"
+                         R"(<xs:sequence><xs:element name="B" type="xs:string"/></xs:sequence></xs:extension>)"
+                         R"(</xs:complexContent></xs:complexType>)"),
+             std::string(R"(<xs:simpleType name="TLevel"><xs:restriction base="xs:int"><xs:enumeration value="1"/>)"
+                         R"(<xs:enumeration value="2"/></xs:restriction></xs:simpleType>)"),
+             // One message of one part per header entry described and per fault.
+             std::string(R"(<message name="Trace"><part name="Trace" type="ns1:TDerived"/></message>)"),
+             std::string(R"(<message name="LevelFault"><part name="part1" type="ns1:TLevel"/></message>)"),
+             std::string(
+                 R"(<output message="tns:Check0Response"/><fault name="LevelFault" message="tns:LevelFault"/>)"),
+             // The inbound entries of a class on the input; nothing on the
+             // output.
+             R"(<input><soap:body )" + encoded +
+                 R"( namespace="urn:WebServExpTest-IDeclares"/>)"
+                 R"(<soap:header message="tns:Trace" part="Trace" )" +
+                 encoded + R"( namespace="urn:h"/></input>)",
+             R"(<output><soap:body )" + encoded + R"( namespace="urn:WebServExpTest-IDeclares"/></output>)",
+             R"(<fault name="LevelFault"><soap:fault name="LevelFault" )" + encoded + R"( namespace="urn:f"/></fault>)",
+         }) {
+        // Compared without the indentation.
+        std::string flat;
+        for (std::size_t i = 0; i < actual.size(); ++i) {
+            if (actual[i] == '\n') {
+                while (i + 1 < actual.size() && actual[i + 1] == ' ') ++i;
+                continue;
+            }
+            flat += actual[i];
+        }
+        EXPECT_NE(flat.find(expected), std::string::npos) << expected << "\n" << actual;
+    }
+    EXPECT_EQ(actual.find("Token"), std::string::npos) << actual;
 }
 
 TEST_F(WebServExpTest, InquiryInterfaceGivesAWellFormedDocument) {

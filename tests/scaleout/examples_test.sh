@@ -38,7 +38,8 @@ done
 with_ports() { sed "s/127\.0\.0\.1:9001/127.0.0.1:${ports[0]}/; s/127\.0\.0\.1:9002/127.0.0.1:${ports[1]}/;
                     s/\"port\" => 9001/\"port\" => ${ports[0]}/; s/\"port\" => 9002/\"port\" => ${ports[1]}/" "$1"; }
 
-# check NAME PORT: the front server on PORT answers through the instances.
+# check NAME PORT: the front server on PORT answers through the instances,
+# and only under /Hello.cgi.
 check() {
     local name=$1 port=$2 url=http://127.0.0.1:$2/Hello.cgi ready="" before=$failures
     for _ in $(seq 1 100); do curl -s -o /dev/null "$url/" && { ready=yes; break; }; sleep 0.05; done
@@ -52,6 +53,12 @@ check() {
     grep -q '>Hello World!<' <<<"$soap" || fail "$name: SayHello: $soap"
     page=$(curl -s "$url/")
     grep -q "href=\"$url/wsdl/IHello\"" <<<"$page" || fail "$name: the service page does not link through the front server"
+    # Only /Hello.cgi and what is under it reach the service: a longer name
+    # is some other file, which is not there.
+    for other in /Hello.cgiX /Hello.cgiX/wsdl/IHello /Hello.cgi2/; do
+        code=$(curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port$other" || true)
+        [[ $code == 404 ]] || fail "$name: $other got $code, not 404"
+    done
     ((failures > before)) || echo "examples: $name answers through the instances at $url"
 }
 
@@ -71,6 +78,26 @@ if start_front lighttpd_conf lighttpd -D -f "$work/lighttpd.conf"; then
     stop_front
 else
     fail "lighttpd (lighttpd-balanced.conf) did not start: $(tail -n 5 "$work/front.log")"
+fi
+
+# lighttpd, examples/lighttpd-fastcgi.conf: lighttpd starts the responders
+# itself, from the built program, on a socket of the test's.
+lighttpd_fastcgi_conf() {
+    {
+        echo 'server.modules = ( "mod_access" )'
+        echo "server.bind = \"127.0.0.1\""
+        echo "server.port = $1"
+        echo "server.document-root = \"$work\""
+        echo "server.pid-file = \"$work/lighttpd.pid\""
+        sed "s#\"/run/lighttpd/hello-fastcgi.sock\"#\"$work/hello-fastcgi.sock\"#;
+             s#\"/usr/lib/cgi-bin/hello/Hello.cgi\"#\"$cgi\"#" "$root/examples/lighttpd-fastcgi.conf"
+    } >"$work/lighttpd.conf"
+}
+if start_front lighttpd_fastcgi_conf lighttpd -D -f "$work/lighttpd.conf"; then
+    check "lighttpd (lighttpd-fastcgi.conf)" "$port"
+    stop_front
+else
+    fail "lighttpd (lighttpd-fastcgi.conf) did not start: $(tail -n 5 "$work/front.log")"
 fi
 
 # Apache, examples/apache-proxy-fcgi.conf.

@@ -158,5 +158,120 @@ server=""
 tr -d "\r" <"$work/nginx/instances.log" | grep -v "^$" | grep -v "killed by signal 9\|^Exception EFastCgiError\|Address already in use" &&
     fail "the instances wrote more than the kill's report"
 
+# ------------------------------------------------- nginx, kept connections
+# nginx keeping its connections to the service (keepalive, fastcgi_keep_conn):
+# a worker that is recycled or replaced serves on every connection it holds
+# until nginx closes it, so recycling every 100 requests and SIGHUPs lose
+# no request. In a subshell of its own, with its own clean-up.
+kept_connections() {
+    # Not local: the clean-up runs when the subshell exits.
+    instance="" web=""
+    local dir=$work/kept nginx port="" status=0
+    nginx=$(command -v nginx || echo /usr/sbin/nginx)
+    mkdir -p "$dir/temp"
+    trap '[[ -n $web ]] && kill -QUIT "$web" 2>/dev/null; [[ -n $instance ]] && kill -TERM "$instance" 2>/dev/null; wait' EXIT
+    for _ in $(seq 1 20); do
+        port=$((20000 + RANDOM % 40000))
+        HELLO_FASTCGI_MAX_REQUESTS=100 "$build/Hello.cgi" --fastcgi "127.0.0.1:$port" --workers 2 \
+            </dev/null 2>"$dir/instance.log" &
+        instance=$!
+        sleep 0.1
+        kill -0 "$instance" 2>/dev/null && break
+        wait "$instance" 2>/dev/null || true
+        instance=""
+    done
+    [[ -n $instance ]] || { echo "FAIL: kept: the instance did not start" >&2; return 1; }
+    local user=""
+    if ((EUID == 0)); then
+        user="user nobody nogroup;"
+        chown -R nobody:nogroup "$dir/temp"
+        chmod 755 "$dir"
+    fi
+    local web_port
+    for _ in $(seq 1 20); do
+        web_port=$((20000 + RANDOM % 40000))
+        ((web_port == port)) && continue
+        cat >"$dir/nginx.conf" <<CONF
+daemon off;
+worker_processes 2;
+pid $dir/nginx.pid;
+error_log $dir/error.log warn;
+$user
+events { worker_connections 512; }
+http {
+  access_log off;
+  client_body_temp_path $dir/temp/body;
+  fastcgi_temp_path $dir/temp/fastcgi;
+  proxy_temp_path $dir/temp/proxy;
+  scgi_temp_path $dir/temp/scgi;
+  uwsgi_temp_path $dir/temp/uwsgi;
+  upstream kept {
+    server 127.0.0.1:$port;
+    keepalive 8;
+    keepalive_timeout 20s;
+  }
+  server {
+    listen 127.0.0.1:$web_port;
+    location ~ ^/Hello\.cgi(/|\$) {
+      fastcgi_split_path_info ^(/Hello\.cgi)(/.*)?\$;
+      fastcgi_pass kept;
+      fastcgi_keep_conn on;
+      fastcgi_param GATEWAY_INTERFACE CGI/1.1;
+      fastcgi_param SERVER_PROTOCOL \$server_protocol;
+      fastcgi_param SERVER_NAME \$server_name;
+      fastcgi_param SERVER_PORT \$server_port;
+      fastcgi_param REQUEST_METHOD \$request_method;
+      fastcgi_param SCRIPT_NAME \$fastcgi_script_name;
+      fastcgi_param PATH_INFO \$fastcgi_path_info;
+      fastcgi_param QUERY_STRING \$query_string;
+      fastcgi_param CONTENT_TYPE \$content_type;
+      fastcgi_param CONTENT_LENGTH \$content_length;
+    }
+  }
+}
+CONF
+        "$nginx" -e "$dir/error.log" -p "$dir" -c "$dir/nginx.conf" </dev/null &
+        web=$!
+        for _ in $(seq 1 40); do
+            curl -sf -o /dev/null "http://127.0.0.1:$web_port/Hello.cgi/" && break 2
+            kill -0 "$web" 2>/dev/null || break
+            sleep 0.05
+        done
+        kill -QUIT "$web" 2>/dev/null || true
+        wait "$web" 2>/dev/null || true
+        web=""
+    done
+    [[ -n $web ]] || { echo "FAIL: kept: nginx did not start" >&2; cat "$dir/error.log" >&2; return 1; }
+    local report=$dir/load
+    /usr/bin/python3 "$here/fastcgi_load.py" "http://127.0.0.1:$web_port/Hello.cgi" "$envelope" "$seconds" \
+        "$clients" "$report" &
+    local load=$!
+    sleep 0.5
+    for _ in 1 2 3 4; do
+        kill -HUP "$instance"
+        sleep 0.5
+    done
+    wait "$load" || { echo "FAIL: kept: the load client failed" >&2; status=1; }
+    local total wrong
+    total=$(count "$report" 1)
+    wrong=$(count "$report" '$4 != "ok"')
+    echo "nginx, kept connections: $total requests through recycling every 100 and four SIGHUPs; $wrong not answered right"
+    ((total > 200)) || { echo "FAIL: kept: only $total requests ran" >&2; status=1; }
+    ((wrong == 0)) || { echo "FAIL: kept: $wrong requests lost" >&2; status=1; }
+    kill -QUIT "$web"
+    wait "$web" 2>/dev/null || true
+    web=""
+    kill -TERM "$instance"
+    wait "$instance" || { echo "FAIL: kept: the service did not exit 0 on SIGTERM" >&2; status=1; }
+    instance=""
+    if [[ -s $dir/instance.log ]]; then
+        echo "FAIL: kept: the service wrote on standard error:" >&2
+        cat "$dir/instance.log" >&2
+        status=1
+    fi
+    return $status
+}
+(kept_connections) || failures=$((failures + 1))
+
 ((failures == 0)) || exit 1
 echo "resilience: all checks passed"

@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "soap/DeclaredFault.h"
 #include "soap/InvokeRegistry.h"
 #include "soap/LiteralFault.h"
 #include "xml/XMLParser.h"
@@ -57,24 +58,22 @@ std::string Envelope(const std::string& body) {
 }
 
 TEST(LiteralRequest, ReadsArraysNilsAndEightBitText) {
-    soap::TInvContext context;
-    soap::THeaderList headers;
-    const std::optional<std::size_t> index = soap::ReadLiteralRequest(
+    const soap::TRequestCall call = soap::ReadLiteralRequest(
         Envelope("<w:Join xmlns:w=\"urn:LitIntf-ILit\"><Items>a</Items><Other/><Items>b</Items>"
                  "<Items xsi:nil=\"true\"/><Items/><Sep>\xC3\xA9</Sep></w:Join>"),
-        MetaData(), soap::DefaultRequestBudgets(), context, headers);
-    EXPECT_EQ(index, 0u);
+        MetaData(), soap::DefaultRequestBudgets());
+    const soap::TInvContext& context = call.Context;
+    EXPECT_EQ(call.MethodIndex, 0u);
     EXPECT_EQ(std::get<Strings>(context.Arg(0)), (Strings{"a", "b", ""}));
     EXPECT_EQ(std::get<std::string>(context.Arg(1)), "\xE9");
 }
 
 TEST(LiteralRequest, MissingParametersReadEmptyAndOutParametersAreNotRead) {
-    soap::TInvContext context;
-    soap::THeaderList headers;
-    const std::optional<std::size_t> index =
+    const soap::TRequestCall call =
         soap::ReadLiteralRequest(Envelope("<w:Split xmlns:w=\"urn:LitIntf-ILit\"><Parts>x</Parts></w:Split>"),
-                                 MetaData(), soap::DefaultRequestBudgets(), context, headers);
-    EXPECT_EQ(index, 1u);
+                                 MetaData(), soap::DefaultRequestBudgets());
+    const soap::TInvContext& context = call.Context;
+    EXPECT_EQ(call.MethodIndex, 1u);
     EXPECT_EQ(std::get<std::string>(context.Arg(0)), "");
     EXPECT_TRUE(std::holds_alternative<std::monostate>(context.Arg(1)));
 }
@@ -103,10 +102,8 @@ TEST(LiteralRequest, FaultsByWhatIsWrong) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        soap::TInvContext context;
-        soap::THeaderList headers;
         try {
-            soap::ReadLiteralRequest(c.Request, MetaData(), soap::DefaultRequestBudgets(), context, headers);
+            soap::ReadLiteralRequest(c.Request, MetaData(), soap::DefaultRequestBudgets());
             ADD_FAILURE() << "no fault";
         } catch (const base::Exception& e) {
             const soap::TLiteralFault fault = soap::LiteralFaultFor(e);
@@ -147,6 +144,23 @@ TEST(LiteralFault, ServiceFailuresAreTheServersAndActorsAppearOnlyWhenGiven) {
                   "</faultstring><faultactor>urn:actor</faultactor><detail/></SOAP-ENV:Fault></SOAP-ENV:Body>"
                   "</SOAP-ENV:Envelope>");
     EXPECT_EQ(soap::LiteralFaultFor(soap::ERemotableException("x")).Code, "Server");
+}
+
+TEST(LiteralFault, ADeclaredScalarFaultCarriesItsElementAndAnObjectAnEmptyDetail) {
+    const soap::FaultDeclaration text{"TextFault", "part2", "urn:faults", &soap::kWideStringType};
+    const soap::MemberRecord members[] = {{"A", &soap::kIntegerType}};
+    const soap::TypeRecord object{"TObject", soap::tkClass, nullptr, "LitIntf", members};
+    const soap::FaultDeclaration objectFault{"ObjectFault", "part1", "urn:faults", &object};
+    const std::string open = "<?xml version=\"1.0\"?>\n<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"" + kEnvNs +
+                             "\"><SOAP-ENV:Body><SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode>"
+                             "<faultstring>non</faultstring>";
+    const std::string close = "</SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    EXPECT_EQ(soap::LiteralFaultEnvelope(
+                  soap::LiteralFaultFor(soap::EDeclaredFault(text, base::Utf8Text{"non"}, std::string("\xC3\xA9<")))),
+              open + "<detail><NS1:part2 xmlns:NS1=\"urn:faults\">\xC3\xA9&lt;</NS1:part2></detail>" + close);
+    EXPECT_EQ(soap::LiteralFaultEnvelope(soap::LiteralFaultFor(soap::EDeclaredFault(
+                  objectFault, base::Utf8Text{"non"}, soap::CompoundValue{{std::string("1")}, {}}))),
+              open + "<detail/>" + close);
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <variant>
 
 #include "base/Text.h"
+#include "soap/DeclaredFault.h"
 #include "soap/InvokeRegistry.h"
+#include "soap/SOAPHeaders.h"
 #include "xml/XMLDoc.h"
 
 namespace {
@@ -97,11 +99,12 @@ struct ReadOutcome {
 ReadOutcome Read(const std::string& body,
                  soap::TSOAPConvertOptions options = soap::soSendMultiRefObj | soap::soTryAllSchema) {
     soap::TOPToSoapDomConvert converter(options);
-    soap::THeaderList headers;
     ReadOutcome outcome;
     try {
-        std::optional<std::size_t> index = converter.MsgToInvContext(body, MetaData(), outcome.Context, headers);
-        if (index) outcome.MethodIndex = static_cast<int>(*index);
+        soap::TRequestCall call = converter.MsgToInvContext(body, MetaData());
+        if (call.MethodIndex) outcome.MethodIndex = static_cast<int>(*call.MethodIndex);
+        outcome.Context = std::move(call.Context);
+        EXPECT_TRUE(call.Headers.Inbound().empty());
     } catch (const soap::ERemotableException& e) {
         outcome.ClassName = std::string(e.ClassName());
         outcome.Message = e.Message();
@@ -110,7 +113,6 @@ ReadOutcome Read(const std::string& body,
         outcome.ClassName = std::string(e.ClassName());
         outcome.Message = e.Message();
     }
-    EXPECT_TRUE(headers.empty());
     return outcome;
 }
 
@@ -643,11 +645,10 @@ class TypedReading : public ::testing::TestWithParam<TypedReadCase> {};
 TEST_P(TypedReading, FillsTheContextOrRaisesTheConverterFault) {
     const TypedReadCase& c = GetParam();
     soap::TOPToSoapDomConvert converter(soap::soSendMultiRefObj | soap::soTryAllSchema);
-    soap::THeaderList headers;
     TInvContext context;
     std::string message;
     try {
-        converter.MsgToInvContext(Env(Body(c.Body)), TypedMetaData(), context, headers);
+        context = converter.MsgToInvContext(Env(Body(c.Body)), TypedMetaData()).Context;
     } catch (const soap::ESOAPDomConvertError& e) {
         message = base::Cp1252ToUtf8(e.Message());
     }
@@ -662,21 +663,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, TypedReading, ::testing::ValuesIn(kTypedReadCase
 
 TEST(TypedReading, ScalarsAreReadThroughTheirCodecs) {
     soap::TOPToSoapDomConvert converter;
-    soap::THeaderList headers;
-    TInvContext context;
-    const std::optional<std::size_t> methodIndex =
-        converter.MsgToInvContext(Env(Body("<Scalars><F>+1.50e0</F><D>2001-02-03T04:05:06.10+00:00</D><B>Zm9v\nYmFy</B>"
-                                           "</Scalars>")),
-                                  TypedMetaData(), context, headers);
-    EXPECT_EQ(methodIndex, std::optional<std::size_t>(2));
+    const soap::TRequestCall call = converter.MsgToInvContext(
+        Env(Body("<Scalars><F>+1.50e0</F><D>2001-02-03T04:05:06.10+00:00</D><B>Zm9v\nYmFy</B></Scalars>")),
+        TypedMetaData());
+    const TInvContext& context = call.Context;
+    EXPECT_EQ(call.MethodIndex, std::optional<std::size_t>(2));
     EXPECT_EQ(std::get<std::string>(context.Arg(0)), "1.5");
     EXPECT_EQ(std::get<std::string>(context.Arg(1)), "2001-02-03T04:05:06.1Z");
     EXPECT_EQ(std::get<std::string>(context.Arg(2)), "Zm9vYmFy");
     for (const char* bad : {"<F>1e39</F>", "<F></F>", "<D>2001-02-29T00:00:00Z</D>", "<B>Zm9</B>"}) {
-        TInvContext other;
-        EXPECT_THROW(converter.MsgToInvContext(Env(Body(std::string("<Scalars>") + bad + "</Scalars>")),
-                                               TypedMetaData(), other, headers),
-                     soap::ESOAPDomConvertError)
+        EXPECT_THROW(
+            converter.MsgToInvContext(Env(Body(std::string("<Scalars>") + bad + "</Scalars>")), TypedMetaData()),
+            soap::ESOAPDomConvertError)
             << bad;
     }
 }
@@ -690,10 +688,8 @@ TEST(TypedReading, ReferencesCannotMultiplyAValueWithoutBound) {
     for (int i = 0; i < 400; ++i) body += "<i>x</i>";
     body += "</r>";
     soap::TOPToSoapDomConvert converter;
-    soap::THeaderList headers;
-    TInvContext context;
     try {
-        converter.MsgToInvContext(Env(Body(body)), TypedMetaData(), context, headers);
+        converter.MsgToInvContext(Env(Body(body)), TypedMetaData());
         ADD_FAILURE() << "read";
     } catch (const soap::ESOAPDomConvertError& e) {
         EXPECT_EQ(base::Cp1252ToUtf8(e.Message()), "Requête SOAP incorrecte : plus de 131072 valeurs");
@@ -760,6 +756,200 @@ TEST(TypedWriting, TwoDimensionsOutParametersAndScalars) {
                   "<NS1:ScalarsResponse xmlns:NS1=\"urn:typed-service\"><Flag xsi:type=\"xsd:boolean\">true</Flag>"
                   "<return xsi:type=\"xsd:decimal\">-1.50</return></NS1:ScalarsResponse></SOAP-ENV:Body>"
                   "</SOAP-ENV:Envelope>");
+}
+
+// --- Header entries ------------------------------------------------------------
+
+const soap::HeaderDeclaration kTokenIn{"Token", "urn:h", &soap::kWideStringType, soap::HeaderDirection::In};
+const soap::HeaderDeclaration kPlaceIn{"Place", "urn:h", &kPointType, soap::HeaderDirection::InOut};
+const soap::HeaderDeclaration kTraceOut{"Trace", "urn:h", &soap::kWideStringType, soap::HeaderDirection::Out};
+
+const soap::InterfaceDescription kHeadedDescription{
+    "IHeaded",
+    "TypedIntf",
+    soap::Guid::FromText("{22222222-3333-4444-0002-020304050607}"),
+    nullptr,
+    {{"Ping", 0, soap::CallingConvention::StdCall, {}, nullptr, nullptr}},
+    {&kTokenIn, &kPlaceIn, &kTraceOut},
+};
+
+const soap::TIntfMetaData& HeadedMetaData() {
+    static const soap::TIntfMetaData metaData = [] {
+        TypedMetaData();
+        soap::InvRegistry().AddInterfaceEntry(kHeadedDescription, "urn:headed");
+        return soap::MetaDataOf(kHeadedDescription);
+    }();
+    return metaData;
+}
+
+struct HeaderReadCase {
+    const char* Name;
+    std::string Header;     // the Header's entries
+    std::string Trailer;    // after the Body
+    soap::CallValue Token;  // nullopt-like: not read when Read is false
+    bool TokenRead;
+    soap::CallValue Place;
+    bool PlaceRead;
+    const char* Fault;  // UTF-8, empty: none
+};
+
+const std::string kPing = "<m:Ping xmlns:m=\"urn:headed\"/>";
+const std::string kNext = " SOAP-ENV:actor=\"http://schemas.xmlsoap.org/soap/actor/next\"";
+const std::string kOther = " SOAP-ENV:actor=\"http://example.org/gateway\"";
+const std::string kMust = " SOAP-ENV:mustUnderstand=\"1\"";
+
+const HeaderReadCase kHeaderReadCases[] = {
+    {"NoActor", "<h:Token xmlns:h=\"urn:h\">abc</h:Token>", "", std::string("abc"), true, {}, false, ""},
+    {"NextActorTyped",
+     "<h:Token xmlns:h=\"urn:h\" xsi:type=\"xsd:string\"" + kNext + kMust + ">abc</h:Token>",
+     "",
+     std::string("abc"),
+     true,
+     {},
+     false,
+     ""},
+    {"AnotherActorNeitherReadNorRefused",
+     "<h:Token xmlns:h=\"urn:h\"" + kOther + kMust + ">abc</h:Token>",
+     "",
+     {},
+     false,
+     {},
+     false,
+     ""},
+    // Read as a string parameter is: nil is empty.
+    {"Nil", "<h:Token xmlns:h=\"urn:h\" xsi:nil=\"true\">x</h:Token>", "", std::string(), true, {}, false, ""},
+    {"FirstOfTwoCounts",
+     "<h:Token xmlns:h=\"urn:h\">one</h:Token><h:Token xmlns:h=\"urn:h\">two</h:Token>",
+     "",
+     std::string("one"),
+     true,
+     {},
+     false,
+     ""},
+    {"StructByReferenceIntoTheBody",
+     "<h:Place xmlns:h=\"urn:h\" href=\"#p\"/>",
+     "<t:TPoint xmlns:t=\"urn:typed\" id=\"p\"><X>7</X><Label>here</Label></t:TPoint>",
+     {},
+     false,
+     soap::CompoundValue{{std::string("7"), std::string("here")}, {}},
+     true,
+     ""},
+    {"StructMemberBesideItInTheHeader",
+     "<h:Place xmlns:h=\"urn:h\"><X href=\"#x\"/><Label>l</Label></h:Place><X id=\"x\">3</X>",
+     "",
+     {},
+     false,
+     soap::CompoundValue{{std::string("3"), std::string("l")}, {}},
+     true,
+     ""},
+    {"OtherNamespaceIsNotUnderstood",
+     "<h:Token xmlns:h=\"urn:other\"" + kMust + ">abc</h:Token>",
+     "",
+     {},
+     false,
+     {},
+     false,
+     "L'en-tête soap Token n'a pu être géré car l'attribut 'mustUnderstand' est à True"},
+    {"OutboundOnlyIsNotUnderstood",
+     "<h:Trace xmlns:h=\"urn:h\"" + kNext + kMust + ">abc</h:Trace>",
+     "",
+     {},
+     false,
+     {},
+     false,
+     "L'en-tête soap Trace n'a pu être géré car l'attribut 'mustUnderstand' est à True"},
+    {"BadValue",
+     "<h:Place xmlns:h=\"urn:h\"><X>seven</X></h:Place>",
+     "",
+     {},
+     false,
+     {},
+     false,
+     "Requête SOAP incorrecte : 'seven' n'est pas une valeur xsd:int correcte"},
+};
+
+class HeaderReading : public ::testing::TestWithParam<HeaderReadCase> {};
+
+TEST_P(HeaderReading, ReadsDeclaredEntriesForThisServiceOnly) {
+    const HeaderReadCase& c = GetParam();
+    soap::TOPToSoapDomConvert converter(soap::soSendMultiRefObj | soap::soTryAllSchema);
+    std::string fault;
+    try {
+        const soap::TRequestCall call = converter.MsgToInvContext(
+            Env("<SOAP-ENV:Header>" + c.Header + "</SOAP-ENV:Header>" + Body(kPing + c.Trailer),
+                " xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+                "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\""),
+            HeadedMetaData());
+        EXPECT_EQ(call.MethodIndex, std::optional<std::size_t>(0));
+        const soap::CallValue* token = call.Headers.FindInbound(kTokenIn);
+        const soap::CallValue* place = call.Headers.FindInbound(kPlaceIn);
+        ASSERT_EQ(token != nullptr, c.TokenRead);
+        ASSERT_EQ(place != nullptr, c.PlaceRead);
+        if (token) {
+            EXPECT_TRUE(*token == c.Token);
+        }
+        if (place) {
+            EXPECT_TRUE(*place == c.Place);
+        }
+        EXPECT_EQ(call.Headers.FindInbound(kTraceOut), nullptr);
+    } catch (const base::Exception& e) {
+        fault = base::Cp1252ToUtf8(e.Message());
+    }
+    EXPECT_EQ(fault, c.Fault);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HeaderReading, ::testing::ValuesIn(kHeaderReadCases),
+                         [](const auto& testCase) { return std::string(testCase.param.Name); });
+
+TEST(HeaderWriting, EntriesGoInTheHeaderEncodedAndObjectsInPlace) {
+    soap::CallHeaders headers;
+    headers.SetOutbound(kTraceOut, std::string("a<b"));
+    headers.SetOutbound(kPlaceIn, Point("4", "x"));
+    headers.SetOutbound(kTraceOut, std::string("t\xC3\xA9"));
+    soap::TOPToSoapDomConvert converter(soap::soSendMultiRefObj | soap::soTryAllSchema);
+    base::ByteBuffer out;
+    converter.MakeResponse(HeadedMetaData(), 0, headers.Outbound(), TInvContext(), out);
+    const std::string encoding = " SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\"";
+    EXPECT_EQ(out.Bytes(), kDeclaration + kEnvelopeOpen + "<SOAP-ENV:Header><NS1:Trace xmlns:NS1=\"urn:h\"" + encoding +
+                               " xsi:type=\"xsd:string\">t\xC3\xA9</NS1:Trace><NS1:Place xmlns:NS1=\"urn:h\"" +
+                               encoding +
+                               " xmlns:NS2=\"urn:typed\" xsi:type=\"NS2:TPoint\"><X xsi:type=\"xsd:int\">4</X>"
+                               "<Label xsi:type=\"xsd:string\">x</Label></NS1:Place></SOAP-ENV:Header>" +
+                               kRpcBodyOpen + "<NS1:PingResponse xmlns:NS1=\"urn:headed\"/>" + kClose);
+}
+
+TEST(FaultWriting, DeclaredFaultsCarryTheirValueInTheirElement) {
+    const soap::FaultDeclaration pointFault{"PointFault", "part1", "urn:faults", &kPointType};
+    const soap::FaultDeclaration byType{"ByType", {}, {}, &kPointType};
+    const soap::FaultDeclaration arrayFault{"Strings", "part2", "urn:faults", &soap::kWideStringArrayType};
+    TypedMetaData();
+    auto fault = [](const soap::FaultDeclaration& declaration, soap::CallValue value) {
+        soap::TOPToSoapDomConvert converter;
+        base::ByteBuffer out;
+        converter.MakeFault(soap::EDeclaredFault(declaration, base::Utf8Text{"échec"}, std::move(value)), out);
+        return out.Bytes();
+    };
+    const std::string open = kDeclaration + kEnvelopeOpen +
+                             "<SOAP-ENV:Body><SOAP-ENV:Fault><faultactor/><faultcode>SOAP-ENV:Server</faultcode>"
+                             "<faultstring>\xC3\xA9"
+                             "chec</faultstring><detail>";
+    const std::string close = "</detail></SOAP-ENV:Fault>" + kClose;
+    // Objects in place, whatever the options say of multi-reference values.
+    EXPECT_EQ(fault(pointFault, Point("5", "p")),
+              open +
+                  "<NS1:part1 xmlns:NS1=\"urn:faults\" xmlns:NS2=\"urn:typed\" xsi:type=\"NS2:TPoint\">"
+                  "<X xsi:type=\"xsd:int\">5</X><Label xsi:type=\"xsd:string\">p</Label></NS1:part1>" +
+                  close);
+    EXPECT_EQ(fault(byType, Point("5", "")),
+              open +
+                  "<NS1:TPoint xmlns:NS1=\"urn:typed\" xsi:type=\"NS1:TPoint\"><X xsi:type=\"xsd:int\">5</X>"
+                  "<Label xsi:type=\"xsd:string\"/></NS1:TPoint>" +
+                  close);
+    EXPECT_EQ(fault(arrayFault, std::vector<std::string>{"a", "b"}),
+              open +
+                  "<NS1:part2 xmlns:NS1=\"urn:faults\" xsi:type=\"SOAP-ENC:Array\" "
+                  "SOAP-ENC:arrayType=\"xsd:string[2]\"><item>a</item><item>b</item></NS1:part2>" +
+                  close);
 }
 
 }  // namespace typed

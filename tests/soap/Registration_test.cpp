@@ -11,7 +11,9 @@
 #include "host/Program.h"
 #include "module/Unit1.h"
 #include "publish/PublishingService.h"
+#include "soap/DeclaredFault.h"
 #include "soap/InvokeRegistry.h"
+#include "soap/SOAPHeaders.h"
 #include "support/StringBody.h"
 #include "web/CGIApp.h"
 
@@ -140,6 +142,54 @@ TEST(Registration, DescribesTheOperationsFromTheirSignatures) {
     std::optional<soap::InvRegIntfEntry> entry = soap::InvRegistry().EntryOf(description);
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->Impl, &record);
+}
+
+class IGuarded : public soap::IInvokable {
+public:
+    static constexpr soap::Guid kGuid = soap::Guid::FromText("{5E1F0C2A-7B3D-4E69-9A41-0C8D2F6B7E16}");
+    virtual void Enter(const soap::WideString& Name) = 0;
+
+protected:
+    ~IGuarded() = default;
+};
+
+const soap::HeaderOf<soap::WideString, soap::HeaderDirection::In> kTicket{"Ticket", "urn:guard"};
+const soap::HeaderOf<std::int32_t, soap::HeaderDirection::Out> kCount{"Count", "urn:guard"};
+const soap::HeaderOf<bool, soap::HeaderDirection::InOut> kTrace{"Trace", "urn:guard"};
+const soap::FaultOf<soap::WideString> kRefused{"Refused", "reason", "urn:guard"};
+const soap::FaultOf<std::int32_t> kBusy{"Busy"};
+
+TEST(Registration, HeadersAndFaultsAreDeclaredBesideTheOperations) {
+    const soap::InterfaceDescription description =
+        soap::DescribeInterface<IGuarded>("IGuarded", "GuardedIntf", soap::Header(kTicket),
+                                          soap::Operation("Enter", &IGuarded::Enter, "Name").Throws(kRefused, kBusy),
+                                          soap::Header(kCount), soap::Header(kTrace));
+    ASSERT_EQ(description.Methods.size(), 1u);
+    EXPECT_EQ(description.Methods[0].Faults, (std::vector<const soap::FaultDeclaration*>{&kRefused, &kBusy}));
+    EXPECT_EQ(kRefused.Type, &soap::kWideStringType);
+    EXPECT_EQ(kBusy.ElementName, "");
+    ASSERT_EQ(description.Headers, (std::vector<const soap::HeaderDeclaration*>{&kTicket, &kCount, &kTrace}));
+    // Each declaration keeps the direction its type names.
+    EXPECT_EQ(kTicket.Direction, soap::HeaderDirection::In);
+    EXPECT_EQ(kCount.Direction, soap::HeaderDirection::Out);
+    EXPECT_EQ(kTrace.Direction, soap::HeaderDirection::InOut);
+    EXPECT_TRUE(kTrace.IsInbound() && kTrace.IsOutbound() && !kCount.IsInbound() && !kTicket.IsOutbound());
+    EXPECT_EQ(kCount.Type, &soap::kIntegerType);
+
+    // Typed values through a call's headers.
+    soap::CallHeaders headers;
+    EXPECT_EQ(headers.Get(kTicket), std::nullopt);
+    headers.AddInbound(kTicket, std::string("t\xC3\xA9"));
+    headers.AddInbound(kTrace, std::string("true"));
+    EXPECT_EQ(headers.Get(kTicket), std::optional<soap::WideString>("t\xC3\xA9"));
+    EXPECT_EQ(headers.Get(kTrace), std::optional<bool>(true));
+    headers.Set(kCount, 3);
+    headers.Set(kCount, 4);
+    headers.Set(kTrace, false);
+    ASSERT_EQ(headers.Outbound().size(), 2u);
+    EXPECT_EQ(headers.Outbound()[0].Declaration, &kCount);
+    EXPECT_TRUE(headers.Outbound()[0].Value == soap::CallValue(std::string("4")));
+    EXPECT_TRUE(headers.Outbound()[1].Value == soap::CallValue(std::string("false")));
 }
 
 TEST(Registration, EachTypeTravelsTheSoapRoad) {

@@ -49,17 +49,20 @@ bool g_headersDuringCall = false;
 class TProbe : public soap::TInvokableClass, public IProbe {
 public:
     static const soap::ClassRecord& Record();
-    TProbe() { ++g_alive; }
+    explicit TProbe(const soap::CallContext& call) : m_headers(call.Headers) { ++g_alive; }
     ~TProbe() override { --g_alive; }
     std::string Ok() override { return "fine"; }
     std::string Boom() override { throw base::Exception(base::Utf8ToCp1252("échec <voulu>")); }
     std::string Peek() override {
         g_aliveDuringCall = g_alive;
-        g_headersDuringCall = SOAPHeaders().HeadersIn() != nullptr && SOAPHeaders().HeadersOut() != nullptr;
+        g_headersDuringCall = m_headers != nullptr;
         return "peeked";
     }
     // Never called: the table declares it REGISTER.
     std::string Reg() override { return "called"; }
+
+private:
+    soap::CallHeaders* m_headers;
 };
 
 const soap::ClassRecord& TProbe::Record() {
@@ -158,7 +161,7 @@ TEST(Invoker, EachWayACallEnds) {
     }
 }
 
-TEST(Invoker, HandsTheObjectItsHeaderListsOnlyDuringTheCall) {
+TEST(Invoker, HandsTheObjectTheCallsHeadersThroughItsContext) {
     g_alive = 0;
     g_aliveDuringCall = 0;
     g_headersDuringCall = false;

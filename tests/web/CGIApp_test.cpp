@@ -187,33 +187,32 @@ TEST(TCGIRequest, DeclaredLengthAtTheLimitReadsWhatArrives) {
     EXPECT_EQ(input.reads, 2);  // the ten bytes, then end of input
 }
 
+// The limit is the operator's, handed to the request: no variable of the
+// request's own environment sets it.
 TEST(TCGIRequest, DeclaredLengthAboveTheLimitIsNeverRead) {
     struct Case {
         const char* what;
         TEnvironment env;
-        bool tooLarge;
         long long limit;
+        bool tooLarge;
     } cases[] = {
-        {"one byte over the default", {{"CONTENT_LENGTH", "1048577"}}, true, 1 << 20},
-        {"far over the default", {{"HTTP_CONTENT_LENGTH", "1000000000000"}}, true, 1 << 20},
-        {"the administrator's limit", {{"CONTENT_LENGTH", "11"}, {"HELLO_MAX_REQUEST_BODY", "10"}}, true, 10},
-        {"at the administrator's limit", {{"CONTENT_LENGTH", "10"}, {"HELLO_MAX_REQUEST_BODY", "10"}}, false, 10},
-        {"a raised limit", {{"CONTENT_LENGTH", "2000000"}, {"HELLO_MAX_REQUEST_BODY", "4194304"}}, false, 4194304},
-        {"a limit that is not a number",
-         {{"CONTENT_LENGTH", "1048577"}, {"HELLO_MAX_REQUEST_BODY", "lots"}},
-         true,
-         1 << 20},
-        {"a limit of zero", {{"CONTENT_LENGTH", "5"}, {"HELLO_MAX_REQUEST_BODY", "0"}}, false, 1 << 20},
-        // A client's request header must not set the limit.
+        {"one byte over the default", {{"CONTENT_LENGTH", "1048577"}}, 1 << 20, true},
+        {"far over the default", {{"HTTP_CONTENT_LENGTH", "1000000000000"}}, 1 << 20, true},
+        {"the administrator's limit", {{"CONTENT_LENGTH", "11"}}, 10, true},
+        {"at the administrator's limit", {{"CONTENT_LENGTH", "10"}}, 10, false},
+        {"a raised limit", {{"CONTENT_LENGTH", "2000000"}}, 4194304, false},
+        {"the request's own variable",
+         {{"CONTENT_LENGTH", "1048577"}, {"HELLO_MAX_REQUEST_BODY", "99999999"}},
+         1 << 20,
+         true},
         {"a client header",
          {{"CONTENT_LENGTH", "1048577"}, {"HTTP_HELLO_MAX_REQUEST_BODY", "99999999"}},
-         true,
-         1 << 20},
-        {"another letter case", {{"CONTENT_LENGTH", "1048577"}, {"hello_max_request_body", "99999999"}}, true, 1 << 20},
+         1 << 20,
+         true},
     };
     for (const Case& c : cases) {
         Input input{"0123456789"};
-        TCGIRequest request(c.env, input.Reader());
+        TCGIRequest request(c.env, input.Reader(), c.limit);
         EXPECT_EQ(request.BodyTooLarge(), c.tooLarge) << c.what;
         EXPECT_EQ(request.BodyLimit(), c.limit) << c.what;
         if (c.tooLarge) {

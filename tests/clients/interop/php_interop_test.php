@@ -2,10 +2,13 @@
 // PHP's SoapClient against Interop.cgi: builds its client from the WSDL
 // document of InteropTestPortType and calls every operation with ordinary
 // and edge values, checking each value that comes back. HELLO_URL is the
-// program's URL behind the web server.
+// program's URL behind the web server. With HELLO_SOAP_VERSION=1.2 the client
+// reads the SOAP 1.2 description and speaks SOAP 1.2 (its encoding too).
 $url = rtrim(getenv('HELLO_URL'), '/');
-$client = new SoapClient($url . '/wsdl/InteropTestPortType',
-                         ['cache_wsdl' => WSDL_CACHE_NONE, 'exceptions' => true, 'trace' => true]);
+$soap12 = getenv('HELLO_SOAP_VERSION') === '1.2';
+$client = new SoapClient($url . '/wsdl/InteropTestPortType' . ($soap12 ? '?soap=1.2' : ''),
+                         ['cache_wsdl' => WSDL_CACHE_NONE, 'exceptions' => true, 'trace' => true,
+                          'soap_version' => $soap12 ? SOAP_1_2 : SOAP_1_1]);
 $failures = 0;
 $checks = 0;
 
@@ -133,5 +136,8 @@ attempt('echoNestedArray', function () use ($client, $struct, $same_struct) {
     check('echoNestedArray', $same_struct($got, "outer", 1, 1.5) && $got->varArray === ["a", "b"], json_encode($got));
 });
 
-echo "php SoapClient: $checks checks, $failures failed\n";
+if ($soap12)
+    check('sent as SOAP 1.2', strpos($client->__getLastRequest(), 'http://www.w3.org/2003/05/soap-envelope') !== false,
+          $client->__getLastRequest());
+echo "php SoapClient" . ($soap12 ? ' (SOAP 1.2)' : '') . ": $checks checks, $failures failed\n";
 exit($failures === 0 && $checks > 0 ? 0 : 1);

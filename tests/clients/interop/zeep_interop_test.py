@@ -2,7 +2,8 @@
 """zeep against Interop.cgi: builds its proxies from the WSDL document of
 InteropTestPortType and calls every operation with ordinary and edge values,
 checking each value that comes back. HELLO_URL is the program's URL behind
-the web server."""
+the web server. With HELLO_SOAP_VERSION=1.2 the proxies come from the SOAP 1.2
+description and speak SOAP 1.2."""
 
 import datetime
 import decimal
@@ -18,6 +19,7 @@ from zeep import Client, Settings
 from zeep.transports import Transport
 
 HELLO_URL = os.environ["HELLO_URL"].rstrip("/")
+SOAP12 = os.environ.get("HELLO_SOAP_VERSION") == "1.2"
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOAP_ENCODING = "http://schemas.xmlsoap.org/soap/encoding/"
 
@@ -33,6 +35,31 @@ class LocalTransport(Transport):
         if urlparse(url).netloc != urlparse(HELLO_URL).netloc:
             raise RuntimeError("refusing to load " + url)
         return super().load(url)
+
+
+class Soap12Results:
+    """zeep does not know SOAP 1.2's rpc:result: it hands back the
+    response's accessors, rpc:result among the elements it could not place.
+    This service stands for zeep's and answers with the result itself."""
+
+    RPC_RESULT = "{http://www.w3.org/2003/05/soap-rpc}result"
+
+    def __init__(self, service):
+        self._service = service
+
+    def __getattr__(self, name):
+        operation = getattr(self._service, name)
+
+        def call(*args, **kwargs):
+            answer = operation(*args, **kwargs)
+            raw = getattr(answer, "_raw_elements", None)
+            if not raw:
+                return answer
+            if [element.tag for element in raw] != [self.RPC_RESULT] or raw[0].text != "return":
+                raise AssertionError("unexpected elements in the answer of %s: %r" % (name, raw))
+            return answer["return"]
+
+        return call
 
 
 def as_float32(value):
@@ -53,15 +80,20 @@ FLOATS = [0.0, 1.5, -1.5, as_float32(0.1), as_float32(3.4028234663852886e38), as
 class InteropThroughWsdl(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.client = Client(HELLO_URL + "/wsdl/InteropTestPortType", transport=LocalTransport(),
-                            settings=Settings(strict=True))
-        cls.service = cls.client.service
+        cls.client = Client(HELLO_URL + "/wsdl/InteropTestPortType" + ("?soap=1.2" if SOAP12 else ""),
+                            transport=LocalTransport(), settings=Settings(strict=not SOAP12))
+        cls.service = Soap12Results(cls.client.service) if SOAP12 else cls.client.service
         cls.SOAPStruct = cls.client.get_type("{http://soapinterop.org/xsd}SOAPStruct")
         cls.SOAPStructStruct = cls.client.get_type("{http://soapinterop.org/xsd}SOAPStructStruct")
         cls.SOAPArrayStruct = cls.client.get_type("{http://soapinterop.org/xsd}SOAPArrayStruct")
         # zeep passes a SOAP-encoded array as an object of its array type.
         cls.ArrayOf = {name: cls.client.get_type("{http://soapinterop.org/xsd}" + name)
                        for name in ("ArrayOfstring", "ArrayOfint", "ArrayOffloat", "ArrayOfSOAPStruct")}
+
+    @unittest.skipUnless(SOAP12, "SOAP 1.1")
+    def test_speaks_soap12(self):
+        from zeep.wsdl.bindings.soap import Soap12Binding
+        self.assertIsInstance(self.client.service._binding, Soap12Binding)
 
     def assertFloat(self, got, sent):
         """`got` is read as a double: it must be the same single-precision
@@ -154,7 +186,8 @@ class InteropThroughWsdl(unittest.TestCase):
         array = self.client.get_type("{http://soapinterop.org/xsd}ArrayOfString2D")
         with self.assertRaises(zeep.exceptions.Fault) as raised:
             self.service.echo2DStringArray(array(["a", "b", "c", "d"]))
-        self.assertIn("un tableau à 2 dimensions sans arrayType", raised.exception.message)
+        self.assertIn("un tableau à 2 dimensions sans " + ("arraySize" if SOAP12 else "arrayType"),
+                      raised.exception.message)
 
     def test_nested_struct(self):
         inner = self.SOAPStruct(varString="inner", varInt=2, varFloat=2.5)

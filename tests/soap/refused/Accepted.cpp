@@ -1,8 +1,15 @@
 #include "Common.h"
+#include "soap/DeclaredFault.h"
+#include "soap/SOAPHeaders.h"
 #include "soap/StructDeclaration.h"
 
-const soap::InterfaceDescription description =
-    soap::DescribeInterface<IShape>("IShape", "ShapeIntf", soap::Operation("Name", &IShape::Name, "Prefix"));
+const soap::HeaderOf<std::string, soap::HeaderDirection::In> kSession{"Session", "urn:shape"};
+const soap::HeaderOf<std::string, soap::HeaderDirection::InOut> kTrace{"Trace", "urn:shape"};
+const soap::FaultOf<std::string> kRefused{"Refused", "reason", "urn:shape"};
+
+const soap::InterfaceDescription description = soap::DescribeInterface<IShape>(
+    "IShape", "ShapeIntf", soap::Operation("Name", &IShape::Name, "Prefix").Throws(kRefused), soap::Header(kSession),
+    soap::Header(kTrace));
 const soap::ClassRecord record = soap::DescribeClass<TShape, IShape>("TShape");
 
 struct Point {
@@ -13,3 +20,7 @@ struct Point {
     }
 };
 const soap::TypeRecord& pointRecord = soap::ValueTraits<Point>::Type();
+void Echo(soap::CallHeaders& headers) {
+    if (std::optional<std::string> session = headers.Get(kSession)) headers.Set(kTrace, *session);
+    if (std::optional<std::string> trace = headers.Get(kTrace)) throw kRefused.Fault("refusé", *trace);
+}

@@ -3,6 +3,7 @@
 // each value that comes back checked.
 using System;
 using System.Linq;
+using System.Web.Services.Protocols;
 
 public static class MonoInteropClient {
     static int checks = 0, failures = 0;
@@ -38,6 +39,9 @@ public static class MonoInteropClient {
 
     public static int Main(string[] args) {
         var service = new InteropTestPortTypeservice();
+        bool soap12 = Environment.GetEnvironmentVariable("HELLO_SOAP_VERSION") == "1.2";
+        Check(service.SoapVersion == (soap12 ? SoapProtocolVersion.Soap12 : SoapProtocolVersion.Default),
+              "the proxy speaks " + service.SoapVersion);
         Try("echoString", () => {
             foreach (var text in new[] { "Hello", "é <&> \U0001F600", new string('a', 5000) })
                 Check(service.echoString(text) == text, "echoString " + text.Substring(0, Math.Min(20, text.Length)));

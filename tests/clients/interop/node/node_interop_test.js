@@ -2,16 +2,20 @@
 // document of InteropTestPortType and calls every operation with ordinary
 // and edge values, checking each value that comes back. HELLO_URL is the
 // program's URL behind the web server; NODE_PATH finds the pinned package.
+// With HELLO_SOAP_VERSION=1.2 the client reads the SOAP 1.2 description and
+// speaks SOAP 1.2 (forceSoap12Headers: its envelope and content type).
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
 const soap = require('soap');
 
 const url = process.env.HELLO_URL.replace(/\/$/, '');
+const soap12 = process.env.HELLO_SOAP_VERSION === '1.2';
 let client;
 
 test.before(async () => {
-  client = await soap.createClientAsync(url + '/wsdl/InteropTestPortType');
+  client = await soap.createClientAsync(url + '/wsdl/InteropTestPortType' + (soap12 ? '?soap=1.2' : ''),
+                                        soap12 ? { forceSoap12Headers: true } : {});
 });
 
 // An element with attributes (the answers' xsi:type) comes back as
@@ -142,19 +146,28 @@ test('echoStructArray', async () => {
     sent.map((s) => [s.varString, s.varInt, s.varFloat]));
 });
 
+// The sizes are the encoding's own attributes: SOAP 1.1's arrayType, or
+// SOAP 1.2's arraySize.
 test('echo2DStringArray', async () => {
+  const sizes = soap12
+    ? { 'xmlns:enc': 'http://www.w3.org/2003/05/soap-encoding', 'enc:arraySize': '2 3' }
+    : { 'xmlns:enc': 'http://schemas.xmlsoap.org/soap/encoding/', 'enc:arrayType': 'xsd:string[2,3]' };
   const got = (await call('echo2DStringArray', {
     input2DStringArray: {
-      attributes: {
-        'xmlns:enc': 'http://schemas.xmlsoap.org/soap/encoding/',
-        'xmlns:xsd': 'http://www.w3.org/2001/XMLSchema',
-        'enc:arrayType': 'xsd:string[2,3]',
-      },
+      attributes: { 'xmlns:xsd': 'http://www.w3.org/2001/XMLSchema', ...sizes },
       item: ['a', 'b', 'c', 'd', 'e', 'f'],
     },
   })).return;
   assert.deepStrictEqual(items(got), ['a', 'b', 'c', 'd', 'e', 'f']);
-  assert.ok(client.lastResponse.includes('SOAP-ENC:arrayType="xsd:string[2,3]"'), client.lastResponse);
+  const answered = soap12 ? 'enc:arraySize="2 3"' : 'SOAP-ENC:arrayType="xsd:string[2,3]"';
+  assert.ok(client.lastResponse.includes(answered), client.lastResponse);
+});
+
+test('the envelopes are of the version asked for', async () => {
+  await call('echoString', { inputString: 'x' });
+  const envelope = soap12 ? 'http://www.w3.org/2003/05/soap-envelope' : 'http://schemas.xmlsoap.org/soap/envelope/';
+  assert.ok(client.lastRequest.includes(envelope), client.lastRequest);
+  assert.ok(client.lastResponse.includes(envelope), client.lastResponse);
 });
 
 test('echoNestedArray', async () => {
