@@ -364,7 +364,7 @@ void RegisterXSValueTypes() {
                           [](Text text) { return std::string(FormatXSBoolean(ParseXSBoolean(text))); });
     SetCanonicalTextCodec(LexicalForm::Decimal, [](Text text) { return ParseXSDecimal(text); });
     SetCanonicalTextCodec(LexicalForm::DateTime, [](Text text) { return FormatXSDateTime(ParseXSDateTime(text)); });
-    SetCanonicalTextCodec(LexicalForm::Base64, [](Text text) { return FormatXSBase64(ParseXSBase64(text)); });
+    SetCanonicalTextCodec(LexicalForm::Base64, [](Text text) { return CanonicalXSBase64(text); });
     SetCanonicalTextCodec(LexicalForm::HexBinary, [](Text text) { return FormatXSHexBinary(ParseXSHexBinary(text)); });
     SetCanonicalTextCodec(LexicalForm::Short, [](Text text) { return std::to_string(ParseXSShort(text)); });
     TRemotableTypeRegistry& registry = RemTypeRegistry();

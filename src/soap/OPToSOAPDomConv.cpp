@@ -49,6 +49,61 @@ std::string XsiTypeValue(xml::StreamWriter& writer, const TypeRecord& type) {
     return QName(writer, xml->URI, xml->Name);
 }
 
+// The names of the types one answer writes, for every value of it: each type
+// asked of the registry once, and its "prefix:name" built again only where
+// the declarations in scope have changed since (a multi-reference value
+// declares its own prefix). A type the registry does not know is written as
+// a string where it is a simple value, and named after itself in a namespace
+// of its unit where it is an object or an array's item (as the WSDL
+// generator names it).
+class TypeNames {
+public:
+    enum class Use { Simple, Object };
+
+    explicit TypeNames(xml::StreamWriter& writer) : m_writer(writer) {}
+
+    // Both answers are valid until the next call.
+    const XmlName& Name(const TypeRecord& type, Use use) { return Find(type, use).Xml; }
+    const std::string& QualifiedName(const TypeRecord& type, Use use) {
+        Entry& entry = Find(type, use);
+        if (entry.Version != m_writer.ScopeVersion()) {
+            entry.QName = QName(m_writer, entry.Xml.URI, entry.Xml.Name);
+            // Declaring a prefix for it changes the scope: asked again here,
+            // the name is the same.
+            entry.Version = m_writer.ScopeVersion();
+        }
+        return entry.QName;
+    }
+
+private:
+    struct Entry {
+        const TypeRecord* Type = nullptr;
+        Use For = Use::Simple;
+        XmlName Xml;
+        std::string QName;
+        std::size_t Version = 0;
+    };
+
+    Entry& Find(const TypeRecord& type, Use use) {
+        for (Entry& entry : m_entries)
+            if (entry.Type == &type && entry.For == use) return entry;
+        std::optional<XmlName> xml = RemTypeRegistry().TypeInfoToXSD(type);
+        if (!xml) {
+            if (use == Use::Simple)
+                xml = XmlName{std::string(kXMLSchemaNamespace), "string"};
+            else
+                xml = XmlName{"urn:" + std::string(type.UnitName.empty() ? type.Name : type.UnitName),
+                              std::string(type.Name)};
+        }
+        if (m_entries.empty()) m_entries.reserve(4);
+        return m_entries.emplace_back(Entry{&type, use, std::move(*xml), {}, 0});
+    }
+
+    xml::StreamWriter& m_writer;
+    // Few types per answer: searched in order.
+    std::vector<Entry> m_entries;
+};
+
 // Wide strings are UTF-8 already; 8-bit ones go through the code page,
 // unless they are ASCII, which both write alike.
 void WriteResultText(xml::StreamWriter& writer, const std::string& text, const TypeRecord& type) {
@@ -86,9 +141,12 @@ public:
     // readers do not look outside of).
     enum class Objects { AsOptionsSay, InPlace };
     PartWriter(xml::StreamWriter& writer, TSOAPConvertOptions options, Objects objects = Objects::AsOptionsSay)
-        : m_writer(writer), m_options(objects == Objects::InPlace ? options & ~soSendMultiRefObj : options) {}
+        : m_writer(writer),
+          m_options(objects == Objects::InPlace ? options & ~soSendMultiRefObj : options),
+          m_names(writer) {}
 
     void WritePart(std::string_view name, const TypeRecord& type, const CallValue& value) {
+        m_manyValues = type.Kind == tkDynArray || type.Kind == tkClass;
         m_writer.StartElement({}, name);
         WritePartContent(type, value);
         m_writer.EndElement();
@@ -98,6 +156,7 @@ public:
     // and in the SOAP encoding, which only the Body states otherwise.
     void WriteQualifiedPart(std::string_view ns, std::string_view name, const TypeRecord& type, const CallValue& value,
                             bool statesEncoding) {
+        m_manyValues = type.Kind == tkDynArray || type.Kind == tkClass;
         m_writer.StartElement(ns, name);
         if (statesEncoding && !(m_options & soDocument))
             m_writer.SetAttribute(kSoapEnvelopeNamespace, "encodingStyle", kSoapEncodingNamespace);
@@ -131,15 +190,14 @@ public:
 
     // The objects referred to so far, and those they refer to in turn.
     void WriteMultiRefs() {
+        m_manyValues = true;
         for (; m_next < m_pending.size(); ++m_next) {
             // Copied out: writing one may queue more and move the list.
             const Pending pending = m_pending[m_next];
-            const soap::XmlName xml = XmlNameOf(*pending.Type);
-            const std::string& uri = xml.URI;
-            const std::string& name = xml.Name;
-            m_writer.StartElement(uri, name);
+            const soap::XmlName& xml = m_names.Name(*pending.Type, TypeNames::Use::Object);
+            m_writer.StartElement(xml.URI, xml.Name);
             m_writer.SetAttribute({}, "id", std::to_string(static_cast<long long>(m_next) + 1));
-            m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", QName(m_writer, uri, name));
+            m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", TypeQName(*pending.Type));
             // Beside the call's response in the Body, they are marked as no
             // root of the serialisation: readers take the first root as the
             // response.
@@ -164,10 +222,7 @@ public:
     }
 
 private:
-    std::string TypeQName(const TypeRecord& type) {
-        const soap::XmlName xml = XmlNameOf(type);
-        return QName(m_writer, xml.URI, xml.Name);
-    }
+    const std::string& TypeQName(const TypeRecord& type) { return m_names.QualifiedName(type, TypeNames::Use::Object); }
 
     // The attributes and content of the open element for a value; `typed`
     // writes its xsi:type.
@@ -194,8 +249,13 @@ private:
             WriteArray(type, value);
             return;
         }
-        if (typed && !(m_options & soSendUntyped))
-            m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", XsiTypeValue(m_writer, type));
+        if (typed && !(m_options & soSendUntyped)) {
+            if (m_manyValues)
+                m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "type",
+                                      m_names.QualifiedName(type, TypeNames::Use::Simple));
+            else
+                m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", XsiTypeValue(m_writer, type));
+        }
         if (const auto* text = std::get_if<std::string>(&value); text && !text->empty())
             WriteResultText(m_writer, *text, type);
     }
@@ -253,6 +313,10 @@ private:
 
     xml::StreamWriter& m_writer;
     TSOAPConvertOptions m_options;
+    TypeNames m_names;
+    // Whether the part being written is an object or an array, whose values
+    // keep their types' names; a scalar part has one value to name.
+    bool m_manyValues = false;
     std::vector<Pending> m_pending;
     std::size_t m_next = 0;
 };

@@ -1,5 +1,7 @@
 #include "soap/XSBinary.h"
 
+#include <array>
+
 #include "base/HexDigit.h"
 #include "soap/XSValueError.h"
 
@@ -9,74 +11,107 @@ namespace {
 
 constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-int Base64Value(char c) noexcept {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
+// What each byte is in a base64 text: its value, or one of these.
+constexpr signed char kNotBase64 = -1, kSpace = -2, kPad = -3;
+constexpr auto kBase64Values = [] {
+    std::array<signed char, 256> values{};
+    values.fill(kNotBase64);
+    for (int i = 0; i < 64; ++i) values[static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<signed char>(i);
+    for (char c : {' ', '\t', '\r', '\n'}) values[static_cast<unsigned char>(c)] = kSpace;
+    values['='] = kPad;
+    return values;
+}();
 
-bool IsXSWhitespace(char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+struct Decoded {
+    bool Valid;
+    bool Spaced;       // whitespace was skipped
+    std::size_t Size;  // bytes
+};
+
+// Decodes `text` into `out` (room for text.size() / 4 * 3 bytes), or only
+// checks it when `Write` is false.
+template <bool Write>
+Decoded DecodeBase64(std::string_view text, char* out) noexcept {
+    unsigned group = 0;
+    int count = 0;    // characters in the current group
+    int padding = 0;  // "=" seen
+    bool spaced = false;
+    std::size_t size = 0;
+    for (char c : text) {
+        const signed char value = kBase64Values[static_cast<unsigned char>(c)];
+        if (value >= 0) {
+            if (padding > 0) return {false, spaced, 0};
+            group = (group << 6) | static_cast<unsigned>(value);
+            if (++count < 4) continue;
+        } else if (value == kSpace) {
+            spaced = true;
+            continue;
+        } else if (value == kPad) {
+            // "=" stands only in the last one or two places of the last group.
+            if (count < 2) return {false, spaced, 0};
+            ++padding;
+            if (++count < 4) continue;
+        } else {
+            return {false, spaced, 0};
+        }
+        group <<= 6 * padding;
+        // The bits the padding leaves over must be zero, or two texts would
+        // mean the same bytes.
+        const unsigned unused = padding == 2 ? (group & 0xFFFF) : padding == 1 ? (group & 0xFF) : 0;
+        if (unused != 0) return {false, spaced, 0};
+        if constexpr (Write) {
+            out[size] = static_cast<char>((group >> 16) & 0xFF);
+            if (padding < 2) out[size + 1] = static_cast<char>((group >> 8) & 0xFF);
+            if (padding < 1) out[size + 2] = static_cast<char>(group & 0xFF);
+        }
+        size += static_cast<std::size_t>(3 - padding);
+        if (padding > 0) padding = 3;  // nothing may follow
+        group = 0;
+        count = 0;
+    }
+    return {count == 0, spaced, size};
+}
 
 }  // namespace
 
 std::string ParseXSBase64(std::string_view text) {
-    std::string bytes;
-    bytes.reserve(text.size() / 4 * 3);
-    unsigned group = 0;
-    int count = 0;    // characters in the current group
-    int padding = 0;  // "=" seen
-    for (char c : text) {
-        if (IsXSWhitespace(c)) continue;
-        if (c == '=') {
-            // "=" stands only in the last one or two places of the last group.
-            if (count < 2) ThrowBadXSValue(text, "xsd:base64Binary");
-            ++padding;
-            ++count;
-        } else {
-            const int v = Base64Value(c);
-            if (v < 0 || padding > 0) ThrowBadXSValue(text, "xsd:base64Binary");
-            group = (group << 6) | static_cast<unsigned>(v);
-            ++count;
-        }
-        if (count == 4) {
-            group <<= 6 * padding;
-            bytes += static_cast<char>((group >> 16) & 0xFF);
-            if (padding < 2) bytes += static_cast<char>((group >> 8) & 0xFF);
-            if (padding < 1) bytes += static_cast<char>(group & 0xFF);
-            // The bits the padding leaves over must be zero, or two texts
-            // would mean the same bytes.
-            const unsigned unused = padding == 2 ? (group & 0xFFFF) : padding == 1 ? (group & 0xFF) : 0;
-            if (unused != 0) ThrowBadXSValue(text, "xsd:base64Binary");
-            if (padding > 0) padding = 3;  // nothing may follow
-            group = 0;
-            count = 0;
-        }
-    }
-    if (count != 0) ThrowBadXSValue(text, "xsd:base64Binary");
+    std::string bytes(text.size() / 4 * 3, '\0');
+    const Decoded decoded = DecodeBase64<true>(text, bytes.data());
+    if (!decoded.Valid) ThrowBadXSValue(text, "xsd:base64Binary");
+    bytes.resize(decoded.Size);
     return bytes;
 }
 
+std::string CanonicalXSBase64(std::string_view text) {
+    const Decoded decoded = DecodeBase64<false>(text, nullptr);
+    if (!decoded.Valid) ThrowBadXSValue(text, "xsd:base64Binary");
+    // Without whitespace, a text that reads is the one its bytes are
+    // written as: the unused bits are zero and the padding is exact.
+    if (!decoded.Spaced) return std::string(text);
+    return FormatXSBase64(ParseXSBase64(text));
+}
+
 std::string FormatXSBase64(std::string_view bytes) {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::string out((bytes.size() + 2) / 3 * 4, '\0');
+    char* at = out.data();
+    auto byte = [&bytes](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[i])); };
     std::size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3) {
-        const unsigned group = static_cast<unsigned>(static_cast<unsigned char>(bytes[i])) << 16 |
-                               static_cast<unsigned>(static_cast<unsigned char>(bytes[i + 1])) << 8 |
-                               static_cast<unsigned>(static_cast<unsigned char>(bytes[i + 2]));
-        for (int shift = 18; shift >= 0; shift -= 6) out += kBase64Alphabet[(group >> shift) & 0x3F];
+        const unsigned group = byte(i) << 16 | byte(i + 1) << 8 | byte(i + 2);
+        at[0] = kBase64Alphabet[(group >> 18) & 0x3F];
+        at[1] = kBase64Alphabet[(group >> 12) & 0x3F];
+        at[2] = kBase64Alphabet[(group >> 6) & 0x3F];
+        at[3] = kBase64Alphabet[group & 0x3F];
+        at += 4;
     }
     const std::size_t left = bytes.size() - i;
     if (left > 0) {
-        unsigned group = static_cast<unsigned>(static_cast<unsigned char>(bytes[i])) << 16;
-        if (left == 2) group |= static_cast<unsigned>(static_cast<unsigned char>(bytes[i + 1])) << 8;
-        out += kBase64Alphabet[(group >> 18) & 0x3F];
-        out += kBase64Alphabet[(group >> 12) & 0x3F];
-        out += left == 2 ? kBase64Alphabet[(group >> 6) & 0x3F] : '=';
-        out += '=';
+        unsigned group = byte(i) << 16;
+        if (left == 2) group |= byte(i + 1) << 8;
+        at[0] = kBase64Alphabet[(group >> 18) & 0x3F];
+        at[1] = kBase64Alphabet[(group >> 12) & 0x3F];
+        at[2] = left == 2 ? kBase64Alphabet[(group >> 6) & 0x3F] : '=';
+        at[3] = '=';
     }
     return out;
 }

@@ -12,6 +12,10 @@ namespace soap {
 // Whitespace between characters is skipped (encoders break lines). Raises
 // ESOAPDomConvertError ("Requête SOAP incorrecte : ...") for any other text.
 std::string ParseXSBase64(std::string_view text);
+// The text FormatXSBase64 gives for the bytes of `text`, read by the rules
+// of ParseXSBase64 (the same error); a text without whitespace is checked,
+// not decoded, being its own canonical form.
+std::string CanonicalXSBase64(std::string_view text);
 // Without line breaks.
 std::string FormatXSBase64(std::string_view bytes);
 

@@ -41,7 +41,7 @@ void TreeBuilder::StartElement(std::string_view namespaceURI, std::string_view l
     m_attributeCount += attributeCount;
     CheckBudget<EDOMAttributeLimitExceeded>(m_attributeCount, m_options.MaxAttributes, "Plus de %d attributs");
 
-    std::unique_ptr<Node> element(new Node(m_document, NodeKind::Element, m_current));
+    NodePtr element = m_document.MakeNode(NodeKind::Element, m_current);
     // Strings made from the parts rather than assigned into: cheaper.
     element->m_namespaceURI = std::string(namespaceURI);
     element->m_localName = std::string(localName);
@@ -55,9 +55,14 @@ void TreeBuilder::StartElement(std::string_view namespaceURI, std::string_view l
                                        declared.empty() ? "xmlns" : std::string(declared), std::string(uri)});
     m_declarations.clear();
     Node* raw = element.get();
-    if (m_current)
-        m_current->m_children.push_back(std::move(element));
-    else
+    if (m_current) {
+        // An element whose first child is an element mostly has a few (the
+        // members of an object): room for them at once, rather than growing
+        // one by one. Text alone keeps the room for its one node.
+        std::vector<NodePtr>& siblings = m_current->m_children;
+        if (siblings.capacity() == 0) siblings.reserve(4);
+        siblings.push_back(std::move(element));
+    } else
         m_document.m_root = std::move(element);
     m_current = raw;
 }
@@ -84,7 +89,7 @@ void TreeBuilder::AppendLeaf(NodeKind kind, std::string_view target, std::string
     // DTD) have no place in the tree.
     if (!m_current) return;
     FlushText();
-    std::unique_ptr<Node> node(new Node(m_document, kind, m_current));
+    NodePtr node = m_document.MakeNode(kind, m_current);
     node->m_localName = std::string(target);
     node->m_value = std::string(value);
     m_current->m_children.push_back(std::move(node));
@@ -93,12 +98,12 @@ void TreeBuilder::AppendLeaf(NodeKind kind, std::string_view target, std::string
 void TreeBuilder::FlushText() {
     if (m_text.empty()) return;
     if (m_current && !IsXmlWhitespace(m_text)) {
-        std::vector<std::unique_ptr<Node>>& children = m_current->m_children;
+        std::vector<NodePtr>& children = m_current->m_children;
         if (!children.empty() && children.back()->m_kind == NodeKind::Text) {
             children.back()->m_value += m_text;
         } else {
             // A long text is handed to its node, not copied.
-            std::unique_ptr<Node> text(new Node(m_document, NodeKind::Text, m_current));
+            NodePtr text = m_document.MakeNode(NodeKind::Text, m_current);
             text->m_value = std::move(m_text);
             children.push_back(std::move(text));
         }

@@ -1,5 +1,7 @@
 #include "xml/XMLDoc.h"
 
+#include <algorithm>
+#include <new>
 #include <utility>
 
 namespace xml {
@@ -72,9 +74,9 @@ Node::~Node() {
     if (m_children.empty()) return;
     // Flatten: every node is destroyed only once its children have been moved
     // out, so no destructor call nests inside another.
-    std::vector<std::unique_ptr<Node>> pending = std::move(m_children);
+    std::vector<NodePtr> pending = std::move(m_children);
     while (!pending.empty()) {
-        std::unique_ptr<Node> node = std::move(pending.back());
+        NodePtr node = std::move(pending.back());
         pending.pop_back();
         for (auto& child : node->m_children) pending.push_back(std::move(child));
         node->m_children.clear();
@@ -147,7 +149,7 @@ void NameElement(Node& element, std::string_view namespaceURI, std::string_view 
 }  // namespace
 
 Node& Node::AppendElement(std::string_view namespaceURI, std::string_view localName, std::string_view prefix) {
-    std::unique_ptr<Node> child(new Node(m_document, NodeKind::Element, this));
+    NodePtr child = m_document.MakeNode(NodeKind::Element, this);
     Node& element = *child;
     m_children.push_back(std::move(child));
     NameElement(element, namespaceURI, localName, prefix, element.m_prefix, element.m_namespaceURI,
@@ -195,7 +197,7 @@ Node& Node::AppendText(std::string_view text) {
         m_children.back()->m_value += text;
         return *m_children.back();
     }
-    std::unique_ptr<Node> child(new Node(m_document, NodeKind::Text, this));
+    NodePtr child = m_document.MakeNode(NodeKind::Text, this);
     child->m_value = text;
     m_children.push_back(std::move(child));
     return *m_children.back();
@@ -220,9 +222,29 @@ Document::Document(std::string generatedPrefixBase) : m_generatedPrefixBase(std:
 
 Document::~Document() = default;
 
+void NodeDeleter::operator()(Node* node) const noexcept { node->~Node(); }
+
+NodePtr Document::MakeNode(NodeKind kind, Node* parent) {
+    constexpr std::size_t kFirstBlockNodes = 16;
+    constexpr std::size_t kLargestBlockNodes = 4096;
+    if (m_blockUsed == m_blockNodes) {
+        const std::size_t nodes = m_blockNodes == 0 ? kFirstBlockNodes : std::min(m_blockNodes * 2, kLargestBlockNodes);
+        // operator new[] aligns for any fundamental type, a node's included;
+        // nodes lie at multiples of their size, which keeps that alignment.
+        static_assert(alignof(Node) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+        m_nodeBlocks.push_back(std::make_unique_for_overwrite<std::byte[]>(nodes * sizeof(Node)));
+        m_blockNodes = nodes;
+        m_blockUsed = 0;
+    }
+    void* room = m_nodeBlocks.back().get() + m_blockUsed * sizeof(Node);
+    NodePtr node(new (room) Node(*this, kind, parent));
+    ++m_blockUsed;
+    return node;
+}
+
 Node& Document::CreateDocumentElement(std::string_view namespaceURI, std::string_view localName,
                                       std::string_view prefix) {
-    std::unique_ptr<Node> root(new Node(*this, NodeKind::Element, nullptr));
+    NodePtr root = MakeNode(NodeKind::Element, nullptr);
     Node& element = *root;
     m_root = std::move(root);
     NameElement(element, namespaceURI, localName, prefix, element.m_prefix, element.m_namespaceURI,

@@ -32,6 +32,15 @@ struct Attribute {
 };
 
 class Document;
+class Node;
+
+// Ends a node where it stands: a node's memory is its document's, given
+// back all at once when the document ends.
+struct NodeDeleter {
+    void operator()(Node* node) const noexcept;
+};
+// A node as its parent (or its document) owns it.
+using NodePtr = std::unique_ptr<Node, NodeDeleter>;
 
 class Node {
 public:
@@ -60,7 +69,7 @@ public:
     const std::vector<Attribute>& Attributes() const noexcept { return m_attributes; }
     // The attribute with that namespace and local name ("" = no namespace).
     const Attribute* FindAttribute(std::string_view namespaceURI, std::string_view localName) const;
-    const std::vector<std::unique_ptr<Node>>& ChildNodes() const noexcept { return m_children; }
+    const std::vector<NodePtr>& ChildNodes() const noexcept { return m_children; }
     std::size_t ChildElementCount() const noexcept;
     Node* FirstChildElement() const noexcept;
     // Concatenated text of the direct text children.
@@ -111,7 +120,7 @@ private:
     Node* m_parent;
     std::string m_namespaceURI, m_localName, m_prefix, m_value;
     std::vector<Attribute> m_attributes;
-    std::vector<std::unique_ptr<Node>> m_children;
+    std::vector<NodePtr> m_children;
 };
 
 class Document {
@@ -161,9 +170,20 @@ public:
     std::string NextGeneratedPrefix(const Node& scope) const;
 
 private:
+    friend class Node;
     friend class TreeBuilder;
+    // A new node in the document's own memory. Nodes are taken from blocks
+    // that double in size up to a bound: a parsed request of thousands of
+    // values needs a few allocations for its nodes, not one each.
+    NodePtr MakeNode(NodeKind kind, Node* parent);
+
     std::string m_generatedPrefixBase;
-    std::unique_ptr<Node> m_root;
+    // Declared before the tree, so that every node has ended before the
+    // memory it lies in goes.
+    std::vector<std::unique_ptr<std::byte[]>> m_nodeBlocks;
+    std::size_t m_blockNodes = 0;  // room of the last block, in nodes
+    std::size_t m_blockUsed = 0;   // nodes taken from it
+    NodePtr m_root;
 };
 
 }  // namespace xml

@@ -82,12 +82,35 @@ bool StreamWriter::Resolve(std::string_view prefix, std::size_t inScope, std::st
 
 // The innermost declaration bound to `uri` that no inner declaration of the
 // same prefix shadows; within one element, the first declared.
-bool StreamWriter::FindPrefix(std::string_view uri, bool allowDefault, std::size_t inScope, std::string& prefix) const {
+bool StreamWriter::FindPrefix(std::string_view uri, bool allowDefault, std::size_t inScope, std::string& prefix) {
     if (uri.empty()) return false;
     if (uri == kXmlNamespace) {
         prefix = "xml";
         return true;
     }
+    // Only a search over every binding in scope is remembered.
+    const bool whole = inScope == m_bindings.size();
+    if (whole) {
+        for (const FoundPrefix& found : m_found) {
+            if (found.version == m_scopeVersion && found.allowDefault == allowDefault &&
+                Same(DeclaredURI(found.binding), uri)) {
+                prefix = DeclaredPrefix(found.binding);
+                return true;
+            }
+        }
+    }
+    std::size_t binding = 0;
+    if (!SearchPrefix(uri, allowDefault, inScope, binding)) return false;
+    if (whole) {
+        m_found[m_nextFound] = {m_scopeVersion, binding, allowDefault};
+        m_nextFound = (m_nextFound + 1) % kFoundPrefixes;
+    }
+    prefix = DeclaredPrefix(binding);
+    return true;
+}
+
+bool StreamWriter::SearchPrefix(std::string_view uri, bool allowDefault, std::size_t inScope,
+                                std::size_t& binding) const {
     std::size_t end = inScope;
     for (std::size_t e = m_open.size(); e-- > 0 && end > 0;) {
         std::size_t first = m_open[e].firstBinding < end ? m_open[e].firstBinding : end;
@@ -95,7 +118,7 @@ bool StreamWriter::FindPrefix(std::string_view uri, bool allowDefault, std::size
             std::string_view p = DeclaredPrefix(i);
             if (!Same(DeclaredURI(i), uri) || (p.empty() && !allowDefault)) continue;
             if (BindsInScope(i, inScope)) {
-                prefix = p;
+                binding = i;
                 return true;
             }
         }
@@ -152,7 +175,7 @@ std::string StreamWriter::NextCountedPrefix(std::string_view namespaceURI) const
 
 // The prefix a new element takes in its parent's scope, and whether it is
 // to be declared on the element.
-std::string StreamWriter::ElementPrefix(std::string_view namespaceURI, std::string_view prefix, bool& declare) const {
+std::string StreamWriter::ElementPrefix(std::string_view namespaceURI, std::string_view prefix, bool& declare) {
     const std::size_t parentScope = m_bindings.size();
     std::string_view bound;
     declare = false;
@@ -217,6 +240,7 @@ void StreamWriter::Declare(std::string_view prefix, std::string_view namespaceUR
     }
     Binding binding{Keep(prefix), Keep(namespaceURI)};
     m_bindings.push_back(binding);
+    ++m_scopeVersion;
 }
 
 void StreamWriter::AppendAttributeText(std::string_view prefix, std::string_view localName, std::string_view value) {
@@ -297,7 +321,10 @@ void StreamWriter::EndElement() {
         Write(View(element.qualifiedName));
         Write('>');
     }
-    m_bindings.resize(element.firstBinding);
+    if (element.firstBinding < m_bindings.size()) {
+        m_bindings.resize(element.firstBinding);
+        ++m_scopeVersion;
+    }
     m_names.resize(element.namesStart);
     m_open.pop_back();
 }

@@ -37,6 +37,10 @@ public:
     void DeclareNamespace(std::string_view prefix, std::string_view namespaceURI);
     void SetAttribute(std::string_view namespaceURI, std::string_view localName, std::string_view value);
     std::string PrefixFor(std::string_view namespaceURI);
+    // Changes whenever a namespace declaration comes into scope or leaves
+    // it: a prefix that PrefixFor gave still means its namespace, and is
+    // still the one it would give, while this answers the same.
+    std::size_t ScopeVersion() const noexcept { return m_scopeVersion; }
     // Character data, escaped.
     void AppendText(std::string_view text);
     void EndElement();
@@ -72,13 +76,14 @@ private:
     // Scope lookups over the first `inScope` bindings (the new element's own
     // declarations are not in its parent's scope).
     bool Resolve(std::string_view prefix, std::size_t inScope, std::string_view& uri) const;
-    bool FindPrefix(std::string_view uri, bool allowDefault, std::size_t inScope, std::string& prefix) const;
+    bool FindPrefix(std::string_view uri, bool allowDefault, std::size_t inScope, std::string& prefix);
+    bool SearchPrefix(std::string_view uri, bool allowDefault, std::size_t inScope, std::size_t& binding) const;
     bool BindsInScope(std::size_t binding, std::size_t inScope) const;
     bool PrefixInScope(std::string_view prefix) const;
     std::string NextGeneratedPrefix(std::string_view namespaceURI) const;
     std::string NextCountedPrefix(std::string_view namespaceURI) const;
 
-    std::string ElementPrefix(std::string_view namespaceURI, std::string_view prefix, bool& declare) const;
+    std::string ElementPrefix(std::string_view namespaceURI, std::string_view prefix, bool& declare);
     void RequireOpenTag() const;
     // The declaration, with a prefix already checked as an XML name (or
     // checked here, unless `prefixChecked`).
@@ -122,6 +127,18 @@ private:
     InPlaceStack<Binding, 8> m_bindings;
     InPlaceStack<Element, 8> m_open;
     InPlaceStack<AttributeName, 4> m_attributes;  // of the open start tag
+    // The last prefixes found for a namespace, by the binding that gave
+    // them: most values of a message name the same few namespaces, and the
+    // answer holds until the declarations in scope change.
+    struct FoundPrefix {
+        std::size_t version;
+        std::size_t binding;
+        bool allowDefault;
+    };
+    static constexpr std::size_t kFoundPrefixes = 4;
+    FoundPrefix m_found[kFoundPrefixes] = {};
+    std::size_t m_nextFound = 0;
+    std::size_t m_scopeVersion = 1;
     bool m_tagOpen = false;
 };
 

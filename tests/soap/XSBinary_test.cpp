@@ -37,15 +37,31 @@ TEST(XSBase64Test, KnownTexts) {
 }
 
 TEST(XSBase64Test, RefusesWhatIsNotBase64) {
-    for (const char* text :
-         {"Z", "Zg", "Zg=", "Zm9", "Zg==Zg==", "Z===", "=Zg=", "Zh==", "Zm9=", "Zm-v", "Zm9v_", "Zg=a", "Z\xC3\xA9v"}) {
-        try {
-            soap::ParseXSBase64(text);
-            ADD_FAILURE() << "read: " << text;
-        } catch (const soap::ESOAPDomConvertError& e) {
-            EXPECT_NE(e.Message().find("xsd:base64Binary"), std::string::npos) << text;
+    for (const char* text : {"Z", "Zg", "Zg=", "Zm9", "Zg==Zg==", "Z===", "=Zg=", "Zh==", "Zm9=", "Zm-v", "Zm9v_",
+                             "Zg=a", "Z\xC3\xA9v", "Zg== ="}) {
+        for (auto read : {soap::ParseXSBase64, soap::CanonicalXSBase64}) {
+            try {
+                read(text);
+                ADD_FAILURE() << "read: " << text;
+            } catch (const soap::ESOAPDomConvertError& e) {
+                EXPECT_NE(e.Message().find("xsd:base64Binary"), std::string::npos) << text;
+            }
         }
     }
+}
+
+// The canonical text is what the bytes are written as, whether or not the
+// text sent had whitespace in it.
+TEST(XSBase64Test, CanonicalTextIsTheTextOfItsBytes) {
+    const std::string all = EveryByte();
+    for (std::size_t length = 0; length <= all.size(); ++length) {
+        const std::string text = soap::FormatXSBase64(all.substr(all.size() - length));
+        EXPECT_EQ(soap::CanonicalXSBase64(text), text) << length;
+        std::string spaced;
+        for (std::size_t i = 0; i < text.size(); ++i) spaced += (i % 3 == 1 ? "\r\n " : "") + text.substr(i, 1);
+        EXPECT_EQ(soap::CanonicalXSBase64(spaced), text) << length;
+    }
+    EXPECT_EQ(soap::CanonicalXSBase64(" \t"), "");
 }
 
 TEST(XSHexBinaryTest, EveryByteValueRoundTripsInCapitals) {

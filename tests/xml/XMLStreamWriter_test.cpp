@@ -152,6 +152,31 @@ INSTANTIATE_TEST_SUITE_P(
                       "<NS1:root xmlns:NS1=\"urn:a\"><NS1:inner xmlns:NS1=\"urn:b\">"
                       "<NS2:deep xmlns:NS2=\"urn:a\" NS1:x=\"&#9;&quot;v&quot;\"/></NS1:inner><NS1:sibling/>"
                       "</NS1:root>"},
+        // The same namespace asked for again and again, while declarations
+        // come into scope and leave it: each answer is the one in scope.
+        SameBytesCase{"PrefixAskedAgainFollowsTheScope",
+                      [](Builder& b) {
+                          b.Start("urn:a", "root", "p");
+                          b.Start("", "x");
+                          b.Attribute("urn:a", "v", "1");
+                          b.End();
+                          b.Start("", "y");
+                          b.Declare("p", "urn:b");
+                          b.Attribute("urn:a", "v", "2");
+                          b.Attribute("urn:a", "w", "3");
+                          b.End();
+                          b.Start("", "z");
+                          b.Declare("q", "urn:a");
+                          b.Start("", "in");
+                          b.Attribute("urn:a", "v", "4");
+                          b.End();
+                          b.End();
+                          b.Start("", "last");
+                          b.Attribute("urn:a", "v", "5");
+                      },
+                      "<p:root xmlns:p=\"urn:a\"><x p:v=\"1\"/>"
+                      "<y xmlns:p=\"urn:b\" xmlns:NS1=\"urn:a\" NS1:v=\"2\" NS1:w=\"3\"/>"
+                      "<z xmlns:q=\"urn:a\"><in q:v=\"4\"/></z><last p:v=\"5\"/></p:root>"},
         SameBytesCase{"EmptyTextStillOpensTheElement",
                       [](Builder& b) {
                           b.Start("", "a");
