@@ -1,0 +1,193 @@
+#include "host/AccessLog.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "base/Text.h"
+#include "host/ServiceSettings.h"
+
+namespace {
+
+// The text between `open` and the next '<' after it, from `from` on.
+std::string_view TextAfter(std::string_view body, std::string_view open, std::size_t from = 0) {
+    const std::size_t start = body.find(open, from);
+    if (start == std::string_view::npos) return {};
+    const std::size_t begin = start + open.size();
+    const std::size_t end = body.find('<', begin);
+    return end == std::string_view::npos ? std::string_view{} : body.substr(begin, end - begin);
+}
+
+// Appends `text` as a field: "-" when empty, at most `limit` bytes of it,
+// and nothing that could end the line or split the field.
+void AppendField(std::string& line, std::string_view text, std::size_t limit, bool keepSpaces = false) {
+    if (text.empty()) {
+        line += '-';
+        return;
+    }
+    const std::size_t start = line.size();
+    for (char c : text) {
+        if (line.size() - start >= limit) {
+            line += "...";
+            return;
+        }
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f || c == '\\' || (c == ' ' && !keepSpaces)) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            line += escaped;
+        } else {
+            line += c;
+        }
+    }
+}
+
+std::string Unescaped(std::string_view text) {
+    static constexpr std::pair<std::string_view, char> kEntities[] = {
+        {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}};
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        bool replaced = false;
+        if (text[i] == '&')
+            for (const auto& [entity, c] : kEntities)
+                if (text.substr(i, entity.size()) == entity) {
+                    out += c;
+                    i += entity.size();
+                    replaced = true;
+                    break;
+                }
+        if (!replaced) out += text[i++];
+    }
+    return out;
+}
+
+}  // namespace
+
+AnswerSummary SummarizeAnswer(std::string_view answer) {
+    AnswerSummary summary;
+    constexpr std::string_view kStatus = "Status: ";
+    if (answer.starts_with(kStatus) && answer.size() >= kStatus.size() + 3) {
+        int status = 0;
+        for (std::size_t i = kStatus.size(); i < kStatus.size() + 3; ++i) {
+            const char c = answer[i];
+            if (c < '0' || c > '9') {
+                status = 0;
+                break;
+            }
+            status = status * 10 + (c - '0');
+        }
+        if (status >= 100) summary.Status = status;
+    }
+    const std::size_t headersEnd = answer.find("\r\n\r\n");
+    const std::string_view body =
+        headersEnd == std::string_view::npos ? std::string_view{} : answer.substr(headersEnd + 4);
+    summary.BodyBytes = body.size();
+    if (summary.Status < 400) return summary;
+    // SOAP 1.1 (rpc, literal and the fixed-text fault): unqualified
+    // faultcode and faultstring; SOAP 1.2: Code/Value and Reason/Text.
+    summary.FaultCode = TextAfter(body, "<faultcode>");
+    if (!summary.FaultCode.empty()) {
+        summary.FaultText = TextAfter(body, "<faultstring>");
+        return summary;
+    }
+    const std::size_t code = body.find(":Code>");
+    if (code == std::string_view::npos) return summary;
+    const std::size_t value = body.find(":Value>", code);
+    if (value != std::string_view::npos) summary.FaultCode = TextAfter(body, ">", value);
+    const std::size_t reason = body.find(":Reason>", code);
+    if (reason != std::string_view::npos) {
+        const std::size_t text = body.find(":Text", reason);
+        if (text != std::string_view::npos) summary.FaultText = TextAfter(body, ">", text);
+    }
+    return summary;
+}
+
+std::string_view RequestedOperation(const AccessRecord& request) {
+    std::string_view action = request.SoapAction;
+    if (action.empty()) {
+        // SOAP 1.2: application/soap+xml; charset=utf-8; action="..."
+        const std::size_t at = request.ContentType.find("action=");
+        if (at != std::string_view::npos) {
+            action = request.ContentType.substr(at + 7);
+            action = action.substr(0, action.find(';'));
+        }
+    }
+    while (!action.empty() && (action.front() == '"' || action.front() == ' ')) action.remove_prefix(1);
+    while (!action.empty() && (action.back() == '"' || action.back() == ' ')) action.remove_suffix(1);
+    std::size_t cut = action.rfind('#');
+    if (cut == std::string_view::npos) cut = action.rfind('/');
+    return cut == std::string_view::npos ? action : action.substr(cut + 1);
+}
+
+std::string AccessLogLine(const AccessRecord& request, const AnswerSummary& answer, std::chrono::microseconds duration,
+                          const timespec& now) {
+    std::string line;
+    line.reserve(256);
+    tm utc{};
+    gmtime_r(&now.tv_sec, &utc);
+    char time[80];
+    std::snprintf(time, sizeof time, "%04d-%02d-%02dT%02d:%02d:%02d.%03ldZ ", utc.tm_year + 1900, utc.tm_mon + 1,
+                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, now.tv_nsec / 1000000);
+    line += time;
+    line += std::to_string(answer.Status);
+    line += ' ';
+    AppendField(line, request.Method, kMaxNameField);
+    line += ' ';
+    std::string path;
+    path.reserve(request.ScriptName.size() + request.PathInfo.size() + request.QueryString.size() + 1);
+    path += request.ScriptName;
+    path += request.PathInfo;
+    if (!request.QueryString.empty()) {
+        path += '?';
+        path += request.QueryString;
+    }
+    AppendField(line, path, kMaxPathField);
+    line += ' ';
+    AppendField(line, RequestedOperation(request), kMaxNameField);
+    line += ' ';
+    AppendField(line, answer.FaultCode, kMaxNameField);
+    line += ' ';
+    line += std::to_string(answer.BodyBytes);
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, " %lld.%06lld\n", static_cast<long long>(duration.count() / 1000000),
+                  static_cast<long long>(duration.count() % 1000000));
+    line += seconds;
+    return line;
+}
+
+std::string FaultLogLine(const AnswerSummary& answer, std::string_view method, std::string_view path) {
+    std::string line = "SOAP fault ";
+    AppendField(line, answer.FaultCode, kMaxNameField);
+    line += ": ";
+    AppendField(line, Unescaped(answer.FaultText), kMaxFaultText, true);
+    line += " (";
+    AppendField(line, method, kMaxNameField);
+    line += ' ';
+    AppendField(line, path, kMaxPathField);
+    line += ')';
+    return line;
+}
+
+std::unique_ptr<AccessLog> AccessLog::Open(const std::string& target) {
+    if (target == "-") return std::unique_ptr<AccessLog>(new AccessLog(2, false));
+    const int fd = open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0640);
+    if (fd < 0)
+        throw ESettingsError(base::Utf8Text{"HELLO_FASTCGI_ACCESS_LOG : le fichier « " + target +
+                                            " » ne peut être ouvert (" + std::strerror(errno) + ")"});
+    return std::unique_ptr<AccessLog>(new AccessLog(fd, true));
+}
+
+AccessLog::~AccessLog() {
+    if (m_owned) close(m_fd);
+}
+
+bool AccessLog::Write(std::string_view line) noexcept {
+    for (;;) {
+        const ssize_t n = write(m_fd, line.data(), line.size());
+        if (n < 0 && errno == EINTR) continue;
+        return n == static_cast<ssize_t>(line.size());
+    }
+}
