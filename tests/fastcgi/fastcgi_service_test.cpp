@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -220,7 +221,16 @@ TEST(FastCgiService, SighupReplacesEveryWorkerWithoutALostRequest) {
     EXPECT_EQ(load.Finish(), 0) << "of " << load.Total();
     EXPECT_GT(load.Total(), 0);
     EXPECT_EQ(instance.Stop(), 0);
-    EXPECT_EQ(instance.Stderr(), "");
+    // One line for each reload, naming the new workers and the old.
+    const std::string lines = instance.Stderr();
+    const std::regex reload(
+        "(Hello\\.cgi: reload \\(SIGHUP\\): workers [0-9]+ [0-9]+ started, workers [0-9]+ [0-9]+ "
+        "stopping\n){3}");
+    EXPECT_TRUE(std::regex_match(lines, reload)) << lines;
+    EXPECT_NE(lines.find(" stopping\n"), std::string::npos);
+    EXPECT_NE(lines.find("workers " + std::to_string(before[0]) + " " + std::to_string(before[1]) + " stopping"),
+              std::string::npos)
+        << lines;
 }
 
 TEST(FastCgiService, AKilledWorkerIsReplaced) {
@@ -601,6 +611,10 @@ TEST(FastCgiService, BadSettingsAndOptionsAreRefusedAtStart) {
         {"HELLO_FASTCGI_MAX_REQUESTS", "-1", "un nombre de requêtes, de 0 (aucune limite) à 9223372036854775807"},
         {"HELLO_FASTCGI_MAX_MEMORY", "64M", "un nombre d'octets, de 1048576 à 1099511627776"},
         {"HELLO_FASTCGI_MAX_MEMORY", "1000", "un nombre d'octets, de 1048576 à 1099511627776"},
+        {"HELLO_FASTCGI_STATUS_PATH", "status", "un nom de script commençant par « / », sans espace"},
+        {"HELLO_FASTCGI_PING_PATH", "/a b", "un nom de script commençant par « / », sans espace"},
+        {"HELLO_FASTCGI_ACCESS_LOG", "/tmp/a\tlog", "« - » (l'erreur standard) ou un chemin de fichier, sans espace"},
+        {"HELLO_LOG_FAULTS", "yes", "0 (non) ou 1 (le code et le texte de chaque faute SOAP sur le journal d'erreurs)"},
     };
     char pattern[] = "/tmp/hello-settings-XXXXXX";
     const std::string dir = mkdtemp(pattern);
@@ -629,6 +643,11 @@ TEST(FastCgiService, BadSettingsAndOptionsAreRefusedAtStart) {
     // A worker must be able to hold a request at both limits.
     ExpectRefused({"--fastcgi", dir + "/never.sock"}, "HELLO_FASTCGI_MAX_MEMORY : valeur « 67108864 »",
                   {{"HELLO_MAX_REQUEST_BODY", "100000000"}});
+    // An access log the service cannot open stops it at start, not each
+    // worker in turn.
+    ExpectRefused({"--fastcgi", dir + "/never.sock"},
+                  "HELLO_FASTCGI_ACCESS_LOG : le fichier « " + dir + "/none/access.log » ne peut être ouvert",
+                  {{"HELLO_FASTCGI_ACCESS_LOG", dir + "/none/access.log"}});
     // An empty variable is an unset one; a value within range is taken.
     testsupport::PipeBehaviour none;
     Env fine = testsupport::CgiEnv("GET", "/wsdl/IHello");
