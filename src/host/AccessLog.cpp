@@ -3,9 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 
 #include "base/Text.h"
@@ -29,20 +29,29 @@ void AppendField(std::string& line, std::string_view text, std::size_t limit, bo
         line += '-';
         return;
     }
+    auto plain = [keepSpaces](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte > 0x20 ? byte != 0x7f && c != '\\' : byte == 0x20 && keepSpaces;
+    };
     const std::size_t start = line.size();
-    for (char c : text) {
-        if (line.size() - start >= limit) {
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t room = limit - std::min(limit, line.size() - start);
+        if (room == 0) {
             line += "...";
             return;
         }
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f || c == '\\' || (c == ' ' && !keepSpaces)) {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            line += escaped;
-        } else {
-            line += c;
+        // The common case: a run of plain characters, appended at once.
+        std::size_t run = i;
+        while (run < text.size() && run - i < room && plain(text[run])) ++run;
+        if (run > i) {
+            line.append(text.data() + i, run - i);
+            i = run;
+            continue;
         }
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        const auto byte = static_cast<unsigned char>(text[i++]);
+        const char escaped[] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+        line.append(escaped, sizeof escaped);
     }
 }
 
@@ -102,7 +111,7 @@ std::string Unescaped(std::string_view text) {
 
 }  // namespace
 
-AnswerSummary SummarizeAnswer(std::string_view answer) {
+AnswerSummary SummarizeAnswer(std::string_view answer, bool measureBody) {
     AnswerSummary summary;
     constexpr std::string_view kStatus = "Status: ";
     if (answer.starts_with(kStatus) && answer.size() >= kStatus.size() + 3) {
@@ -117,6 +126,7 @@ AnswerSummary SummarizeAnswer(std::string_view answer) {
         }
         if (status >= 100) summary.Status = status;
     }
+    if (!measureBody && summary.Status < 400) return summary;
     const std::size_t headersEnd = answer.find("\r\n\r\n");
     const std::string_view body =
         headersEnd == std::string_view::npos ? std::string_view{} : answer.substr(headersEnd + 4);
@@ -158,39 +168,81 @@ std::string_view RequestedOperation(const AccessRecord& request) {
     return cut == std::string_view::npos ? action : action.substr(cut + 1);
 }
 
+namespace {
+
+void AppendNumber(std::string& line, unsigned long long value, std::size_t width = 1) {
+    char digits[24];
+    std::size_t n = 0;
+    do {
+        digits[sizeof digits - 1 - n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0 || n < width);
+    line.append(digits + sizeof digits - n, n);
+}
+
+// The time up to its seconds, formatted once a second: most lines of a
+// busy service fall in the same second as the one before.
+struct SecondText {
+    time_t Second = -1;
+    char Text[24] = {};
+};
+
+}  // namespace
+
 std::string AccessLogLine(const AccessRecord& request, const AnswerSummary& answer, std::chrono::microseconds duration,
                           const timespec& now) {
+    static SecondText cached;
+    if (cached.Second != now.tv_sec) {
+        tm utc{};
+        gmtime_r(&now.tv_sec, &utc);
+        std::string text;
+        AppendNumber(text, static_cast<unsigned long long>(utc.tm_year) + 1900, 4);
+        text += '-';
+        AppendNumber(text, static_cast<unsigned long long>(utc.tm_mon) + 1, 2);
+        text += '-';
+        AppendNumber(text, static_cast<unsigned long long>(utc.tm_mday), 2);
+        text += 'T';
+        AppendNumber(text, static_cast<unsigned long long>(utc.tm_hour), 2);
+        text += ':';
+        AppendNumber(text, static_cast<unsigned long long>(utc.tm_min), 2);
+        text += ':';
+        AppendNumber(text, static_cast<unsigned long long>(utc.tm_sec), 2);
+        std::memcpy(cached.Text, text.data(), std::min(text.size(), sizeof cached.Text - 1));
+        cached.Second = now.tv_sec;
+    }
     std::string line;
-    line.reserve(256);
-    tm utc{};
-    gmtime_r(&now.tv_sec, &utc);
-    char time[80];
-    std::snprintf(time, sizeof time, "%04d-%02d-%02dT%02d:%02d:%02d.%03ldZ ", utc.tm_year + 1900, utc.tm_mon + 1,
-                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, now.tv_nsec / 1000000);
-    line += time;
-    line += std::to_string(answer.Status);
+    line.reserve(160 + request.ScriptName.size() + request.PathInfo.size() + request.QueryString.size());
+    line += cached.Text;
+    line += '.';
+    AppendNumber(line, static_cast<unsigned long long>(now.tv_nsec / 1000000), 3);
+    line += "Z ";
+    AppendNumber(line, static_cast<unsigned long long>(answer.Status));
     line += ' ';
     AppendField(line, request.Method, kMaxNameField);
     line += ' ';
-    std::string path;
-    path.reserve(request.ScriptName.size() + request.PathInfo.size() + request.QueryString.size() + 1);
-    path += request.ScriptName;
+    // One field, cut at kMaxPathField however it is made up; its room is
+    // kept from line to line.
+    static std::string path;
+    path.assign(request.ScriptName);
     path += request.PathInfo;
     if (!request.QueryString.empty()) {
         path += '?';
         path += request.QueryString;
     }
     AppendField(line, path, kMaxPathField);
+    if (path.capacity() > 2 * kMaxPathField) std::string().swap(path);
     line += ' ';
     AppendField(line, RequestedOperation(request), kMaxNameField);
     line += ' ';
     AppendField(line, answer.FaultCode, kMaxNameField);
     line += ' ';
-    line += std::to_string(answer.BodyBytes);
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, " %lld.%06lld\n", static_cast<long long>(duration.count() / 1000000),
-                  static_cast<long long>(duration.count() % 1000000));
-    line += seconds;
+    AppendNumber(line, answer.BodyBytes);
+    line += ' ';
+    const auto micros = static_cast<unsigned long long>(std::max<std::chrono::microseconds::rep>(duration.count(), 0));
+    AppendNumber(line, micros / 1000000);
+    line += '.';
+    AppendNumber(line, micros % 1000000, 6);
+    line += '\n';
     return line;
 }
 

@@ -23,8 +23,9 @@ struct AnswerSummary {
     std::string_view FaultText;  // escaped as in the XML
 };
 // Looks for a fault only in answers with an error status, since a fault is
-// never sent with 2xx here: the answer of a successful call is not searched.
-AnswerSummary SummarizeAnswer(std::string_view answer);
+// never sent with 2xx here: the answer of a successful call is not searched,
+// and its body is measured only when `measureBody` (BodyBytes is 0 else).
+AnswerSummary SummarizeAnswer(std::string_view answer, bool measureBody = true);
 
 // The request's part of an access log line. Views that must outlive the
 // call only.

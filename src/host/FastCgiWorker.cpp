@@ -329,19 +329,19 @@ void FastCgiWorker::Loop::NoteRequest(fastcgi::ResponderConnection& protocol) {
     m_hasTaken = true;
     for (const auto& [name, value] : m_taken) {
         std::string* field = nullptr;
-        if (name == "REQUEST_METHOD")
+        if (name == std::string_view("REQUEST_METHOD"))
             field = &m_noted.Method;
-        else if (name == "SCRIPT_NAME")
+        else if (name == std::string_view("SCRIPT_NAME"))
             field = &m_noted.ScriptName;
-        else if (name == "PATH_INFO")
+        else if (name == std::string_view("PATH_INFO"))
             field = &m_noted.PathInfo;
-        else if (name == "QUERY_STRING")
+        else if (name == std::string_view("QUERY_STRING"))
             field = &m_noted.QueryString;
-        else if (name == "HTTP_SOAPACTION")
+        else if (name == std::string_view("HTTP_SOAPACTION"))
             field = &m_noted.SoapAction;
-        else if (name == "CONTENT_TYPE")
+        else if (name == std::string_view("CONTENT_TYPE"))
             field = &m_noted.ContentType;
-        else if (name == "HTTP_ACCEPT")
+        else if (name == std::string_view("HTTP_ACCEPT"))
             field = &m_noted.Accept;
         if (field) *field = value;
     }
@@ -364,7 +364,7 @@ bool FastCgiWorker::Loop::AnswerOwnPath() {
 }
 
 void FastCgiWorker::Loop::Account(const std::string& answer, Clock::duration took, bool counted) {
-    const AnswerSummary summary = SummarizeAnswer(answer);
+    const AnswerSummary summary = SummarizeAnswer(answer, m_accessLog != nullptr);
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(took);
     if (counted) {
         Bump(m_figures.Requests);
