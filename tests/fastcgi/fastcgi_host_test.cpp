@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -206,19 +206,35 @@ std::vector<std::string> Workers(pid_t pid) {
     return pids;
 }
 
+// Takes a process id off the front of `text`.
+bool TakePid(std::string_view& text) {
+    std::size_t digits = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+    text.remove_prefix(digits);
+    return digits > 0;
+}
+
+bool TakeWord(std::string_view& text, std::string_view word) {
+    if (!text.starts_with(word)) return false;
+    text.remove_prefix(word.size());
+    return true;
+}
+
 // The supervisor's line for a worker that served its share: it asked for
 // its replacement, or (when its end came first) was found recycled.
-const std::regex kRecycledLine(
-    "Hello\\.cgi: worker [0-9]+ (stops by itself \\(recycled, or out of memory\\)|recycled): worker [0-9]+ started in "
-    "its place\n");
+bool IsRecycledLine(std::string_view line) {
+    return TakeWord(line, "Hello.cgi: worker ") && TakePid(line) &&
+           (TakeWord(line, " stops by itself (recycled, or out of memory): worker ") ||
+            TakeWord(line, " recycled: worker ")) &&
+           TakePid(line) && line == " started in its place";
+}
 
 // The number of lines of `text`, when each is a recycling line; -1 if any other.
 int RecycledLines(const std::string& text) {
     int count = 0;
     for (std::size_t start = 0; start < text.size();) {
         const std::size_t end = text.find('\n', start);
-        if (end == std::string::npos || !std::regex_match(text.substr(start, end + 1 - start), kRecycledLine))
-            return -1;
+        if (end == std::string::npos || !IsRecycledLine(std::string_view(text).substr(start, end - start))) return -1;
         ++count;
         start = end + 1;
     }

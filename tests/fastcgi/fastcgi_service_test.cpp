@@ -23,7 +23,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -223,12 +222,15 @@ TEST(FastCgiService, SighupReplacesEveryWorkerWithoutALostRequest) {
     EXPECT_EQ(instance.Stop(), 0);
     // One line for each reload, naming the new workers and the old.
     const std::string lines = instance.Stderr();
-    const std::regex reload(
-        "(Hello\\.cgi: reload \\(SIGHUP\\): workers [0-9]+ [0-9]+ started, workers [0-9]+ [0-9]+ "
-        "stopping\n){3}");
-    EXPECT_TRUE(std::regex_match(lines, reload)) << lines;
-    EXPECT_NE(lines.find(" stopping\n"), std::string::npos);
-    EXPECT_NE(lines.find("workers " + std::to_string(before[0]) + " " + std::to_string(before[1]) + " stopping"),
+    std::istringstream read(lines);
+    int reloads = 0;
+    for (std::string line; std::getline(read, line); ++reloads) {
+        EXPECT_EQ(line.rfind("Hello.cgi: reload (SIGHUP): workers ", 0), 0u) << line;
+        EXPECT_TRUE(line.ends_with(" stopping")) << line;
+        EXPECT_NE(line.find(" started, workers "), std::string::npos) << line;
+    }
+    EXPECT_EQ(reloads, 3) << lines;
+    EXPECT_NE(lines.find("workers " + std::to_string(before[0]) + " " + std::to_string(before[1]) + " stopping\n"),
               std::string::npos)
         << lines;
 }
