@@ -775,3 +775,40 @@ TEST(FastCgiService, TakesTheSocketFromSocketActivation) {
 }
 
 }  // namespace
+
+namespace {
+
+// With HELLO_LOG_FAULTS, a fault's code and text reach the error log (a CGI
+// run's standard error, a FastCGI request's error stream) and the answer is
+// the same; without it, nothing is written; an answer that is no fault
+// writes nothing either way.
+TEST(FastCgiService, FaultLinesReachTheErrorLogWhenAsked) {
+    const std::string bad = "abcde";
+    Env faulty = CgiEnv("POST", "/soap/IHello",
+                        {{"CONTENT_TYPE", "text/xml"},
+                         {"CONTENT_LENGTH", std::to_string(bad.size())},
+                         {"HTTP_SOAPACTION", "\"urn:HelloIntf-IHello#SayHello\""}});
+    const std::string line =
+        "Hello.cgi: SOAP fault SOAP-ENV:Server: syntax error\\x0D\\x0ALigne: 1\\x0D\\x0Aabcde (POST "
+        "/Hello.cgi/soap/IHello)\n";
+    const CgiResult plain = RunCgi(faulty, bad);
+    EXPECT_EQ(plain.Stderr, "");
+    Env logged = faulty;
+    logged.emplace_back("HELLO_LOG_FAULTS", "1");
+    const CgiResult cgi = RunCgi(logged, bad);
+    EXPECT_EQ(cgi.Stdout, plain.Stdout);
+    EXPECT_EQ(cgi.Stderr, line);
+    Env hello = SayHelloEnv();
+    hello.emplace_back("HELLO_LOG_FAULTS", "1");
+    EXPECT_EQ(RunCgi(hello, SayHelloBody()).Stderr, "");
+
+    FastCgiInstance instance(HELLO_CGI_PATH, {{"HELLO_LOG_FAULTS", "1"}}, false, 1);
+    const CgiResult persistent = FastCgiRequest(instance.Address(), faulty, bad);
+    EXPECT_EQ(persistent.Stdout, plain.Stdout);
+    EXPECT_EQ(persistent.Stderr, line);
+    EXPECT_EQ(FastCgiRequest(instance.Address(), SayHelloEnv(), SayHelloBody()).Stderr, "");
+    EXPECT_EQ(instance.Stop(), 0);
+    EXPECT_EQ(instance.Stderr(), "");
+}
+
+}  // namespace
