@@ -186,8 +186,9 @@ private:
         return !client.Served && !client.Protocol.HasRequest() && !client.Protocol.ReceivingBody();
     }
     // Takes the waiting request's parameters ahead of the cycle, keeping
-    // what the status paths and the logs read of them.
-    void NoteRequest(fastcgi::ResponderConnection& protocol);
+    // what the status paths and the logs read of them; true when the
+    // request was for the status or ping path, and is answered.
+    bool NoteRequest(fastcgi::ResponderConnection& protocol);
     // The status or ping answer, when the request is for one of their paths.
     bool AnswerOwnPath();
     // The answer's figures, its access log line and its fault's line.
@@ -286,7 +287,7 @@ bool FastCgiWorker::Loop::AnswerOne(Client& client) {
     } else if (protocol.RefusedForMemory()) {
         m_answer = OutOfMemoryPage();
         Bump(m_figures.Refused[static_cast<std::size_t>(Refusal::OutOfMemory)]);
-    } else if (m_noteRequests && (NoteRequest(protocol), AnswerOwnPath())) {
+    } else if (m_noteRequests && NoteRequest(protocol)) {
         // The service's own figures are not a request to the service.
         counted = false;
     } else {
@@ -324,7 +325,7 @@ bool FastCgiWorker::Loop::AnswerOne(Client& client) {
     return true;
 }
 
-void FastCgiWorker::Loop::NoteRequest(fastcgi::ResponderConnection& protocol) {
+bool FastCgiWorker::Loop::NoteRequest(fastcgi::ResponderConnection& protocol) {
     m_taken = protocol.TakeParameters();
     m_hasTaken = true;
     for (const auto& [name, value] : m_taken) {
@@ -345,6 +346,7 @@ void FastCgiWorker::Loop::NoteRequest(fastcgi::ResponderConnection& protocol) {
             field = &m_noted.Accept;
         if (field) *field = value;
     }
+    return AnswerOwnPath();
 }
 
 bool FastCgiWorker::Loop::AnswerOwnPath() {

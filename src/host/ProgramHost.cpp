@@ -135,7 +135,7 @@ int RunProgram(const Program& program, int argc, char** argv) {
         // What the answer's fault line is read from: its start, where a
         // fault envelope fits.
         std::string written;
-        constexpr std::size_t kReadBack = 64 * 1024;
+        constexpr std::size_t kReadBack = std::size_t{64} * 1024;
         if (!fastCgi && settings.LogFaults)
             request = [&written] {
                 web::TCGIApplication::RequestChannels channels = ProcessRequest();

@@ -73,20 +73,37 @@ std::uint64_t Percentile(const WorkerFigures& figures, std::uint64_t total, doub
 class Figures {
 public:
     void Add(std::string name, std::uint64_t value) { m_items.emplace_back(std::move(name), std::to_string(value)); }
-    void AddText(std::string name, std::string value) { m_items.emplace_back(std::move(name), Quote(value)); }
+    void AddText(std::string name, const std::string& value) { m_items.emplace_back(std::move(name), Quote(value)); }
 
     std::string Render(ServiceStatus::Format format, const std::vector<std::string>& workerLines,
                        const std::vector<std::string>& workerObjects) const {
         std::string out;
         if (format == ServiceStatus::Format::Text) {
-            for (const auto& [name, value] : m_items) out += name + ": " + Unquote(value) + "\n";
-            for (const std::string& line : workerLines) out += line + "\n";
+            for (const auto& [name, value] : m_items) {
+                out += name;
+                out += ": ";
+                out += Unquote(value);
+                out += '\n';
+            }
+            for (const std::string& line : workerLines) {
+                out += line;
+                out += '\n';
+            }
             return out;
         }
         out = "{";
-        for (const auto& [name, value] : m_items) out += "\"" + name + "\": " + value + ", ";
+        for (const auto& [name, value] : m_items) {
+            out += '"';
+            out += name;
+            out += "\": ";
+            out += value;
+            out += ", ";
+        }
         out += "\"worker_list\": [";
-        for (std::size_t i = 0; i < workerObjects.size(); ++i) out += (i ? ", " : "") + workerObjects[i];
+        for (std::size_t i = 0; i < workerObjects.size(); ++i) {
+            if (i) out += ", ";
+            out += workerObjects[i];
+        }
         out += "]}\n";
         return out;
     }
