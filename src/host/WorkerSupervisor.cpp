@@ -73,7 +73,10 @@ struct Worker {
 
 std::string PidList(const std::vector<pid_t>& pids) {
     std::string list;
-    for (pid_t pid : pids) list += (list.empty() ? "" : " ") + std::to_string(pid);
+    for (pid_t pid : pids) {
+        if (!list.empty()) list += ' ';
+        list += std::to_string(pid);
+    }
     return list;
 }
 
