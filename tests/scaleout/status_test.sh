@@ -165,7 +165,6 @@ done
 # Each request's line, exact apart from time and duration.
 sleep 0.2
 mapfile -t logged < <(cut -d' ' -f2-7 "$work/access.log")
-cp "$work/access.log" "${STATUS_TEST_KEEP:-/dev/null}"
 ((${#logged[@]} == ${#expected[@]})) || fail "the access log has ${#logged[@]} lines, not ${#expected[@]}"
 for i in "${!expected[@]}"; do
     [[ ${logged[$i]:-} == "${expected[$i]}" ]] || fail "access log line $((i + 1)): '${logged[$i]:-}', not '${expected[$i]}'"
