@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/Text.h"
+#include "host/AccessLog.h"
 #include "host/FastCgiWorker.h"
 #include "host/WorkerSupervisor.h"
 
@@ -89,6 +90,10 @@ std::unique_ptr<FastCgiHost> FastCgiHost::ForThisStart(std::string_view programN
             const char* supervisorText = Variable(environment, kSupervisorVariable);
             if (supervisorText && base::ParseInt64(supervisorText, supervisor) && supervisor > 0)
                 host->m_supervisor = static_cast<pid_t>(supervisor);
+            long long table = -1;
+            const char* tableText = Variable(environment, kStatusTableVariable);
+            if (tableText && base::ParseInt64(tableText, table) && table > 2 && table < 65536)
+                host->m_statusTable = static_cast<int>(table);
             return host;
         }
     }
@@ -177,8 +182,11 @@ FastCgiHost::~FastCgiHost() = default;
 
 void FastCgiHost::UseSettings(const ServiceSettings& settings) {
     m_settings = settings;
+    // A log the workers could not open stops the service at its start,
+    // not each worker in turn.
+    if (m_supervises && !m_settings.AccessLog.empty()) AccessLog::Open(m_settings.AccessLog);
     if (!m_supervises && !m_worker)
-        m_worker = std::make_unique<FastCgiWorker>(m_listenSocket, m_name, m_settings, m_supervisor);
+        m_worker = std::make_unique<FastCgiWorker>(m_listenSocket, m_name, m_settings, m_supervisor, m_statusTable);
 }
 
 int FastCgiHost::Supervise() {

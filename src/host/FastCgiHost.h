@@ -58,6 +58,8 @@ private:
     ServiceSettings m_settings;
     // The supervisor of a worker, told when the worker stops by itself.
     pid_t m_supervisor = 0;
+    // A worker's descriptor of the supervisor's status table; -1 for none.
+    int m_statusTable = -1;
     std::string m_program;
     std::optional<ListeningSocket> m_ownSocket;
     std::unique_ptr<FastCgiWorker> m_worker;

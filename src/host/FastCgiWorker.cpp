@@ -23,8 +23,10 @@
 #include "base/Diagnostics.h"
 #include "base/Text.h"
 #include "fastcgi/ResponderConnection.h"
+#include "host/AccessLog.h"
 #include "host/FastCgiRequestLimits.h"
 #include "host/ListeningSocket.h"
+#include "host/ServiceStatus.h"
 
 namespace {
 
@@ -63,16 +65,50 @@ void OnAllocationFailure() {
 
 [[noreturn]] void Fail(const std::string& utf8) { throw EFastCgiError(base::Utf8ToCp1252(utf8)); }
 
+std::size_t StatusBucket(int status) noexcept {
+    for (std::size_t i = 0; i < std::size(kCountedStatuses); ++i)
+        if (kCountedStatuses[i] == status) return i;
+    return kStatusBuckets - 1;
+}
+
+// The answer of the status and ping paths, framed as the cycle frames its
+// own; never cached, since it changes with every request.
+std::string PlainAnswer(std::string_view contentType, std::string_view body) {
+    std::string answer = "Status: 200 OK\r\nContent-Type: ";
+    answer += contentType;
+    answer += "\r\nCache-Control: no-store\r\nContent-Length: ";
+    answer += std::to_string(body.size());
+    answer += "\r\n\r\n";
+    answer += body;
+    return answer;
+}
+
+// JSON when the query asks for it ("?json") or the client accepts it.
+bool WantsJson(std::string_view query, std::string_view accept) {
+    for (std::size_t start = 0; start <= query.size();) {
+        const std::size_t end = std::min(query.find('&', start), query.size());
+        if (query.substr(start, end - start) == "json") return true;
+        start = end + 1;
+    }
+    return accept.find("application/json") != std::string_view::npos;
+}
+
 }  // namespace
 
 class FastCgiWorker::Loop {
 public:
-    Loop(int listenSocket, std::string_view programName, const ServiceSettings& settings, pid_t supervisor)
+    Loop(int listenSocket, std::string_view programName, const ServiceSettings& settings, pid_t supervisor,
+         int statusTable)
         : m_listen(listenSocket),
           m_supervisor(supervisor),
           m_programName(programName),
           m_limits(settings),
-          m_firstRequestTimeout(std::min(settings.FirstRequestTimeout, settings.Timeout)) {
+          m_firstRequestTimeout(std::min(settings.FirstRequestTimeout, settings.Timeout)),
+          m_status(statusTable >= 0 ? ServiceStatus::Attach(statusTable) : ServiceStatus::Private()),
+          m_figures(m_status.Claim(getpid())),
+          m_accessLog(settings.AccessLog.empty() ? nullptr : AccessLog::Open(settings.AccessLog)),
+          m_noteRequests(!settings.StatusPath.empty() || !settings.PingPath.empty() || m_accessLog ||
+                         settings.LogFaults) {
         m_settings.ParameterBudget = settings.MaxParameters;
         m_settings.MaxConnections = kMaxConnections;
         const long long bodyLimit = settings.MaxRequestBody;
@@ -149,6 +185,14 @@ private:
     bool HasSentNoRequest(const Client& client) const {
         return !client.Served && !client.Protocol.HasRequest() && !client.Protocol.ReceivingBody();
     }
+    // Takes the waiting request's parameters ahead of the cycle, keeping
+    // what the status paths and the logs read of them; true when the
+    // request was for the status or ping path, and is answered.
+    bool NoteRequest(fastcgi::ResponderConnection& protocol);
+    // The status or ping answer, when the request is for one of their paths.
+    bool AnswerOwnPath();
+    // The answer's figures, its access log line and its fault's line.
+    void Account(const std::string& answer, Clock::duration took, bool counted);
 
     int m_listen;
     const pid_t m_supervisor;
@@ -178,6 +222,24 @@ private:
     long long m_served = 0;
     bool m_recycled = false;
 
+    ServiceStatus m_status;
+    WorkerFigures& m_figures;
+    std::unique_ptr<AccessLog> m_accessLog;
+    // Anything reads the request's parameters before the cycle does.
+    const bool m_noteRequests;
+    // The parameters taken ahead of the cycle, handed to it as they are.
+    fastcgi::NameValuePairs m_taken;
+    bool m_hasTaken = false;
+    // What the status paths and the logs read of the request.
+    struct Noted {
+        std::string Method, ScriptName, PathInfo, QueryString, SoapAction, ContentType, Accept;
+        void Clear() noexcept {
+            for (std::string* field :
+                 {&Method, &ScriptName, &PathInfo, &QueryString, &SoapAction, &ContentType, &Accept})
+                field->clear();
+        }
+    } m_noted;
+
     web::TCGIApplication* m_application = nullptr;
     // The request being answered, as the cycle sees it.
     Client* m_current = nullptr;
@@ -188,7 +250,8 @@ private:
 web::TCGIApplication::RequestChannels FastCgiWorker::Loop::CurrentRequest() {
     web::TCGIApplication::RequestChannels channels;
     fastcgi::ResponderConnection& protocol = m_current->Protocol;
-    channels.Environment = protocol.TakeParameters();
+    channels.Environment = m_hasTaken ? std::move(m_taken) : protocol.TakeParameters();
+    m_hasTaken = false;
     std::string_view body = protocol.Body();
     channels.Read = [body](char* buffer, std::size_t count) mutable -> long {
         std::size_t n = std::min(count, body.size());
@@ -213,12 +276,20 @@ bool FastCgiWorker::Loop::AnswerOne(Client& client) {
     // At the budget, a connection whose reader is behind takes no more
     // room for answers until it catches up.
     if (OverBudget() && !protocol.OutputEmpty()) return false;
+    const Clock::time_point started = Clock::now();
     m_answer.clear();
     m_errors.clear();
+    if (m_noteRequests) m_noted.Clear();
+    bool counted = true;
     if (protocol.ParametersOverBudget()) {
         m_answer = ParametersTooLargePage(m_settings.ParameterBudget);
+        Bump(m_figures.Refused[static_cast<std::size_t>(Refusal::ParametersTooLarge)]);
     } else if (protocol.RefusedForMemory()) {
         m_answer = OutOfMemoryPage();
+        Bump(m_figures.Refused[static_cast<std::size_t>(Refusal::OutOfMemory)]);
+    } else if (m_noteRequests && NoteRequest(protocol)) {
+        // The service's own figures are not a request to the service.
+        counted = false;
     } else {
         m_current = &client;
         std::set_new_handler(OnAllocationFailure);
@@ -237,9 +308,11 @@ bool FastCgiWorker::Loop::AnswerOne(Client& client) {
         std::set_new_handler(nullptr);
         m_current = nullptr;
     }
+    const Clock::time_point answered = Clock::now();
+    Account(m_answer, answered - started, counted);
     protocol.Answer(m_answer, m_errors, 0);
     client.Served = true;
-    client.Deadline = Clock::now() + m_limits.Timeout;
+    client.Deadline = answered + m_limits.Timeout;
     Recount(client);
     // The memory of a large answer goes back instead of staying with
     // the worker.
@@ -252,6 +325,71 @@ bool FastCgiWorker::Loop::AnswerOne(Client& client) {
     return true;
 }
 
+bool FastCgiWorker::Loop::NoteRequest(fastcgi::ResponderConnection& protocol) {
+    m_taken = protocol.TakeParameters();
+    m_hasTaken = true;
+    for (const auto& [name, value] : m_taken) {
+        std::string* field = nullptr;
+        if (name == std::string_view("REQUEST_METHOD"))
+            field = &m_noted.Method;
+        else if (name == std::string_view("SCRIPT_NAME"))
+            field = &m_noted.ScriptName;
+        else if (name == std::string_view("PATH_INFO"))
+            field = &m_noted.PathInfo;
+        else if (name == std::string_view("QUERY_STRING"))
+            field = &m_noted.QueryString;
+        else if (name == std::string_view("HTTP_SOAPACTION"))
+            field = &m_noted.SoapAction;
+        else if (name == std::string_view("CONTENT_TYPE"))
+            field = &m_noted.ContentType;
+        else if (name == std::string_view("HTTP_ACCEPT"))
+            field = &m_noted.Accept;
+        if (field) *field = value;
+    }
+    return AnswerOwnPath();
+}
+
+bool FastCgiWorker::Loop::AnswerOwnPath() {
+    const std::string& script = m_noted.ScriptName;
+    if (!m_limits.StatusPath.empty() && script == m_limits.StatusPath) {
+        const bool json = WantsJson(m_noted.QueryString, m_noted.Accept);
+        m_answer = PlainAnswer(json ? "application/json" : "text/plain; charset=utf-8",
+                               m_status.Render(json ? ServiceStatus::Format::Json : ServiceStatus::Format::Text));
+    } else if (!m_limits.PingPath.empty() && script == m_limits.PingPath) {
+        m_answer = PlainAnswer("text/plain; charset=utf-8", "pong\n");
+    } else {
+        return false;
+    }
+    m_taken.clear();
+    m_hasTaken = false;
+    return true;
+}
+
+void FastCgiWorker::Loop::Account(const std::string& answer, Clock::duration took, bool counted) {
+    const AnswerSummary summary = SummarizeAnswer(answer, m_accessLog != nullptr);
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(took);
+    if (counted) {
+        Bump(m_figures.Requests);
+        Bump(m_figures.ByStatus[StatusBucket(summary.Status)]);
+        Bump(m_figures.Latency[LatencyBucket(micros)]);
+        if (!summary.FaultCode.empty()) Bump(m_figures.Faults);
+        if (summary.Status == 413) Bump(m_figures.Refused[static_cast<std::size_t>(Refusal::BodyTooLarge)]);
+    }
+    if (m_limits.LogFaults && !summary.FaultCode.empty()) {
+        m_errors += m_programName;
+        m_errors += ": ";
+        m_errors += FaultLogLine(summary, m_noted.Method, m_noted.ScriptName + m_noted.PathInfo);
+        m_errors += '\n';
+    }
+    if (m_accessLog) {
+        const AccessRecord record{m_noted.Method,      m_noted.ScriptName, m_noted.PathInfo,
+                                  m_noted.QueryString, m_noted.SoapAction, m_noted.ContentType};
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        if (!m_accessLog->Write(AccessLogLine(record, summary, micros, now))) Bump(m_figures.LostLogLines);
+    }
+}
+
 bool FastCgiWorker::Loop::MakeRoom() {
     Clients::iterator oldest = m_clients.end();
     for (auto it = m_clients.begin(); it != m_clients.end(); ++it)
@@ -259,6 +397,7 @@ bool FastCgiWorker::Loop::MakeRoom() {
             (oldest == m_clients.end() || it->second->Accepted < oldest->second->Accepted))
             oldest = it;
     if (oldest == m_clients.end()) return false;
+    Bump(m_figures.Refused[static_cast<std::size_t>(Refusal::ConnectionCap)]);
     Close(oldest->first);
     return true;
 }
@@ -294,6 +433,8 @@ void FastCgiWorker::Loop::Accept(AcceptCount count) {
             continue;
         }
         const auto now = Clock::now();
+        Bump(m_figures.Accepted);
+        Bump(m_figures.Connections);
         Client* client = nullptr;
         if (m_spare) {
             m_spare.key() = fd;
@@ -464,6 +605,8 @@ void FastCgiWorker::Loop::Close(int fd) {
     close(fd);
     Clients::node_type closed = m_clients.extract(fd);
     if (closed) {
+        m_figures.Connections.store(m_figures.Connections.load(std::memory_order_relaxed) - 1,
+                                    std::memory_order_relaxed);
         m_held -= closed.mapped()->Held;
         if (!m_spare) {
             closed.mapped()->Reset();
@@ -502,6 +645,7 @@ void FastCgiWorker::Loop::BeginStop() {
         if (!client->Received) client->Deadline = std::min(client->Deadline, grace);
     m_stopDeadline = now + m_limits.StopTimeout;
     m_accepting = false;
+    m_figures.Stopping.store(1, std::memory_order_relaxed);
     StopListening();
     close(m_listen);
     // Stopped by itself, not by the supervisor: a replacement can accept
@@ -566,8 +710,17 @@ int FastCgiWorker::Loop::Serve(web::TCGIApplication& application) {
         if (now >= nextSweep || g_stopRequested || !m_accepting) {
             nextSweep = now + std::chrono::seconds(1);
             std::vector<int> expired;
-            for (auto& [fd, client] : m_clients)
-                if (now >= client->Deadline || now >= m_stopDeadline) expired.push_back(fd);
+            for (auto& [fd, client] : m_clients) {
+                if (now >= m_stopDeadline) {
+                    expired.push_back(fd);
+                } else if (now >= client->Deadline) {
+                    // Closed by a time limit, unless it was only being let go.
+                    if (!client->Draining)
+                        Bump(m_figures.Refused[static_cast<std::size_t>(
+                            client->Served ? Refusal::IdleTimeout : Refusal::FirstRequestTimeout)]);
+                    expired.push_back(fd);
+                }
+            }
             for (int fd : expired) Close(fd);
             ResumePaused();
         }
@@ -588,8 +741,8 @@ int FastCgiWorker::Loop::Serve(web::TCGIApplication& application) {
 // ---------------------------------------------------------------- worker
 
 FastCgiWorker::FastCgiWorker(int listenSocket, std::string_view programName, const ServiceSettings& settings,
-                             pid_t supervisor)
-    : m_loop(std::make_unique<Loop>(listenSocket, programName, settings, supervisor)) {}
+                             pid_t supervisor, int statusTable)
+    : m_loop(std::make_unique<Loop>(listenSocket, programName, settings, supervisor, statusTable)) {}
 
 FastCgiWorker::~FastCgiWorker() = default;
 

@@ -19,7 +19,11 @@ public:
     // Serves `listenSocket` within the operator's `settings`, read at start.
     // `programName` is the name its messages give; `supervisor`, when not 0,
     // is the parent to ask for a replacement when the worker stops by itself.
-    FastCgiWorker(int listenSocket, std::string_view programName, const ServiceSettings& settings, pid_t supervisor);
+    // `statusTable` is the descriptor of the supervisor's status table
+    // (ServiceStatus.h), or -1 for a worker that counts for itself alone.
+    // Throws ESettingsError when the access log cannot be opened.
+    FastCgiWorker(int listenSocket, std::string_view programName, const ServiceSettings& settings, pid_t supervisor,
+                  int statusTable);
     ~FastCgiWorker();
     FastCgiWorker(const FastCgiWorker&) = delete;
     FastCgiWorker& operator=(const FastCgiWorker&) = delete;

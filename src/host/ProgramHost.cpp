@@ -17,6 +17,7 @@
 #include "base/Diagnostics.h"
 #include "base/Exception.h"
 #include "base/Text.h"
+#include "host/AccessLog.h"
 #include "host/CommandLine.h"
 #include "host/FastCgiHost.h"
 #include "host/Program.h"
@@ -54,6 +55,18 @@ web::TCGIApplication::RequestChannels ProcessRequest() {
     channels.Read = ReadStandardInput;
     channels.Write = WriteStandardOutput;
     return channels;
+}
+
+// HELLO_LOG_FAULTS in a CGI run: the answer's fault, if it is one, on the
+// web server's error log (standard error), from the bytes written.
+void LogFault(std::string_view programName, std::string_view answer) {
+    const AnswerSummary summary = SummarizeAnswer(answer);
+    if (summary.FaultCode.empty()) return;
+    const char* method = std::getenv("REQUEST_METHOD");
+    const char* script = std::getenv("SCRIPT_NAME");
+    const char* pathInfo = std::getenv("PATH_INFO");
+    const std::string path = std::string(script ? script : "") + (pathInfo ? pathInfo : "");
+    WriteStandardErrorLine(std::string(programName) + ": " + FaultLogLine(summary, method ? method : "", path));
 }
 
 // The one diagnostic besides the response: a line on standard error, then
@@ -137,6 +150,19 @@ int RunProgram(const Program& program, int argc, char** argv) {
         if (fastCgi && fastCgi->Supervises()) return fastCgi->Supervise();
         std::function<web::TCGIApplication::RequestChannels()> request = ProcessRequest;
         if (fastCgi) request = [&fastCgi] { return fastCgi->CurrentRequest(); };
+        // What the answer's fault line is read from: its start, where a
+        // fault envelope fits.
+        std::string written;
+        constexpr std::size_t kReadBack = std::size_t{64} * 1024;
+        if (!fastCgi && settings.LogFaults)
+            request = [&written] {
+                web::TCGIApplication::RequestChannels channels = ProcessRequest();
+                channels.Write = [&written, write = std::move(channels.Write)](std::string_view bytes) {
+                    if (written.size() < kReadBack) written.append(bytes.substr(0, kReadBack - written.size()));
+                    write(bytes);
+                };
+                return channels;
+            };
         // The application first, then the registries and what registers
         // itself in them, each before its first user.
         auto application = std::make_unique<web::TCGIApplication>(std::move(request), settings.MaxRequestBody);
@@ -146,6 +172,7 @@ int RunProgram(const Program& program, int argc, char** argv) {
         application->RegisterModuleClass(program.ModuleClass());
         if (fastCgi) return fastCgi->Serve(*application);
         application->Run();
+        if (settings.LogFaults) LogFault(program.Name, written);
         EndServedProcess();
     } catch (const ESettingsError& failure) {
         return RefuseStart(program.Name, failure, cgiRun);

@@ -47,6 +47,40 @@ const Setting kSettings[] = {
      1,
      kDay,
      [](ServiceSettings& s, long long v) { s.StopTimeout = std::chrono::seconds(v); }},
+    {{"HELLO_LOG_FAULTS", "0", "0 (non) ou 1 (le code et le texte de chaque faute SOAP sur le journal d'erreurs)"},
+     0,
+     1,
+     [](ServiceSettings& s, long long v) { s.LogFaults = v == 1; }},
+};
+
+// The settings whose value is a text: a path.
+struct TextSetting {
+    SettingDescription Description;
+    bool (*Valid)(std::string_view value);
+    void (*Apply)(ServiceSettings& settings, std::string_view value);
+};
+
+// Nothing a log line or a comparison could misread: no control character,
+// no space, bounded.
+bool PlainPath(std::string_view value) {
+    if (value.size() > 1024) return false;
+    for (char c : value)
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) return false;
+    return true;
+}
+
+bool ScriptPath(std::string_view value) { return value.front() == '/' && PlainPath(value); }
+
+const TextSetting kTextSettings[] = {
+    {{"HELLO_FASTCGI_STATUS_PATH", "", "un nom de script commençant par « / », sans espace"},
+     ScriptPath,
+     [](ServiceSettings& s, std::string_view v) { s.StatusPath = v; }},
+    {{"HELLO_FASTCGI_PING_PATH", "", "un nom de script commençant par « / », sans espace"},
+     ScriptPath,
+     [](ServiceSettings& s, std::string_view v) { s.PingPath = v; }},
+    {{"HELLO_FASTCGI_ACCESS_LOG", "", "« - » (l'erreur standard) ou un chemin de fichier, sans espace"},
+     PlainPath,
+     [](ServiceSettings& s, std::string_view v) { s.AccessLog = v; }},
 };
 
 // Decimal digits only: no sign, no space, no unit.
@@ -65,10 +99,12 @@ bool ParseDigits(std::string_view text, long long& value) {
 
 const SettingDescription* SettingDescriptions(std::size_t& count) noexcept {
     static const SettingDescription descriptions[] = {
-        kSettings[0].Description, kSettings[1].Description, kSettings[2].Description, kSettings[3].Description,
-        kSettings[4].Description, kSettings[5].Description, kSettings[6].Description,
+        kSettings[0].Description,     kSettings[1].Description,     kSettings[2].Description,
+        kSettings[3].Description,     kSettings[4].Description,     kSettings[5].Description,
+        kSettings[6].Description,     kSettings[7].Description,     kTextSettings[0].Description,
+        kTextSettings[1].Description, kTextSettings[2].Description,
     };
-    static_assert(std::size(descriptions) == std::size(kSettings));
+    static_assert(std::size(descriptions) == std::size(kSettings) + std::size(kTextSettings));
     count = std::size(descriptions);
     return descriptions;
 }
@@ -89,6 +125,13 @@ ServiceSettings ReadServiceSettings(char** environment, bool persistent) {
             if (!ParseDigits(value, number) || number < setting.Min || number > setting.Max)
                 Refuse(name, value, setting.Description.Allowed);
             setting.Apply(settings, number);
+            break;
+        }
+        for (const TextSetting& setting : kTextSettings) {
+            if (setting.Description.Name != name) continue;
+            if (value.empty()) break;
+            if (!setting.Valid(value)) Refuse(name, value, setting.Description.Allowed);
+            setting.Apply(settings, value);
             break;
         }
     }

@@ -37,6 +37,16 @@ struct ServiceSettings {
     // HELLO_FASTCGI_STOP_TIMEOUT: how long a stopping worker goes on serving
     // the connections it holds before it ends anyway.
     std::chrono::seconds StopTimeout{60};
+    // HELLO_FASTCGI_STATUS_PATH, HELLO_FASTCGI_PING_PATH: the script names
+    // whose FastCGI requests get the service's status and the ping answer
+    // instead of the program's; empty (the default) for none.
+    std::string StatusPath;
+    std::string PingPath;
+    // HELLO_FASTCGI_ACCESS_LOG: where persistent mode writes a line per
+    // request: "-" for standard error, or a file; empty for no access log.
+    std::string AccessLog;
+    // HELLO_LOG_FAULTS: each SOAP fault's code and text on the error log.
+    bool LogFaults = false;
 };
 
 // One setting as the operator sees it, for the usage text and the README.

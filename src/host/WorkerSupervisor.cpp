@@ -16,6 +16,7 @@
 
 #include "host/FastCgiWorker.h"
 #include "host/ListeningSocket.h"
+#include "host/ServiceStatus.h"
 
 extern char** environ;
 
@@ -70,17 +71,29 @@ struct Worker {
     bool Current = true;
 };
 
+std::string PidList(const std::vector<pid_t>& pids) {
+    std::string list;
+    for (pid_t pid : pids) {
+        if (!list.empty()) list += ' ';
+        list += std::to_string(pid);
+    }
+    return list;
+}
+
 class Supervisor {
 public:
-    explicit Supervisor(const SupervisorSettings& settings) : m_settings(settings) {
+    Supervisor(const SupervisorSettings& settings, ServiceStatus& status) : m_settings(settings), m_status(status) {
         for (char** entry = environ; entry && *entry; ++entry)
             if (std::strncmp(*entry, kWorkerVariable, std::strlen(kWorkerVariable)) != 0 &&
-                std::strncmp(*entry, kSupervisorVariable, std::strlen(kSupervisorVariable)) != 0)
+                std::strncmp(*entry, kSupervisorVariable, std::strlen(kSupervisorVariable)) != 0 &&
+                std::strncmp(*entry, kStatusTableVariable, std::strlen(kStatusTableVariable)) != 0)
                 m_environment.push_back(*entry);
         m_workerEntry = std::string(kWorkerVariable) + "=1";
         m_environment.push_back(m_workerEntry.data());
         m_supervisorEntry = std::string(kSupervisorVariable) + "=" + std::to_string(getpid());
         m_environment.push_back(m_supervisorEntry.data());
+        m_statusEntry = std::string(kStatusTableVariable) + "=" + std::to_string(m_status.Descriptor());
+        m_environment.push_back(m_statusEntry.data());
         m_environment.push_back(nullptr);
     }
 
@@ -118,8 +131,12 @@ public:
                         old.push_back(pid);
                     }
                 m_pendingStarts.clear();
-                for (unsigned i = 0; i < m_settings.Workers; ++i) Start();
+                std::vector<pid_t> started;
+                for (unsigned i = 0; i < m_settings.Workers; ++i)
+                    if (const pid_t pid = Start()) started.push_back(pid);
                 for (pid_t pid : old) kill(pid, SIGTERM);
+                Report(m_settings.Name, "reload (SIGHUP): workers " + PidList(started) + " started, workers " +
+                                            PidList(old) + " stopping");
             }
             const auto now = Clock::now();
             while (!stopping && !m_pendingStarts.empty() && m_pendingStarts.front() <= now) {
@@ -131,7 +148,9 @@ public:
     }
 
 private:
-    void Start() {
+    // The new worker's process id; 0 when it could not be started (tried
+    // again in a second).
+    pid_t Start() {
         const pid_t parent = getpid();
         // Held back across the fork: a signal meant for the supervisor must
         // not run its handler in the child, and a SIGTERM sent to the new
@@ -144,7 +163,7 @@ private:
         if (pid < 0) {
             Report(m_settings.Name, std::string("cannot start a worker: ") + std::strerror(errno));
             m_pendingStarts.push_back(Clock::now() + std::chrono::seconds(1));
-            return;
+            return 0;
         }
         if (pid == 0) {
             // The worker ends with the supervisor, however that ends.
@@ -167,6 +186,7 @@ private:
             _exit(127);
         }
         m_workers[pid] = Worker{Clock::now(), true};
+        return pid;
     }
 
     // A worker that stopped accepting by itself gets its replacement now;
@@ -179,7 +199,12 @@ private:
             auto found = m_workers.find(pid);
             if (found == m_workers.end() || !found->second.Current) continue;
             found->second.Current = false;
-            if (!stopping) Start();
+            if (stopping) continue;
+            const pid_t replacement = Start();
+            Report(m_settings.Name, "worker " + std::to_string(pid) +
+                                        " stops by itself (recycled, or out of memory): " +
+                                        (replacement ? "worker " + std::to_string(replacement) + " started in its place"
+                                                     : std::string("its replacement starts in a second")));
         }
     }
 
@@ -190,29 +215,40 @@ private:
             if (found == m_workers.end()) continue;
             const Worker worker = found->second;
             m_workers.erase(found);
+            // Its figures stay in the service's totals.
+            m_status.Retire(pid);
             const bool recycled = WIFEXITED(status) && WEXITSTATUS(status) == FastCgiWorker::kRecycledExitStatus;
             const bool clean = recycled || (WIFEXITED(status) && WEXITSTATUS(status) == 0);
-            if (!clean && !stopping) {
-                Report(m_settings.Name,
-                       "worker " + std::to_string(pid) +
-                           (WIFSIGNALED(status) ? " killed by signal " + std::to_string(WTERMSIG(status))
-                                                : " ended with status " + std::to_string(WEXITSTATUS(status))));
+            const std::string ended =
+                "worker " + std::to_string(pid) +
+                (recycled              ? std::string(" recycled")
+                 : WIFSIGNALED(status) ? " killed by signal " + std::to_string(WTERMSIG(status))
+                                       : " ended with status " + std::to_string(WEXITSTATUS(status)));
+            if (!worker.Current || stopping) {
+                // Its replacement, if any, was reported when it started.
+                if (!clean && !stopping) Report(m_settings.Name, ended);
+                continue;
             }
-            if (!worker.Current || stopping) continue;
             // One that ends as soon as it starts, whatever its status (a
             // program that does not serve, say), is not restarted in a tight
             // loop; one recycled after its quota of requests is replaced at
             // once.
             const auto now = Clock::now();
             const bool quickEnd = !recycled && now - worker.Started < std::chrono::seconds(1);
+            pid_t replacement = 0;
             if (quickEnd)
                 m_pendingStarts.push_back(now + std::chrono::seconds(1));
             else
-                Start();
+                replacement = Start();
+            Report(m_settings.Name, ended + ": " +
+                                        (replacement ? "worker " + std::to_string(replacement) + " started in its place"
+                                                     : std::string("its replacement starts in a second")));
         }
     }
 
     const SupervisorSettings& m_settings;
+    ServiceStatus& m_status;
+    std::string m_statusEntry;
     std::vector<char*> m_environment;
     std::string m_workerEntry;
     std::string m_supervisorEntry;
@@ -224,6 +260,9 @@ private:
 
 int SuperviseWorkers(const SupervisorSettings& settings, ListeningSocket* socketFile) {
     InstallHandlers();
-    Supervisor supervisor(settings);
+    // Room for the current set, a new one during a reload, and some that
+    // stop meanwhile; a worker that finds no row counts for itself alone.
+    ServiceStatus status = ServiceStatus::Create(settings.Name, std::size_t{settings.Workers} * 2 + 16);
+    Supervisor supervisor(settings, status);
     return supervisor.Run(socketFile);
 }

@@ -32,3 +32,5 @@ inline constexpr const char* kWorkerVariable = "HELLO_FASTCGI_WORKER";
 // sends it SIGUSR2, so that its replacement accepts at once instead of when
 // the last of those connections is closed.
 inline constexpr const char* kSupervisorVariable = "HELLO_FASTCGI_SUPERVISOR";
+// The descriptor of the status table (ServiceStatus.h) a worker inherits.
+inline constexpr const char* kStatusTableVariable = "HELLO_FASTCGI_STATUS_TABLE";

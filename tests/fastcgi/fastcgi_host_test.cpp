@@ -14,6 +14,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -205,6 +206,41 @@ std::vector<std::string> Workers(pid_t pid) {
     return pids;
 }
 
+// Takes a process id off the front of `text`.
+bool TakePid(std::string_view& text) {
+    std::size_t digits = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+    text.remove_prefix(digits);
+    return digits > 0;
+}
+
+bool TakeWord(std::string_view& text, std::string_view word) {
+    if (!text.starts_with(word)) return false;
+    text.remove_prefix(word.size());
+    return true;
+}
+
+// The supervisor's line for a worker that served its share: it asked for
+// its replacement, or (when its end came first) was found recycled.
+bool IsRecycledLine(std::string_view line) {
+    return TakeWord(line, "Hello.cgi: worker ") && TakePid(line) &&
+           (TakeWord(line, " stops by itself (recycled, or out of memory): worker ") ||
+            TakeWord(line, " recycled: worker ")) &&
+           TakePid(line) && line == " started in its place";
+}
+
+// The number of lines of `text`, when each is a recycling line; -1 if any other.
+int RecycledLines(const std::string& text) {
+    int count = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find('\n', start);
+        if (end == std::string::npos || !IsRecycledLine(std::string_view(text).substr(start, end - start))) return -1;
+        ++count;
+        start = end + 1;
+    }
+    return count;
+}
+
 // A worker that has served its share is replaced; the socket and the
 // service stay, and no request is lost on the way.
 TEST(FastCgiResponder, RecycledWorkersAreReplacedWithoutALostRequest) {
@@ -234,7 +270,9 @@ TEST(FastCgiResponder, RecycledWorkersAreReplacedWithoutALostRequest) {
     EXPECT_EQ(after.size(), 2u);
     EXPECT_NE(after, before);
     EXPECT_EQ(instance.Stop(), 0);
-    EXPECT_EQ(instance.Stderr(), "");
+    // 40 requests, 3 a worker (more for one that answers what was queued
+    // when it stopped): replacements, each one said.
+    EXPECT_GE(RecycledLines(instance.Stderr()), 3) << instance.Stderr();
 }
 
 // The worker of the first request stays for the second and is replaced
@@ -258,10 +296,14 @@ TEST(FastCgiResponder, AWorkerIsReplacedRightAfterItsShare) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(Workers(instance.Pid()), std::vector<std::string>{first}) << "replaced after one request";
     EXPECT_EQ(FastCgiRequest(instance.Address(), page.env).Stdout, expected);
-    EXPECT_FALSE(worker(first).empty()) << "not replaced after two requests";
+    const std::string second = worker(first);
+    EXPECT_FALSE(second.empty()) << "not replaced after two requests";
     EXPECT_EQ(FastCgiRequest(instance.Address(), page.env).Stdout, expected);
     EXPECT_EQ(instance.Stop(), 0);
-    EXPECT_EQ(instance.Stderr(), "");
+    EXPECT_EQ(RecycledLines(instance.Stderr()), 1) << instance.Stderr();
+    EXPECT_NE(instance.Stderr().find("worker " + first + " "), std::string::npos) << instance.Stderr();
+    EXPECT_NE(instance.Stderr().find(": worker " + second + " started in its place"), std::string::npos)
+        << instance.Stderr();
 }
 
 TEST(FastCgiResponder, ServesTheListeningSocketItIsGivenAsStandardInput) {

@@ -220,7 +220,19 @@ TEST(FastCgiService, SighupReplacesEveryWorkerWithoutALostRequest) {
     EXPECT_EQ(load.Finish(), 0) << "of " << load.Total();
     EXPECT_GT(load.Total(), 0);
     EXPECT_EQ(instance.Stop(), 0);
-    EXPECT_EQ(instance.Stderr(), "");
+    // One line for each reload, naming the new workers and the old.
+    const std::string lines = instance.Stderr();
+    std::istringstream read(lines);
+    int reloads = 0;
+    for (std::string line; std::getline(read, line); ++reloads) {
+        EXPECT_EQ(line.rfind("Hello.cgi: reload (SIGHUP): workers ", 0), 0u) << line;
+        EXPECT_TRUE(line.ends_with(" stopping")) << line;
+        EXPECT_NE(line.find(" started, workers "), std::string::npos) << line;
+    }
+    EXPECT_EQ(reloads, 3) << lines;
+    EXPECT_NE(lines.find("workers " + std::to_string(before[0]) + " " + std::to_string(before[1]) + " stopping\n"),
+              std::string::npos)
+        << lines;
 }
 
 TEST(FastCgiService, AKilledWorkerIsReplaced) {
@@ -600,6 +612,10 @@ TEST(FastCgiService, BadSettingsAndOptionsAreRefusedAtStart) {
         {"HELLO_FASTCGI_MAX_REQUESTS", "-1", "un nombre de requêtes, de 0 (aucune limite) à 9223372036854775807"},
         {"HELLO_FASTCGI_MAX_MEMORY", "64M", "un nombre d'octets, de 1048576 à 1099511627776"},
         {"HELLO_FASTCGI_MAX_MEMORY", "1000", "un nombre d'octets, de 1048576 à 1099511627776"},
+        {"HELLO_FASTCGI_STATUS_PATH", "status", "un nom de script commençant par « / », sans espace"},
+        {"HELLO_FASTCGI_PING_PATH", "/a b", "un nom de script commençant par « / », sans espace"},
+        {"HELLO_FASTCGI_ACCESS_LOG", "/tmp/a\tlog", "« - » (l'erreur standard) ou un chemin de fichier, sans espace"},
+        {"HELLO_LOG_FAULTS", "yes", "0 (non) ou 1 (le code et le texte de chaque faute SOAP sur le journal d'erreurs)"},
     };
     char pattern[] = "/tmp/hello-settings-XXXXXX";
     const std::string dir = mkdtemp(pattern);
@@ -628,6 +644,11 @@ TEST(FastCgiService, BadSettingsAndOptionsAreRefusedAtStart) {
     // A worker must be able to hold a request at both limits.
     ExpectRefused({"--fastcgi", dir + "/never.sock"}, "HELLO_FASTCGI_MAX_MEMORY : valeur « 67108864 »",
                   {{"HELLO_MAX_REQUEST_BODY", "100000000"}});
+    // An access log the service cannot open stops it at start, not each
+    // worker in turn.
+    ExpectRefused({"--fastcgi", dir + "/never.sock"},
+                  "HELLO_FASTCGI_ACCESS_LOG : le fichier « " + dir + "/none/access.log » ne peut être ouvert",
+                  {{"HELLO_FASTCGI_ACCESS_LOG", dir + "/none/access.log"}});
     // An empty variable is an unset one; a value within range is taken.
     testsupport::PipeBehaviour none;
     Env fine = testsupport::CgiEnv("GET", "/wsdl/IHello");
@@ -750,6 +771,43 @@ TEST(FastCgiService, TakesTheSocketFromSocketActivation) {
     }
     close(fd);
     std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// With HELLO_LOG_FAULTS, a fault's code and text reach the error log (a CGI
+// run's standard error, a FastCGI request's error stream) and the answer is
+// the same; without it, nothing is written; an answer that is no fault
+// writes nothing either way.
+TEST(FastCgiService, FaultLinesReachTheErrorLogWhenAsked) {
+    const std::string bad = "abcde";
+    Env faulty = CgiEnv("POST", "/soap/IHello",
+                        {{"CONTENT_TYPE", "text/xml"},
+                         {"CONTENT_LENGTH", std::to_string(bad.size())},
+                         {"HTTP_SOAPACTION", "\"urn:HelloIntf-IHello#SayHello\""}});
+    const std::string line =
+        "Hello.cgi: SOAP fault SOAP-ENV:Server: syntax error\\x0D\\x0ALigne: 1\\x0D\\x0Aabcde (POST "
+        "/Hello.cgi/soap/IHello)\n";
+    const CgiResult plain = RunCgi(faulty, bad);
+    EXPECT_EQ(plain.Stderr, "");
+    Env logged = faulty;
+    logged.emplace_back("HELLO_LOG_FAULTS", "1");
+    const CgiResult cgi = RunCgi(logged, bad);
+    EXPECT_EQ(cgi.Stdout, plain.Stdout);
+    EXPECT_EQ(cgi.Stderr, line);
+    Env hello = SayHelloEnv();
+    hello.emplace_back("HELLO_LOG_FAULTS", "1");
+    EXPECT_EQ(RunCgi(hello, SayHelloBody()).Stderr, "");
+
+    FastCgiInstance instance(HELLO_CGI_PATH, {{"HELLO_LOG_FAULTS", "1"}}, false, 1);
+    const CgiResult persistent = FastCgiRequest(instance.Address(), faulty, bad);
+    EXPECT_EQ(persistent.Stdout, plain.Stdout);
+    EXPECT_EQ(persistent.Stderr, line);
+    EXPECT_EQ(FastCgiRequest(instance.Address(), SayHelloEnv(), SayHelloBody()).Stderr, "");
+    EXPECT_EQ(instance.Stop(), 0);
+    EXPECT_EQ(instance.Stderr(), "");
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ first=$(env -i "$build/Interop.cgi" --version </dev/null | sed -n 1p)
 [[ $first == "Interop.cgi $version (commit "* ]] || fail "Interop.cgi --version: '$first'"
 
 # --help: the usage first, then every option and every setting the code
-# reads (the supervisor's markers for its workers excepted), with its default.
+# reads (the markers the supervisor hands its workers excepted), with its default.
 usage="usage : Hello.cgi [--fastcgi ADRESSE] [--workers N] [--socket-mode MODE] [--socket-group GROUPE]
         Hello.cgi --version | --help"
 run --help
@@ -51,8 +51,10 @@ for option in --fastcgi --workers --socket-mode --socket-group --version --help;
 done
 for name in $(grep -rhoE '"HELLO_[A-Z_]+"' "$source_dir/src" | tr -d '"' | sort -u); do
     # The markers the supervisor sets for its workers are no settings.
-    [[ $name == HELLO_FASTCGI_WORKER || $name == HELLO_FASTCGI_SUPERVISOR ]] && continue
-    grep -qE "^  $name=[0-9]+$" <<<"$out" || fail "--help does not name the setting $name with its default"
+    [[ $name == HELLO_FASTCGI_WORKER || $name == HELLO_FASTCGI_SUPERVISOR || $name == HELLO_FASTCGI_STATUS_TABLE ]] &&
+        continue
+    # A number, or for a path or file nothing (an empty setting is an unset one).
+    grep -qE "^  $name=[0-9]*$" <<<"$out" || fail "--help does not name the setting $name with its default"
 done
 for setting in HELLO_MAX_REQUEST_BODY=1048576 HELLO_FASTCGI_MAX_PARAMS=65536 HELLO_FASTCGI_TIMEOUT=30 \
                HELLO_FASTCGI_MAX_REQUESTS=0 HELLO_FASTCGI_FIRST_REQUEST_TIMEOUT=5 HELLO_FASTCGI_MAX_MEMORY=67108864 \

@@ -32,6 +32,10 @@ fail() {
 clients=4
 export HELLO_FASTCGI_MAX_REQUESTS=100
 
+# The supervisor's lines for the workers it replaces, recycles and reloads,
+# which this test brings about on purpose.
+lifecycle='^Hello\.cgi: (reload \(SIGHUP\): workers [0-9 ]+ started, workers [0-9 ]+ stopping|worker [0-9]+ (stops by itself \(recycled, or out of memory\)|recycled|killed by signal 9): worker [0-9]+ started in its place)$'
+
 # The workers of supervisor $1.
 workers() { cat "/proc/$1/task/$1/children" 2>/dev/null || true; }
 
@@ -155,7 +159,8 @@ kill -TERM "$server"
 wait "$server" || fail "serve-balanced.sh did not exit 0 on SIGTERM"
 server=""
 # Besides the kill's report, only ports found taken at the start (tried again).
-tr -d "\r" <"$work/nginx/instances.log" | grep -v "^$" | grep -v "killed by signal 9\|^Exception EFastCgiError\|Address already in use" &&
+tr -d "\r" <"$work/nginx/instances.log" | grep -v "^$" | grep -vE "$lifecycle" |
+    grep -v "killed by signal 9\|^Exception EFastCgiError\|Address already in use" &&
     fail "the instances wrote more than the kill's report"
 
 # ------------------------------------------------- nginx, kept connections
@@ -264,9 +269,9 @@ CONF
     kill -TERM "$instance"
     wait "$instance" || { echo "FAIL: kept: the service did not exit 0 on SIGTERM" >&2; status=1; }
     instance=""
-    if [[ -s $dir/instance.log ]]; then
+    if grep -qvE "$lifecycle" "$dir/instance.log"; then
         echo "FAIL: kept: the service wrote on standard error:" >&2
-        cat "$dir/instance.log" >&2
+        grep -vE "$lifecycle" "$dir/instance.log" >&2
         status=1
     fi
     return $status
