@@ -2,9 +2,8 @@
 // document/literal description of SimpleRpcEncPortType. The proxy has no
 // exception class of its own: every fault reaches the caller as a
 // SoapException, whose Detail is the fault's detail element and holds the
-// declared fault's element with the value sent. The literal endpoint does
-// not read arrays of numbers yet, so echoIntArrayFault and
-// echoMultipleFaults1 are left out. Exits 1 after printing every difference.
+// declared fault's element with the value sent. Exits 1 after printing
+// every difference.
 using System;
 using System.Linq;
 using System.Web.Services.Protocols;
@@ -54,6 +53,9 @@ public static class MonoFaultsClient {
             new Case { What = "echoStringFault of an empty string", Operation = "echoStringFault",
                        Namespace = Operations, Element = "part2", Text = "",
                        Call = () => service.echoStringFault("") },
+            new Case { What = "echoMultipleFaults1(2)", Operation = "echoMultipleFaults1", Namespace = Operations,
+                       Element = "part2", Text = "a",
+                       Call = () => service.echoMultipleFaults1(2, "a", new[] { 1.5f, -0.25f }) },
             new Case { What = "echoMultipleFaults2(1)", Operation = "echoMultipleFaults2", Namespace = Operations,
                        Element = "part4", Text = "2.5",
                        Call = () => service.echoMultipleFaults2(1, "a", 2.5f, new[] { "p", "q" }) },
@@ -95,6 +97,11 @@ public static class MonoFaultsClient {
         // Faults whose value is an object or an array: the literal document
         // does not declare them, and the client still reads them as faults.
         Raised("echoEmptyFault", "echoEmptyFault", () => service.echoEmptyFault());
+        Raised("echoIntArrayFault", "echoIntArrayFault", () => service.echoIntArrayFault(new[] { 1, int.MinValue }));
+        Raised("echoMultipleFaults1(1)", "echoMultipleFaults1",
+               () => service.echoMultipleFaults1(1, "a", new[] { 1.5f }));
+        Raised("echoMultipleFaults1(3)", "echoMultipleFaults1",
+               () => service.echoMultipleFaults1(3, "a", new[] { 1.5f, -0.25f }));
         Raised("echoMultipleFaults2(3)", "echoMultipleFaults2",
                () => service.echoMultipleFaults2(3, "a", 2.5f, new[] { "p", "q" }));
 
