@@ -22,9 +22,8 @@ const TYPES = 'http://soapinterop.org/types';
 
 const clients = {};
 test.before(async () => {
-  for (const portType of ['InteropTestPortType', 'SimpleRpcEncPortType', 'ComplexRpcEncPortType', 'SOAPFaultPortType']) {
-    clients[portType] = await soap.createClientAsync(url + '/wsdl/' + portType);
-  }
+  const portTypes = ['InteropTestPortType', 'SimpleRpcEncPortType', 'ComplexRpcEncPortType', 'SOAPFaultPortType'];
+  for (const portType of portTypes) clients[portType] = await soap.createClientAsync(url + '/wsdl/' + portType);
 });
 
 const escape = (text) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
@@ -138,13 +137,14 @@ test('entries for another actor are neither echoed nor refused', async () => {
 
 test('an entry nobody here understands is ignored unless it must be understood', async () => {
   for (const actor of [undefined, NEXT]) {
-    assert.deepStrictEqual((await withHeaders(entry('echoMeUnknown', { mustUnderstand: '0', actor, content: 'u' }))).header,
-      {});
+    const { header } = await withHeaders(entry('echoMeUnknown', { mustUnderstand: '0', actor, content: 'u' }));
+    assert.deepStrictEqual(header, {});
   }
   const cases = [
     ['echoMeUnknown', entry('echoMeUnknown', { mustUnderstand: '1', actor: NEXT, content: 'u' })],
     ['echoMeUnknown', entry('echoMeUnknown', { mustUnderstand: '1', content: 'u' })],
-    ['echoMeStringRequest', entry('echoMeStringRequest', { mustUnderstand: '1', actor: NEXT, ns: 'http://unknown.org/echoheader/', content: 'x' })],
+    ['echoMeStringRequest', entry('echoMeStringRequest',
+      { mustUnderstand: '1', actor: NEXT, ns: 'http://unknown.org/echoheader/', content: 'x' })],
   ];
   for (const [name, sent] of cases) {
     await assert.rejects(withHeaders(sent), (e) => {
@@ -173,7 +173,7 @@ async function detail(portType, operation, args) {
 }
 
 const floats = { item: [1.5, -0.25] };
-const strings = { item: ['p', 'q'] };
+const multiple2 = (whichFault) => ({ whichFault, param1: 'a', param2: 2.5, param3: { item: ['p', 'q'] } });
 
 test('SimpleRpcEncPortType: every operation and every fault it chooses', async () => {
   const cases = [
@@ -185,10 +185,9 @@ test('SimpleRpcEncPortType: every operation and every fault it chooses', async (
     ['echoMultipleFaults1', { whichFault: 2, param1: 'a', param2: floats }, 'part2', `{${XSD}}string`, 'a'],
     ['echoMultipleFaults1', { whichFault: 3, param1: 'a', param2: floats }, 'part7', 'ArrayOfFloat',
       { item: ['1.5', '-0.25'] }],
-    ['echoMultipleFaults2', { whichFault: 1, param1: 'a', param2: 2.5, param3: strings }, 'part4', `{${XSD}}float`, '2.5'],
-    ['echoMultipleFaults2', { whichFault: 2, param1: 'a', param2: 2.5, param3: strings }, 'part2', `{${XSD}}string`, 'a'],
-    ['echoMultipleFaults2', { whichFault: 3, param1: 'a', param2: 2.5, param3: strings }, 'part6', 'ArrayOfString',
-      { item: ['p', 'q'] }],
+    ['echoMultipleFaults2', multiple2(1), 'part4', `{${XSD}}float`, '2.5'],
+    ['echoMultipleFaults2', multiple2(2), 'part2', `{${XSD}}string`, 'a'],
+    ['echoMultipleFaults2', multiple2(3), 'part6', 'ArrayOfString', { item: ['p', 'q'] }],
     ['echoMultipleFaults4', { whichFault: 1, param1: -7, param2: 1 }, 'part3', `{${XSD}}int`, '-7'],
     ['echoMultipleFaults4', { whichFault: 2, param1: -7, param2: 2 }, 'part9', 'Enum', '2'],
   ];
@@ -211,12 +210,14 @@ test('SimpleRpcEncPortType: every operation and every fault it chooses', async (
 test('ComplexRpcEncPortType: structs, derived structs with their own xsi:type', async () => {
   const soapStruct = { varString: 'v<', varInt: 7, varFloat: 2.5 };
   const base = { floatMessage: -1.25, shortMessage: -32768 };
-  const extended = { floatMessage: 3, shortMessage: 32767, stringMessage: '&x', intMessage: 11, anotherIntMessage: -12 };
-  const more = { floatMessage: 0.5, shortMessage: 1, stringMessage: 'm', intMessage: 1, anotherIntMessage: 2, booleanMessage: true };
-  const soapStructTexts = { varString: 'v<', varInt: '7', varFloat: '2.5' };
-  const baseTexts = { floatMessage: '-1.25', shortMessage: '-32768' };
-  const extendedTexts = { floatMessage: '3', shortMessage: '32767', stringMessage: '&x', intMessage: '11', anotherIntMessage: '-12' };
-  const moreTexts = { floatMessage: '0.5', shortMessage: '1', stringMessage: 'm', intMessage: '1', anotherIntMessage: '2', booleanMessage: 'true' };
+  const extended = { ...base, shortMessage: 32767, stringMessage: '&x', intMessage: 11, anotherIntMessage: -12 };
+  const more = { ...extended, floatMessage: 0.5, booleanMessage: true };
+  // What comes back is what was sent, as text ('3' for 3, 'true' for true).
+  const soapStructTexts = texts(soapStruct);
+  const baseTexts = texts(base);
+  const extendedTexts = texts(extended);
+  const moreTexts = texts(more);
+  const multiple2 = (whichFault) => ({ whichFault, param1: base, param2: extended, param3: more });
   const cases = [
     ['echoSOAPStructFault', { param: { soapStruct } }, 'part1', 'SOAPStructFault', { soapStruct: soapStructTexts }],
     ['echoBaseStructFault', { param: base }, 'part2', 'BaseStruct', baseTexts],
@@ -224,11 +225,9 @@ test('ComplexRpcEncPortType: structs, derived structs with their own xsi:type', 
     ['echoMultipleFaults1', { whichFault: 1, param1: soapStruct, param2: base }, 'part1', 'SOAPStructFault',
       { soapStruct: soapStructTexts }],
     ['echoMultipleFaults1', { whichFault: 2, param1: soapStruct, param2: base }, 'part2', 'BaseStruct', baseTexts],
-    ['echoMultipleFaults2', { whichFault: 1, param1: base, param2: extended, param3: more }, 'part2', 'BaseStruct', baseTexts],
-    ['echoMultipleFaults2', { whichFault: 2, param1: base, param2: extended, param3: more }, 'part3', 'ExtendedStruct',
-      extendedTexts],
-    ['echoMultipleFaults2', { whichFault: 3, param1: base, param2: extended, param3: more }, 'part4',
-      'MoreExtendedStruct', moreTexts],
+    ['echoMultipleFaults2', multiple2(1), 'part2', 'BaseStruct', baseTexts],
+    ['echoMultipleFaults2', multiple2(2), 'part3', 'ExtendedStruct', extendedTexts],
+    ['echoMultipleFaults2', multiple2(3), 'part4', 'MoreExtendedStruct', moreTexts],
   ];
   for (const [operation, args, part, type, value] of cases) {
     const got = await detail('ComplexRpcEncPortType', operation, args);
@@ -251,7 +250,8 @@ test('SOAPFaultPortType: the faults of the request itself', async () => {
   });
   client.clearSoapHeaders();
   // An envelope of another version is not one this service reads.
-  const otherVersion = (xml) => xml.replace('http://schemas.xmlsoap.org/soap/envelope/', 'http://example.org/another-envelope');
+  const otherVersion = (xml) =>
+    xml.replace('http://schemas.xmlsoap.org/soap/envelope/', 'http://example.org/another-envelope');
   await assert.rejects(client.echoVersionMismatchFaultAsync(null, { postProcess: otherVersion }), (e) => {
     assert.ok(client.lastRequest.includes('xmlns:soap="http://example.org/another-envelope"'), client.lastRequest);
     assert.deepStrictEqual([e.root.Envelope.Body.Fault.faultcode, e.root.Envelope.Body.Fault.faultstring],
