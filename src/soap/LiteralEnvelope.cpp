@@ -1,5 +1,6 @@
 #include "soap/LiteralEnvelope.h"
 
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -91,6 +92,13 @@ std::size_t LookupOperation(const TIntfMetaData& metaData, const xml::Node& wrap
                                     {wrapper.LocalName(), base::Cp1252ToUtf8(metaData.Name)})});
 }
 
+// Arrays of strings travel in the context's own form for them (a vector of
+// texts); every other array as a compound value of one dimension.
+bool HoldsStrings(const TypeRecord& array) noexcept {
+    const TypeRecord* item = array.ElementType;
+    return !item || item->Kind == tkWString || item->Kind == tkLString || item->Kind == tkString;
+}
+
 // A parameter is the wrapper's child of its name (an array: every such
 // child, in order); its namespace is not compared, since generators differ
 // on whether local elements are qualified. A missing one reads empty.
@@ -102,8 +110,11 @@ CallValue ReadParameter(const xml::Node& wrapper, std::string_view name, const T
         if (!array) return ScalarText(*child, type);
         if (!IsNil(*child)) items.push_back(ScalarText(*child, type->ElementType));
     }
-    if (array) return items;
-    return std::string();
+    if (!array) return std::string();
+    if (HoldsStrings(*type)) return items;
+    CompoundValue compound{{}, {items.size()}};
+    compound.Items.assign(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+    return compound;
 }
 
 // Wide strings are UTF-8 already; 8-bit ones go through the code page.
@@ -118,6 +129,12 @@ void WriteValue(xml::StreamWriter& writer, std::string_view name, const TypeReco
             for (const std::string& item : *items) {
                 writer.StartElement({}, name);
                 WriteText(writer, item, type.ElementType);
+                writer.EndElement();
+            }
+        } else if (const auto* compound = std::get_if<CompoundValue>(&value)) {
+            for (const CallValue& item : compound->Items) {
+                writer.StartElement({}, name);
+                if (const auto* text = std::get_if<std::string>(&item)) WriteText(writer, *text, type.ElementType);
                 writer.EndElement();
             }
         }

@@ -308,4 +308,51 @@ TEST(InteropFault, SOAPFaultPortTypeAnswersWithTheRequestsFaults) {
         Answer(MustUnderstandFault("param"), true));
 }
 
+// The literal ports read an array of numbers as every element of its name
+// and write it back the same way, as their documents describe it.
+TEST(InteropLiteral, ArraysOfNumbersTravelAsRepeatedElements) {
+    const std::string literalStart =
+        R"(<?xml version="1.0"?><s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/"><s:Body>)";
+    const std::string literalEnd = "</s:Body></s:Envelope>";
+    const std::string answerStart =
+        "<?xml version=\"1.0\"?>\n<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+        "<SOAP-ENV:Body>";
+    const std::string answerEnd = "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    struct Case {
+        const char* Path;
+        std::string Wrapper;
+        std::string Answer;  // the Body's content
+        bool Fault;
+    };
+    const Case cases[] = {
+        {"/soap/literal/InteropTestPortType",
+         "<echoIntegerArray xmlns=\"http://soapinterop.org/\"><inputIntegerArray>1</inputIntegerArray>"
+         "<inputIntegerArray>-2147483648</inputIntegerArray></echoIntegerArray>",
+         "<NS1:echoIntegerArrayResponse xmlns:NS1=\"http://soapinterop.org/\"><return>1</return>"
+         "<return>-2147483648</return></NS1:echoIntegerArrayResponse>",
+         false},
+        {"/soap/literal/InteropTestPortType",
+         "<echoFloatArray xmlns=\"http://soapinterop.org/\"><inputFloatArray>1.5</inputFloatArray>"
+         "<inputFloatArray>-INF</inputFloatArray></echoFloatArray>",
+         "<NS1:echoFloatArrayResponse xmlns:NS1=\"http://soapinterop.org/\"><return>1.5</return>"
+         "<return>-INF</return></NS1:echoFloatArrayResponse>",
+         false},
+        {"/soap/literal/InteropTestPortType", "<echoIntegerArray xmlns=\"http://soapinterop.org/\"/>",
+         "<NS1:echoIntegerArrayResponse xmlns:NS1=\"http://soapinterop.org/\"/>", false},
+        {"/soap/literal/SimpleRpcEncPortType",
+         "<echoMultipleFaults1 xmlns=\"" + kFaultNs +
+             "\"><whichFault>2</whichFault><param1>a</param1><param2>1.5</param2><param2>-0.25</param2>"
+             "</echoMultipleFaults1>",
+         "<SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>Erreur renvoyée par l'opération "
+         "'echoMultipleFaults1'</faultstring><detail><NS1:part2 xmlns:NS1=\"" +
+             kFaultNs + "\">a</NS1:part2></detail></SOAP-ENV:Fault>",
+         true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Post(c.Path, "\"\"", literalStart + c.Wrapper + literalEnd).Stdout,
+                  Answer(answerStart + c.Answer + answerEnd, c.Fault))
+            << c.Wrapper;
+    }
+}
+
 }  // namespace

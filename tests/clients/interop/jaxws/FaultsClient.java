@@ -1,9 +1,7 @@
 // A JAX-WS client compiled against what wsimport generates from the
 // document/literal description of SimpleRpcEncPortType: each operation whose
 // declared faults carry a scalar throws the generated exception class of the
-// fault it raised, carrying the value sent (the literal endpoint does not
-// read arrays of numbers yet, so echoMultipleFaults1 and echoIntArrayFault
-// are left out). Exits 1 when one differs.
+// fault it raised, carrying the value sent. Exits 1 when one differs.
 import java.net.URL;
 import java.util.Arrays;
 
@@ -51,6 +49,9 @@ public final class FaultsClient {
 
         StringFault text = thrown(StringFault.class, "echoStringFault", () -> port.echoStringFault("\u00e9 & <x>"));
         check(text != null && "\u00e9 & <x>".equals(text.getFaultInfo()), "echoStringFault's data");
+        text = thrown(StringFault.class, "echoMultipleFaults1(2)",
+                      () -> port.echoMultipleFaults1(2, "a", Arrays.asList(1.5f, -0.25f)));
+        check(text != null && "a".equals(text.getFaultInfo()), "echoMultipleFaults1(2)'s data");
         FloatFault real = thrown(FloatFault.class, "echoMultipleFaults2(1)",
                                  () -> port.echoMultipleFaults2(1, "a", 2.5f, Arrays.asList("p")));
         check(real != null && real.getFaultInfo() == 2.5f, "echoMultipleFaults2(1)'s data");
