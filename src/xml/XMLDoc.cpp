@@ -225,7 +225,11 @@ Document::~Document() = default;
 void NodeDeleter::operator()(Node* node) const noexcept { node->~Node(); }
 
 NodePtr Document::MakeNode(NodeKind kind, Node* parent) {
-    constexpr std::size_t kFirstBlockNodes = 16;
+    // A first block small enough for the allocator's per-thread caches (up
+    // to about 1 KiB), which a responder then reuses from one request to
+    // the next: a larger one goes through the allocator's slow path at
+    // every request. A SOAP request's envelope fits in it.
+    constexpr std::size_t kFirstBlockNodes = 1000 / sizeof(Node) > 0 ? 1000 / sizeof(Node) : 1;
     constexpr std::size_t kLargestBlockNodes = 4096;
     if (m_blockUsed == m_blockNodes) {
         const std::size_t nodes = m_blockNodes == 0 ? kFirstBlockNodes : std::min(m_blockNodes * 2, kLargestBlockNodes);
