@@ -7,6 +7,8 @@
 #include "soap/InvokeRegistry.h"
 #include "soap/LiteralEnvelope.h"
 #include "soap/LiteralFault.h"
+#include "web/RequestBodyLimit.h"
+#include "web/WebRequest.h"
 #include "xml/XMLStreamWriter.h"
 #include "xml/XMLWriter.h"
 
@@ -378,7 +380,11 @@ RequestBudgets RequestBudgetsFor(long long bodyLimit) noexcept {
     return budgets;
 }
 
-RequestBudgets DefaultRequestBudgets() noexcept { return RequestBudgetsFor(1 << 20); }
+RequestBudgets DefaultRequestBudgets() noexcept { return RequestBudgetsFor(web::kDefaultMaxRequestBody); }
+
+RequestBudgets RequestBudgetsOf(const CallContext& call) noexcept {
+    return RequestBudgetsFor(call.Request ? call.Request->BodyLimit() : web::kDefaultMaxRequestBody);
+}
 
 TRequestCall TOPToSoapDomConvert::MsgToInvContext(std::string_view request, const TIntfMetaData& metaData) const {
     if (IsDocumentLiteral(m_options)) return ReadLiteralRequest(request, metaData, m_budgets);

@@ -17,6 +17,7 @@
 #include "base/Exception.h"
 #include "base/Stream.h"
 #include "base/Text.h"
+#include "soap/CallContext.h"
 #include "soap/IntfInfo.h"
 #include "soap/OPConvert.h"
 #include "soap/SOAPDomConvertError.h"
@@ -67,6 +68,9 @@ struct RequestBudgets {
 RequestBudgets RequestBudgetsFor(long long bodyLimit) noexcept;
 // The budgets of the default body limit (1 MiB).
 RequestBudgets DefaultRequestBudgets() noexcept;
+// The budgets of a call's request, from its body limit; a call made without
+// a request has the default limit's.
+RequestBudgets RequestBudgetsOf(const CallContext& call) noexcept;
 
 class TOPToSoapDomConvert {
 public:

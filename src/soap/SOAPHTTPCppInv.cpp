@@ -83,8 +83,7 @@ InvocationOutcome TSoapCppInvoker::Invoke(const CallContext& call, const ClassRe
     } restorer{*this, style == TSoapBodyStyle::DocumentLiteral};
     // What the request may expand to grows with the largest body it may
     // send; a call made without a request has the default limit's budgets.
-    const auto* cgiRequest = dynamic_cast<const web::TCGIRequest*>(call.Request);
-    m_converter->SetBudgets(RequestBudgetsFor(cgiRequest ? cgiRequest->BodyLimit() : web::kDefaultMaxRequestBody));
+    m_converter->SetBudgets(RequestBudgetsOf(call));
     const TIntfMetaData metaData = MetaDataOf(info);
     bool requestRead = false;
     // Destroyed when the invocation ends, after its answer is written.

@@ -10,8 +10,6 @@
 #include "soap/SOAPHTTPCppInv.h"
 #include "soap/Soap12Envelope.h"
 #include "soap/Soap12Fault.h"
-#include "web/CGIApp.h"
-#include "web/RequestBodyLimit.h"
 
 namespace soap {
 
@@ -40,9 +38,7 @@ TSoap12Outcome TSoapCppInvoker::InvokeSoap12(const CallContext& call, const Clas
     const bool rpcStyle = style == TSoapBodyStyle::RpcEncoded;
     // The same budgets as on the SOAP 1.1 road, from the largest body the
     // request may send.
-    const auto* cgiRequest = dynamic_cast<const web::TCGIRequest*>(call.Request);
-    const RequestBudgets budgets =
-        RequestBudgetsFor(cgiRequest ? cgiRequest->BodyLimit() : web::kDefaultMaxRequestBody);
+    const RequestBudgets budgets = RequestBudgetsOf(call);
     TInvContext context;
     const TIntfMetaData metaData = MetaDataOf(info);
     bool requestRead = false;

@@ -51,7 +51,7 @@ public:
     TCGIRequest(TEnvironment environment, TReadFunction read, long long bodyLimit = kDefaultMaxRequestBody);
 
     bool BodyTooLarge() const noexcept { return m_bodyTooLarge; }
-    long long BodyLimit() const noexcept { return m_bodyLimit; }
+    long long BodyLimit() const noexcept override { return m_bodyLimit; }
 
     std::string Field(RequestField field) const override;
     std::string FieldByName(std::string_view name) const override;

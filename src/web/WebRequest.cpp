@@ -2,6 +2,7 @@
 
 #include "base/HexDigit.h"
 #include "base/Text.h"
+#include "web/RequestBodyLimit.h"
 #include "web/WebException.h"
 
 namespace web {
@@ -93,5 +94,7 @@ const std::vector<std::string>& TWebRequest::QueryFields() {
     }
     return *m_queryFields;
 }
+
+long long TWebRequest::BodyLimit() const noexcept { return kDefaultMaxRequestBody; }
 
 }  // namespace web

@@ -67,6 +67,11 @@ public:
     // Reads further body bytes from the client; returns 0 at end of input or
     // on failure.
     virtual std::size_t ReadFromClient(char* buffer, std::size_t count) = 0;
+    // The largest body the request may carry, in bytes: the operator's
+    // limit, never one of the request's own fields. What a SOAP request may
+    // expand to is budgeted from it.
+    // The default limit (kDefaultMaxRequestBody) unless the request has its own.
+    virtual long long BodyLimit() const noexcept;
 
     const std::string& Content() const noexcept { return m_content; }
     // Hands the body over to the one reader that parses it, so that it is
