@@ -180,7 +180,7 @@ private:
         for (std::size_t i = 0; i < entry.Params.size(); ++i) {
             const TIntfParamEntry& param = entry.Params[i];
             if (param.Passing == ParameterPassing::Out) continue;
-            const std::string name = ParameterName(entry, param);
+            const std::string name = ExternalParameterName(m_metaData, entry, param);
             for (const auto& child : method->ChildNodes()) {
                 if (!child->IsElement() || !base::EqualsIgnoreCase(child->LocalName(), name)) continue;
                 TestEncodingStyle(*child);
@@ -221,11 +221,6 @@ private:
         throw ESOAPDomConvertError(
             base::Utf8Text{base::Format("Aucune méthode nommée '%s' n'est supportée par l'interface '%s'",
                                         {sent, base::Cp1252ToUtf8(m_metaData.Name)})});
-    }
-
-    std::string ParameterName(const TIntfMethEntry& method, const TIntfParamEntry& param) const {
-        if (!m_metaData.Info) return std::string(param.Name);
-        return InvRegistry().ExternalParameterName(*m_metaData.Info, method.Name, param.Name);
     }
 
     // xsi:nil="true" marks an absent value. Older clients write it in the

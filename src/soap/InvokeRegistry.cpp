@@ -401,6 +401,16 @@ const TypeRecord* ArrayItemType(const TypeRecord& type) {
 }
 
 TInvokableClassRegistry& InvRegistry() { return TheRegistries().Invokable; }
+
+std::string ExternalOperationName(const TIntfMetaData& metaData, const TIntfMethEntry& method) {
+    return metaData.Info ? InvRegistry().ExternalOperationName(*metaData.Info, method.Name) : std::string(method.Name);
+}
+
+std::string ExternalParameterName(const TIntfMetaData& metaData, const TIntfMethEntry& method,
+                                  const TIntfParamEntry& param) {
+    return metaData.Info ? InvRegistry().ExternalParameterName(*metaData.Info, method.Name, param.Name)
+                         : std::string(param.Name);
+}
 TRemotableTypeRegistry& RemTypeRegistry() { return TheRegistries().Remotable; }
 
 }  // namespace soap

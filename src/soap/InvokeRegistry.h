@@ -212,6 +212,13 @@ const TypeRecord* ArrayItemType(const TypeRecord& type);
 // The registries, created together on the first call of either accessor,
 // with the platform's built-in type mappings. They live until the process ends.
 TInvokableClassRegistry& InvRegistry();
+
+// The wire names of an operation and of one of its parameters, for the
+// interface that `metaData` describes (its registered names); the declared
+// names for metadata of no interface.
+std::string ExternalOperationName(const TIntfMetaData& metaData, const TIntfMethEntry& method);
+std::string ExternalParameterName(const TIntfMetaData& metaData, const TIntfMethEntry& method,
+                                  const TIntfParamEntry& param);
 TRemotableTypeRegistry& RemTypeRegistry();
 
 }  // namespace soap

@@ -71,21 +71,12 @@ std::string ScalarText(const xml::Node& element, const TypeRecord* type) {
     return base::Utf8ToCp1252(element.Text());
 }
 
-std::string OperationName(const TIntfMetaData& metaData, const TIntfMethEntry& method) {
-    return metaData.Info ? InvRegistry().ExternalOperationName(*metaData.Info, method.Name) : std::string(method.Name);
-}
-
-std::string ParameterName(const TIntfMetaData& metaData, const TIntfMethEntry& method, const TIntfParamEntry& param) {
-    return metaData.Info ? InvRegistry().ExternalParameterName(*metaData.Info, method.Name, param.Name)
-                         : std::string(param.Name);
-}
-
 // The operation whose wrapper element this is: its name exactly, in the
 // interface's namespace.
 std::size_t LookupOperation(const TIntfMetaData& metaData, const xml::Node& wrapper) {
     if (wrapper.NamespaceURI() == InvRegistry().NamespaceOfGuid(metaData.GUID)) {
         for (std::size_t i = 0; i < metaData.Methods.size(); ++i)
-            if (OperationName(metaData, metaData.Methods[i]) == wrapper.LocalName()) return i;
+            if (ExternalOperationName(metaData, metaData.Methods[i]) == wrapper.LocalName()) return i;
     }
     throw ELiteralBodyError(
         base::Utf8Text{base::Format("Aucune méthode nommée '%s' n'est supportée par l'interface '%s'",
@@ -161,7 +152,7 @@ TRequestCall ReadLiteralRequest(std::string_view request, const TIntfMetaData& m
     for (std::size_t i = 0; i < method.Params.size(); ++i) {
         const TIntfParamEntry& param = method.Params[i];
         if (param.Passing == ParameterPassing::Out) continue;
-        context.Arg(i) = ReadParameter(wrapper, ParameterName(metaData, method, param), param.Info);
+        context.Arg(i) = ReadParameter(wrapper, ExternalParameterName(metaData, method, param), param.Info);
     }
     call.MethodIndex = index;
     return call;
@@ -173,12 +164,12 @@ std::string LiteralResponse(const TIntfMetaData& metaData, std::size_t methodInd
     writer.StartElement(kSoapEnvelopeNamespace, "Envelope", kSoapEnvelopePrefix);
     writer.StartElement(kSoapEnvelopeNamespace, "Body", kSoapEnvelopePrefix);
     const std::string ns = InvRegistry().NamespaceOfGuid(metaData.GUID);
-    writer.StartElement(ns, OperationName(metaData, method) + "Response");
+    writer.StartElement(ns, ExternalOperationName(metaData, method) + "Response");
     for (std::size_t i = 0; i < method.Params.size(); ++i) {
         const TIntfParamEntry& param = method.Params[i];
         const bool travelsBack = param.Passing == ParameterPassing::Var || param.Passing == ParameterPassing::Out;
         if (!travelsBack || !param.Info || i >= context.ArgCount()) continue;
-        WriteValue(writer, ParameterName(metaData, method, param), *param.Info, context.Arg(i));
+        WriteValue(writer, ExternalParameterName(metaData, method, param), *param.Info, context.Arg(i));
     }
     if (method.ResultInfo) WriteValue(writer, "return", *method.ResultInfo, context.Result());
     return writer.Finish();

@@ -33,22 +33,12 @@ void StartEnvelope(xml::StreamWriter& writer, TSOAPConvertOptions options) {
     writer.StartElement(kSoapEnvelopeNamespace, "Body", kSoapEnvelopePrefix);
 }
 
-// "prefix:name" for an XML name in `uri`, with the prefix bound where the
-// writer stands.
-std::string QName(xml::StreamWriter& writer, std::string_view uri, std::string_view name) {
-    std::string prefix = writer.PrefixFor(uri);
-    if (prefix.empty()) return std::string(name);
-    prefix += ':';
-    prefix += name;
-    return prefix;
-}
-
 // The xsi:type value of a type where the writer stands; a type the registry
 // does not know goes out as a string.
 std::string XsiTypeValue(xml::StreamWriter& writer, const TypeRecord& type) {
     std::optional<XmlName> xml = RemTypeRegistry().TypeInfoToXSD(type);
-    if (!xml) return QName(writer, kXMLSchemaNamespace, "string");
-    return QName(writer, xml->URI, xml->Name);
+    if (!xml) return writer.QualifiedName(kXMLSchemaNamespace, "string");
+    return writer.QualifiedName(xml->URI, xml->Name);
 }
 
 // The names of the types one answer writes, for every value of it: each type
@@ -69,7 +59,7 @@ public:
     const std::string& QualifiedName(const TypeRecord& type, Use use) {
         Entry& entry = Find(type, use);
         if (entry.Version != m_writer.ScopeVersion()) {
-            entry.QName = QName(m_writer, entry.Xml.URI, entry.Xml.Name);
+            entry.QName = m_writer.QualifiedName(entry.Xml.URI, entry.Xml.Name);
             // Declaring a prefix for it changes the scope: asked again here,
             // the name is the same.
             entry.Version = m_writer.ScopeVersion();
@@ -120,7 +110,7 @@ void WriteArrayResult(xml::StreamWriter& writer, const TypeRecord& type, const C
     const auto* items = std::get_if<std::vector<std::string>>(&value);
     if (!items) items = &kNone;
     const TypeRecord& element = type.ElementType ? *type.ElementType : kWideStringType;
-    writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", QName(writer, kSoapEncodingNamespace, "Array"));
+    writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", writer.QualifiedName(kSoapEncodingNamespace, "Array"));
     writer.SetAttribute(
         kSoapEncodingNamespace, "arrayType",
         XsiTypeValue(writer, element) + "[" + std::to_string(static_cast<long long>(items->size())) + "]");
@@ -288,10 +278,12 @@ private:
         } else {
             sizes = std::to_string(static_cast<unsigned long long>(strings->size()));
         }
-        m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", QName(m_writer, kSoapEncodingNamespace, "Array"));
+        m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "type",
+                              m_writer.QualifiedName(kSoapEncodingNamespace, "Array"));
         m_writer.SetAttribute(
             kSoapEncodingNamespace, "arrayType",
-            (itemType ? TypeQName(*itemType) : QName(m_writer, kXMLSchemaNamespace, "anyType")) + "[" + sizes + "]");
+            (itemType ? TypeQName(*itemType) : m_writer.QualifiedName(kXMLSchemaNamespace, "anyType")) + "[" + sizes +
+                "]");
         if (strings) {
             for (const std::string& item : *strings) {
                 m_writer.StartElement({}, "item");
@@ -418,23 +410,16 @@ void TOPToSoapDomConvert::MakeResponse(const TIntfMetaData& metaData, std::size_
     writer.StartElement(kSoapEnvelopeNamespace, "Body", kSoapEnvelopePrefix);
     if (!(m_options & soDocument)) writer.SetAttribute(kSoapEnvelopeNamespace, "encodingStyle", kSoapEncodingNamespace);
 
-    std::string name(method.Name);
-    std::string ns;
-    if (metaData.Info) {
-        name = InvRegistry().ExternalOperationName(*metaData.Info, method.Name);
-        ns = InvRegistry().NamespaceOfGuid(metaData.GUID);
-    }
-    name += "Response";
+    std::string name = ExternalOperationName(metaData, method) + "Response";
+    const std::string ns = metaData.Info ? InvRegistry().NamespaceOfGuid(metaData.GUID) : std::string();
     writer.StartElement(ns, name);
     PartWriter parts(writer, m_options);
     for (std::size_t i = 0; i < method.Params.size(); ++i) {
         const TIntfParamEntry& param = method.Params[i];
         if ((param.Passing != ParameterPassing::Var && param.Passing != ParameterPassing::Out) || !param.Info) continue;
         static const CallValue kAbsent;
-        const std::string paramName = metaData.Info
-                                          ? InvRegistry().ExternalParameterName(*metaData.Info, method.Name, param.Name)
-                                          : std::string(param.Name);
-        parts.WritePart(paramName, *param.Info, i < context.ArgCount() ? context.Arg(i) : kAbsent);
+        parts.WritePart(ExternalParameterName(metaData, method, param), *param.Info,
+                        i < context.ArgCount() ? context.Arg(i) : kAbsent);
     }
     if (method.ResultInfo) parts.WritePart("return", *method.ResultInfo, context.Result());
     if (parts.HasMultiRefs()) {
@@ -471,7 +456,7 @@ void TOPToSoapDomConvert::MakeFault(const base::Exception& e, base::ByteBuffer& 
         const XmlName detail = FaultDetailName(*remotable);
         writer.StartElement({}, "detail");
         writer.StartElement(detail.URI, detail.Name);
-        writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", QName(writer, detail.URI, detail.Name));
+        writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", writer.QualifiedName(detail.URI, detail.Name));
     }
     Append(response, writer.Finish());
 }

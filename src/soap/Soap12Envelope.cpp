@@ -133,14 +133,6 @@ void TestEncodingStyle(const xml::Node& element) {
          base::Format("EncodingStyle %s SOAP non pris en charge", {style->Value}));
 }
 
-std::string OperationName(const TIntfMetaData& metaData, const TIntfMethEntry& method) {
-    return metaData.Info ? InvRegistry().ExternalOperationName(*metaData.Info, method.Name) : std::string(method.Name);
-}
-std::string ParameterName(const TIntfMetaData& metaData, const TIntfMethEntry& method, const TIntfParamEntry& param) {
-    return metaData.Info ? InvRegistry().ExternalParameterName(*metaData.Info, method.Name, param.Name)
-                         : std::string(param.Name);
-}
-
 [[noreturn]] void NoSuchMethod(const xml::Node& element, const TIntfMetaData& metaData, XmlName subcode) {
     Fail(Soap12FaultCode::Sender,
          base::Format("Aucune méthode nommée '%s' n'est supportée par l'interface '%s'",
@@ -175,7 +167,7 @@ std::size_t LookupProcedure(const TIntfMetaData& metaData, const xml::Node& elem
 std::size_t LookupWrapped(const TIntfMetaData& metaData, const xml::Node& wrapper) {
     if (wrapper.NamespaceURI() == InvRegistry().NamespaceOfGuid(metaData.GUID))
         for (std::size_t i = 0; i < metaData.Methods.size(); ++i)
-            if (OperationName(metaData, metaData.Methods[i]) == wrapper.LocalName()) return i;
+            if (ExternalOperationName(metaData, metaData.Methods[i]) == wrapper.LocalName()) return i;
     NoSuchMethod(wrapper, metaData, {});
 }
 
@@ -431,7 +423,7 @@ void ReadEncodedArguments(const xml::Node& body, const xml::Node& call, const TI
     for (std::size_t i = 0; i < method.Params.size(); ++i) {
         const TIntfParamEntry& param = method.Params[i];
         if (param.Passing == ParameterPassing::Out) continue;
-        const std::string name = ParameterName(metaData, method, param);
+        const std::string name = ExternalParameterName(metaData, method, param);
         for (const auto& child : call.ChildNodes()) {
             if (!child->IsElement() || !base::EqualsIgnoreCase(child->LocalName(), name)) continue;
             try {
@@ -456,7 +448,7 @@ void ReadWrappedArguments(const xml::Node& wrapper, const TIntfMetaData& metaDat
     for (std::size_t i = 0; i < method.Params.size(); ++i) {
         const TIntfParamEntry& param = method.Params[i];
         if (param.Passing == ParameterPassing::Out) continue;
-        const std::string name = ParameterName(metaData, method, param);
+        const std::string name = ExternalParameterName(metaData, method, param);
         const bool array = param.Info && param.Info->Kind == tkDynArray;
         std::vector<std::string> items;
         CallValue value = std::string();
@@ -473,14 +465,6 @@ void ReadWrappedArguments(const xml::Node& wrapper, const TIntfMetaData& metaDat
 }
 
 // --- Writing -------------------------------------------------------------------
-
-std::string QName(xml::StreamWriter& writer, std::string_view uri, std::string_view name) {
-    std::string prefix = writer.PrefixFor(uri);
-    if (prefix.empty()) return std::string(name);
-    prefix += ':';
-    prefix += name;
-    return prefix;
-}
 
 // A type's XML name: its registration, or its own name in a namespace of
 // its unit, as the SOAP 1.1 envelopes name it.
@@ -509,7 +493,7 @@ void WriteEncoded(xml::StreamWriter& writer, const TypeRecord& type, const CallV
     }
     if (type.Kind == tkClass) {
         const XmlName name = XmlNameOf(type);
-        writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", QName(writer, name.URI, name.Name));
+        writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", writer.QualifiedName(name.URI, name.Name));
         const auto* object = std::get_if<CompoundValue>(&value);
         static const CallValue kAbsent;
         for (std::size_t i = 0; i < type.Members.size(); ++i) {
@@ -536,8 +520,9 @@ void WriteEncoded(xml::StreamWriter& writer, const TypeRecord& type, const CallV
             sizes = std::to_string(static_cast<unsigned long long>(strings->size()));
         }
         const XmlName item = itemType ? XmlNameOf(*itemType) : XmlName{std::string(kXMLSchemaNamespace), "anyType"};
-        writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", QName(writer, kSoap12EncodingNamespace, "Array"));
-        writer.SetAttribute(kSoap12EncodingNamespace, "itemType", QName(writer, item.URI, item.Name));
+        writer.SetAttribute(kXMLSchemaInstanceNamespace, "type",
+                            writer.QualifiedName(kSoap12EncodingNamespace, "Array"));
+        writer.SetAttribute(kSoap12EncodingNamespace, "itemType", writer.QualifiedName(item.URI, item.Name));
         writer.SetAttribute(kSoap12EncodingNamespace, "arraySize", sizes);
         if (strings) {
             for (const std::string& text : *strings) {
@@ -562,7 +547,7 @@ void WriteEncoded(xml::StreamWriter& writer, const TypeRecord& type, const CallV
         return;
     }
     const XmlName name = XmlNameOf(type);
-    writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", QName(writer, name.URI, name.Name));
+    writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", writer.QualifiedName(name.URI, name.Name));
     if (const auto* text = std::get_if<std::string>(&value)) WriteText(writer, *text, &type);
 }
 
@@ -622,7 +607,8 @@ std::string Soap12Response(const TIntfMetaData& metaData, std::size_t methodInde
         writer.DeclareNamespace(kSoap12RpcPrefix, kSoap12RpcNamespace);
     }
     writer.StartElement(kSoap12EnvelopeNamespace, "Body");
-    writer.StartElement(InvRegistry().NamespaceOfGuid(metaData.GUID), OperationName(metaData, method) + "Response");
+    writer.StartElement(InvRegistry().NamespaceOfGuid(metaData.GUID),
+                        ExternalOperationName(metaData, method) + "Response");
     static const CallValue kAbsent;
     if (rpcStyle) {
         writer.SetAttribute(kSoap12EnvelopeNamespace, "encodingStyle", kSoap12EncodingNamespace);
@@ -643,7 +629,7 @@ std::string Soap12Response(const TIntfMetaData& metaData, std::size_t methodInde
         const bool travelsBack = param.Passing == ParameterPassing::Var || param.Passing == ParameterPassing::Out;
         if (!travelsBack || !param.Info) continue;
         const CallValue& value = i < context.ArgCount() ? context.Arg(i) : kAbsent;
-        const std::string name = ParameterName(metaData, method, param);
+        const std::string name = ExternalParameterName(metaData, method, param);
         if (rpcStyle) {
             writer.StartElement({}, name);
             WriteEncoded(writer, *param.Info, value);

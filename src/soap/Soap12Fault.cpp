@@ -24,20 +24,9 @@ XmlName DetailElementName(const ERemotableException& e) {
     return {"urn:" + std::string(e.UnitName()), std::string(e.ClassName())};
 }
 
-// "prefix:name" where the writer stands, the prefix declared on the open
-// element when none is bound; a name in no namespace as it is.
-std::string QNameHere(xml::StreamWriter& writer, const XmlName& name) {
-    if (name.URI.empty()) return name.Name;
-    std::string text = writer.PrefixFor(name.URI);
-    if (text.empty()) return name.Name;
-    text += ':';
-    text += name.Name;
-    return text;
-}
-
 void ValueElement(xml::StreamWriter& writer, const XmlName& value) {
     writer.StartElement(kSoap12EnvelopeNamespace, "Value");
-    writer.AppendText(QNameHere(writer, value));
+    writer.AppendText(writer.QualifiedName(value.URI, value.Name));
     writer.EndElement();
 }
 
@@ -52,14 +41,14 @@ void WriteHeaderBlocks(xml::StreamWriter& writer, const TSoap12Fault& fault) {
     writer.StartElement(kSoap12EnvelopeNamespace, "Header");
     for (const XmlName& block : fault.NotUnderstood) {
         writer.StartElement(kSoap12EnvelopeNamespace, "NotUnderstood");
-        writer.SetAttribute({}, "qname", QNameHere(writer, block));
+        writer.SetAttribute({}, "qname", writer.QualifiedName(block.URI, block.Name));
         writer.EndElement();
     }
     if (fault.Upgrade) {
         writer.StartElement(kSoap12EnvelopeNamespace, "Upgrade");
         for (std::string_view envelope : {kSoap12EnvelopeNamespace, kSoapEnvelopeNamespace}) {
             writer.StartElement(kSoap12EnvelopeNamespace, "SupportedEnvelope");
-            writer.SetAttribute({}, "qname", QNameHere(writer, {std::string(envelope), "Envelope"}));
+            writer.SetAttribute({}, "qname", writer.QualifiedName(envelope, "Envelope"));
             writer.EndElement();
         }
         writer.EndElement();
@@ -141,7 +130,8 @@ std::string Soap12FaultEnvelope(const TSoap12Fault& fault, bool rpcStyle) {
         if (!fault.DetailElement.Name.empty()) {
             writer.StartElement(fault.DetailElement.URI, fault.DetailElement.Name);
             if (rpcStyle)
-                writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", QNameHere(writer, fault.DetailElement));
+                writer.SetAttribute(kXMLSchemaInstanceNamespace, "type",
+                                    writer.QualifiedName(fault.DetailElement.URI, fault.DetailElement.Name));
         }
     }
     return writer.Finish();

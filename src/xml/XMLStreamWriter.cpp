@@ -288,6 +288,14 @@ std::string StreamWriter::PrefixFor(std::string_view namespaceURI) {
     return prefix;
 }
 
+std::string StreamWriter::QualifiedName(std::string_view namespaceURI, std::string_view localName) {
+    std::string name = PrefixFor(namespaceURI);
+    if (name.empty()) return std::string(localName);
+    name += ':';
+    name += localName;
+    return name;
+}
+
 void StreamWriter::CloseStartTag() {
     if (!m_tagOpen) return;
     Write('>');

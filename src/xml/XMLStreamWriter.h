@@ -37,6 +37,10 @@ public:
     void DeclareNamespace(std::string_view prefix, std::string_view namespaceURI);
     void SetAttribute(std::string_view namespaceURI, std::string_view localName, std::string_view value);
     std::string PrefixFor(std::string_view namespaceURI);
+    // "prefix:localName" for a name in `namespaceURI` where the writer
+    // stands (PrefixFor's prefix); the name alone when it needs none (no
+    // namespace, or the default one).
+    std::string QualifiedName(std::string_view namespaceURI, std::string_view localName);
     // Changes whenever a namespace declaration comes into scope or leaves
     // it: a prefix that PrefixFor gave still means its namespace, and is
     // still the one it would give, while this answers the same.
