@@ -115,7 +115,14 @@ supervisors() {
 }
 lighttpd_checks() {
     local found
-    mapfile -t found < <(supervisors)
+    # lighttpd reports having started once it has forked the processes, not
+    # once each has become the program: on a loaded machine the last may
+    # still be lighttpd's child on the way to exec.
+    for _ in $(seq 1 100); do
+        mapfile -t found < <(supervisors)
+        ((${#found[@]} >= 2)) && break
+        sleep 0.1
+    done
     ((${#found[@]} == 2)) || { fail "lighttpd: ${#found[@]} services instead of 2"; return; }
     chaos lighttpd "$HELLO_URL" "${found[@]}"
     stop lighttpd "$HELLO_URL" "${found[0]}"
