@@ -10,7 +10,7 @@
 #include "soap/InvokeRegistry.h"
 #include "soap/LiteralFault.h"
 #include "soap/Namespaces.h"
-#include "xml/XMLDoc.h"
+#include "xml/XMLIndentedWriter.h"
 
 namespace publish {
 
@@ -18,27 +18,28 @@ namespace {
 
 constexpr std::string_view kXs = soap::kXMLSchemaNamespace;
 constexpr std::string_view kWsdl = soap::kWSDLNamespace;
-constexpr std::string_view kSoap = soap::kSoapBindingNamespace;
 
 class LiteralGenerator {
 public:
-    LiteralGenerator(const soap::InterfaceDescription& info, const std::string& targetNamespace, xml::Node& root)
+    LiteralGenerator(const soap::InterfaceDescription& info, const std::string& targetNamespace,
+                     const SoapBinding& binding, xml::IndentedWriter& out)
         : m_info(info),
           m_targetNamespace(targetNamespace),
-          m_root(root),
+          m_binding(binding),
+          m_out(out),
           m_externalName(soap::InvRegistry().ExternalInterfaceName(info, info.Name)),
           m_namespace(soap::InvRegistry().NamespaceOfGuid(info.GUID)) {}
 
     void Run(const TPortList& ports) {
-        m_root.SetAttribute("", "name", base::Cp1252ToUtf8(m_info.Name) + "service");
+        m_out.RootAttribute("name", base::Cp1252ToUtf8(m_info.Name) + "service");
         if (!m_targetNamespace.empty()) {
-            m_root.SetAttribute("", "targetNamespace", m_targetNamespace);
-            m_root.DeclareNamespace("tns", m_targetNamespace);
+            m_out.RootAttribute("targetNamespace", m_targetNamespace);
+            m_out.DeclareOnRoot("tns", m_targetNamespace);
         }
-        m_root.DeclareNamespace("soap", kSoap);
+        m_out.DeclareOnRoot(m_binding.Prefix.Text(), m_binding.Namespace);
         // The wrappers' namespace, bound on the root so that the messages can
         // name them.
-        m_elementPrefix = m_root.PrefixFor(m_namespace);
+        m_elementPrefix = m_out.RootPrefixFor(m_namespace);
         WriteTypes();
         WriteMessages();
         WritePortType();
@@ -53,29 +54,37 @@ private:
 
     // A scalar's XML Schema type as the registry maps it; what it maps
     // elsewhere, or not at all, travels as text.
-    std::string SchemaTypeOf(const soap::TypeRecord& type) {
+    static std::string SchemaTypeOf(const soap::TypeRecord& type) {
         std::optional<soap::XmlName> xml = soap::RemTypeRegistry().TypeInfoToXSD(type);
         if (xml && xml->URI == kXs) return "xs:" + xml->Name;
         return "xs:string";
     }
 
     // A local element: arrays as repeated elements of their item type.
-    void AppendLocalElement(xml::Node& sequence, const std::string& name, const soap::TypeRecord& type) {
-        xml::Node& element = sequence.AppendElement(kXs, "element", "xs");
-        element.SetAttribute("", "name", name);
+    void WriteLocalElement(const std::string& name, const soap::TypeRecord& type) {
+        m_out.StartElement("xs", "element");
+        m_out.Attribute("name", name);
         if (type.Kind == soap::tkDynArray) {
-            element.SetAttribute("", "type", type.ElementType ? SchemaTypeOf(*type.ElementType) : "xs:string");
-            element.SetAttribute("", "minOccurs", "0");
-            element.SetAttribute("", "maxOccurs", "unbounded");
+            m_out.Attribute("type", type.ElementType ? SchemaTypeOf(*type.ElementType) : "xs:string");
+            m_out.Attribute("minOccurs", "0");
+            m_out.Attribute("maxOccurs", "unbounded");
         } else {
-            element.SetAttribute("", "type", SchemaTypeOf(type));
+            m_out.Attribute("type", SchemaTypeOf(type));
         }
+        m_out.EndElement();
     }
 
-    xml::Node& AppendWrapper(xml::Node& schema, const std::string& name) {
-        xml::Node& element = schema.AppendElement(kXs, "element", "xs");
-        element.SetAttribute("", "name", name);
-        return element.AppendElement(kXs, "complexType", "xs").AppendElement(kXs, "sequence", "xs");
+    // The wrapper element's start, up to its sequence; EndWrapper ends it.
+    void StartWrapper(const std::string& name) {
+        m_out.StartElement("xs", "element");
+        m_out.Attribute("name", name);
+        m_out.StartElement("xs", "complexType");
+        m_out.StartElement("xs", "sequence");
+    }
+    void EndWrapper() {
+        m_out.EndElement();
+        m_out.EndElement();
+        m_out.EndElement();
     }
 
     // The faults the operations declare that the literal answers carry (a
@@ -90,84 +99,103 @@ private:
         return faults;
     }
     std::string FaultElementName(const soap::FaultDeclaration& fault) {
-        return m_root.PrefixFor(fault.Namespace) + ":" + std::string(fault.ElementName);
+        return m_out.RootPrefixFor(fault.Namespace) + ":" + std::string(fault.ElementName);
+    }
+
+    // The element of each fault of `faults` in `namespaceURI`, once per name.
+    void WriteFaultElements(const std::vector<const soap::FaultDeclaration*>& faults, std::string_view namespaceURI) {
+        std::vector<std::string_view> declared;
+        for (const soap::FaultDeclaration* fault : faults) {
+            if (fault->Namespace != namespaceURI) continue;
+            if (std::find(declared.begin(), declared.end(), fault->ElementName) != declared.end()) continue;
+            declared.push_back(fault->ElementName);
+            m_out.StartElement("xs", "element");
+            m_out.Attribute("name", fault->ElementName);
+            m_out.Attribute("type", SchemaTypeOf(*fault->Type));
+            m_out.EndElement();
+        }
     }
 
     void WriteTypes() {
-        xml::Node& types = m_root.AppendElement(kWsdl, "types");
-        xml::Node& schema = types.AppendElement(kXs, "schema", "xs");
-        schema.SetAttribute("", "targetNamespace", m_namespace);
+        const std::vector<const soap::FaultDeclaration*> faults = Faults();
+        m_out.StartElement("types");
+        m_out.StartElement("xs", "schema");
+        m_out.Attribute("targetNamespace", m_namespace);
         for (const soap::TIntfMethEntry& method : m_info.Methods) {
-            xml::Node& request = AppendWrapper(schema, WsdlOperationName(m_info, method));
+            StartWrapper(WsdlOperationName(m_info, method));
             for (const soap::TIntfParamEntry& param : method.Params)
                 if (param.Passing != soap::ParameterPassing::Out && param.Info)
-                    AppendLocalElement(request, WsdlParameterName(m_info, method, param), *param.Info);
-            xml::Node& response = AppendWrapper(schema, WsdlOperationName(m_info, method) + "Response");
+                    WriteLocalElement(WsdlParameterName(m_info, method, param), *param.Info);
+            EndWrapper();
+            StartWrapper(WsdlOperationName(m_info, method) + "Response");
             for (const soap::TIntfParamEntry& param : method.Params)
                 if ((param.Passing == soap::ParameterPassing::Var || param.Passing == soap::ParameterPassing::Out) &&
                     param.Info)
-                    AppendLocalElement(response, WsdlParameterName(m_info, method, param), *param.Info);
-            if (method.ResultInfo) AppendLocalElement(response, "return", *method.ResultInfo);
+                    WriteLocalElement(WsdlParameterName(m_info, method, param), *param.Info);
+            if (method.ResultInfo) WriteLocalElement("return", *method.ResultInfo);
+            EndWrapper();
         }
-        // Each fault's element, in a schema of its namespace (once per name).
-        std::vector<std::pair<std::string_view, std::string_view>> declared;
-        for (const soap::FaultDeclaration* fault : Faults()) {
-            const std::pair<std::string_view, std::string_view> key{fault->Namespace, fault->ElementName};
-            if (std::find(declared.begin(), declared.end(), key) != declared.end()) continue;
-            declared.push_back(key);
-            xml::Node* target = nullptr;
-            for (const auto& child : types.ChildNodes())
-                if (child->IsElement()) {
-                    const xml::Attribute* ns = child->FindAttribute("", "targetNamespace");
-                    if (ns && ns->Value == fault->Namespace) target = child.get();
-                }
-            if (!target) {
-                target = &types.AppendElement(kXs, "schema", "xs");
-                target->SetAttribute("", "targetNamespace", fault->Namespace);
-            }
-            xml::Node& element = target->AppendElement(kXs, "element", "xs");
-            element.SetAttribute("", "name", fault->ElementName);
-            element.SetAttribute("", "type", SchemaTypeOf(*fault->Type));
+        // Each fault's element, in the schema of its namespace: the
+        // interface's own, or one per further namespace in order of first
+        // use.
+        WriteFaultElements(faults, m_namespace);
+        m_out.EndElement();
+        std::vector<std::string_view> namespaces;
+        for (const soap::FaultDeclaration* fault : faults)
+            if (fault->Namespace != m_namespace &&
+                std::find(namespaces.begin(), namespaces.end(), fault->Namespace) == namespaces.end())
+                namespaces.push_back(fault->Namespace);
+        for (std::string_view uri : namespaces) {
+            m_out.StartElement("xs", "schema");
+            m_out.Attribute("targetNamespace", uri);
+            WriteFaultElements(faults, uri);
+            m_out.EndElement();
         }
+        m_out.EndElement();
+    }
+
+    void WriteMessage(std::string_view name, std::string_view partName, const std::string& element) {
+        m_out.StartElement("message");
+        m_out.Attribute("name", name);
+        m_out.StartElement("part");
+        m_out.Attribute("name", partName);
+        m_out.Attribute("element", element);
+        m_out.EndElement();
+        m_out.EndElement();
     }
 
     void WriteMessages() {
         for (std::size_t i = 0; i < m_info.Methods.size(); ++i) {
             const std::string name = WsdlOperationName(m_info, m_info.Methods[i]);
-            for (auto [suffix, element] : {std::pair<std::string_view, std::string>{"Request", name},
-                                           std::pair<std::string_view, std::string>{"Response", name + "Response"}}) {
-                xml::Node& message = m_root.AppendElement(kWsdl, "message");
-                message.SetAttribute("", "name", WsdlMessageName(m_info, i, suffix));
-                xml::Node& part = message.AppendElement(kWsdl, "part");
-                part.SetAttribute("", "name", "parameters");
-                part.SetAttribute("", "element", m_elementPrefix + ":" + element);
-            }
+            WriteMessage(WsdlMessageName(m_info, i, "Request"), "parameters", m_elementPrefix + ":" + name);
+            WriteMessage(WsdlMessageName(m_info, i, "Response"), "parameters",
+                         m_elementPrefix + ":" + name + "Response");
         }
-        for (const soap::FaultDeclaration* fault : Faults()) {
-            xml::Node& message = m_root.AppendElement(kWsdl, "message");
-            message.SetAttribute("", "name", fault->MessageName);
-            xml::Node& part = message.AppendElement(kWsdl, "part");
-            part.SetAttribute("", "name", "fault");
-            part.SetAttribute("", "element", FaultElementName(*fault));
-        }
+        for (const soap::FaultDeclaration* fault : Faults())
+            WriteMessage(fault->MessageName, "fault", FaultElementName(*fault));
     }
 
     void WritePortType() {
-        xml::Node& portType = m_root.AppendElement(kWsdl, "portType");
-        portType.SetAttribute("", "name", m_externalName);
+        m_out.StartElement("portType");
+        m_out.Attribute("name", m_externalName);
         for (std::size_t i = 0; i < m_info.Methods.size(); ++i) {
-            xml::Node& operation = portType.AppendElement(kWsdl, "operation");
-            operation.SetAttribute("", "name", WsdlOperationName(m_info, m_info.Methods[i]));
-            operation.AppendElement(kWsdl, "input")
-                .SetAttribute("", "message", Qualified(WsdlMessageName(m_info, i, "Request")));
-            operation.AppendElement(kWsdl, "output")
-                .SetAttribute("", "message", Qualified(WsdlMessageName(m_info, i, "Response")));
+            m_out.StartElement("operation");
+            m_out.Attribute("name", WsdlOperationName(m_info, m_info.Methods[i]));
+            m_out.StartElement("input");
+            m_out.Attribute("message", Qualified(WsdlMessageName(m_info, i, "Request")));
+            m_out.EndElement();
+            m_out.StartElement("output");
+            m_out.Attribute("message", Qualified(WsdlMessageName(m_info, i, "Response")));
+            m_out.EndElement();
             for (const soap::FaultDeclaration* fault : LiteralFaultsOf(m_info.Methods[i])) {
-                xml::Node& element = operation.AppendElement(kWsdl, "fault");
-                element.SetAttribute("", "name", fault->MessageName);
-                element.SetAttribute("", "message", Qualified(fault->MessageName));
+                m_out.StartElement("fault");
+                m_out.Attribute("name", fault->MessageName);
+                m_out.Attribute("message", Qualified(fault->MessageName));
+                m_out.EndElement();
             }
+            m_out.EndElement();
         }
+        m_out.EndElement();
     }
 
     static std::vector<const soap::FaultDeclaration*> LiteralFaultsOf(const soap::TIntfMethEntry& method) {
@@ -178,48 +206,65 @@ private:
     }
 
     void WriteBinding() {
-        xml::Node& binding = m_root.AppendElement(kWsdl, "binding");
-        binding.SetAttribute("", "name", m_externalName + "binding");
-        binding.SetAttribute("", "type", Qualified(m_externalName));
-        xml::Node& soapBinding = binding.AppendElement(kSoap, "binding", "soap");
-        soapBinding.SetAttribute("", "style", "document");
-        soapBinding.SetAttribute("", "transport", soap::kSoapHttpTransport);
+        const xml::CheckedName soapPrefix = m_binding.Prefix;
+        m_out.StartElement("binding");
+        m_out.Attribute("name", m_externalName + "binding");
+        m_out.Attribute("type", Qualified(m_externalName));
+        m_out.StartElement(soapPrefix, "binding");
+        m_out.Attribute("style", "document");
+        m_out.Attribute("transport", soap::kSoapHttpTransport);
+        m_out.EndElement();
         for (const soap::TIntfMethEntry& method : m_info.Methods) {
-            xml::Node& operation = binding.AppendElement(kWsdl, "operation");
-            operation.SetAttribute("", "name", WsdlOperationName(m_info, method));
-            xml::Node& soapOperation = operation.AppendElement(kSoap, "operation", "soap");
-            soapOperation.SetAttribute("", "soapAction",
-                                       base::Cp1252ToUtf8(soap::InvRegistry().SoapActionOf(m_info, method.Name)));
-            soapOperation.SetAttribute("", "style", "document");
+            m_out.StartElement("operation");
+            m_out.Attribute("name", WsdlOperationName(m_info, method));
+            m_out.StartElement(soapPrefix, "operation");
+            m_out.Attribute("soapAction", base::Cp1252ToUtf8(soap::InvRegistry().SoapActionOf(m_info, method.Name)));
+            m_out.Attribute("style", "document");
+            m_out.EndElement();
             // A literal body names no namespace: the part's element carries it.
-            for (std::string_view direction : {"input", "output"})
-                operation.AppendElement(kWsdl, direction)
-                    .AppendElement(kSoap, "body", "soap")
-                    .SetAttribute("", "use", "literal");
+            m_out.StartElement("input");
+            m_out.StartElement(soapPrefix, "body");
+            m_out.Attribute("use", "literal");
+            m_out.EndElement();
+            m_out.EndElement();
+            m_out.StartElement("output");
+            m_out.StartElement(soapPrefix, "body");
+            m_out.Attribute("use", "literal");
+            m_out.EndElement();
+            m_out.EndElement();
             for (const soap::FaultDeclaration* fault : LiteralFaultsOf(method)) {
-                xml::Node& element = operation.AppendElement(kWsdl, "fault");
-                element.SetAttribute("", "name", fault->MessageName);
-                xml::Node& soapFault = element.AppendElement(kSoap, "fault", "soap");
-                soapFault.SetAttribute("", "name", fault->MessageName);
-                soapFault.SetAttribute("", "use", "literal");
+                m_out.StartElement("fault");
+                m_out.Attribute("name", fault->MessageName);
+                m_out.StartElement(soapPrefix, "fault");
+                m_out.Attribute("name", fault->MessageName);
+                m_out.Attribute("use", "literal");
+                m_out.EndElement();
+                m_out.EndElement();
             }
+            m_out.EndElement();
         }
+        m_out.EndElement();
     }
 
     void WriteService(const TPortList& ports) {
-        xml::Node& service = m_root.AppendElement(kWsdl, "service");
-        service.SetAttribute("", "name", m_externalName + "service");
+        m_out.StartElement("service");
+        m_out.Attribute("name", m_externalName + "service");
         for (const TPort& entry : ports) {
-            xml::Node& port = service.AppendElement(kWsdl, "port");
-            port.SetAttribute("", "name", entry.Name);
-            port.SetAttribute("", "binding", Qualified(m_externalName + "binding"));
-            port.AppendElement(kSoap, "address", "soap").SetAttribute("", "location", entry.Address);
+            m_out.StartElement("port");
+            m_out.Attribute("name", entry.Name);
+            m_out.Attribute("binding", Qualified(m_externalName + "binding"));
+            m_out.StartElement(m_binding.Prefix, "address");
+            m_out.Attribute("location", entry.Address);
+            m_out.EndElement();
+            m_out.EndElement();
         }
+        m_out.EndElement();
     }
 
     const soap::InterfaceDescription& m_info;
     const std::string& m_targetNamespace;
-    xml::Node& m_root;
+    const SoapBinding& m_binding;
+    xml::IndentedWriter& m_out;
     std::string m_externalName;
     std::string m_namespace;
     std::string m_elementPrefix;
@@ -228,16 +273,12 @@ private:
 }  // namespace
 
 std::string BuildLiteralWSDLDocument(const soap::InterfaceDescription& info, const std::string& targetNamespace,
-                                     const TPortList& ports) {
-    xml::Document document("ns");
-    xml::Node& root = document.CreateDocumentElement("", "definitions");
-    root.DeclareNamespace("", kWsdl);
-    root.DeclareNamespace("xs", kXs);
-    LiteralGenerator(info, targetNamespace, root).Run(ports);
-    xml::WriteOptions options;
-    options.Indent = true;
-    options.Encoding = "utf-8";
-    return document.Write(options);
+                                     const TPortList& ports, const SoapBinding& binding) {
+    xml::IndentedWriter document("utf-8", xml::CheckedName::None(), "definitions", "ns");
+    document.DeclareOnRoot("", kWsdl);
+    document.DeclareOnRoot("xs", kXs);
+    LiteralGenerator(info, targetNamespace, binding, document).Run(ports);
+    return document.Finish();
 }
 
 }  // namespace publish

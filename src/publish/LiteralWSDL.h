@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "publish/Ports.h"
+#include "publish/SoapBinding.h"
 #include "soap/IntfInfo.h"
 
 namespace publish {
@@ -20,6 +21,6 @@ namespace publish {
 // "return" and arrays as repeated elements. The text is UTF-8, indented as
 // the rpc document is. Errors of the XML layer pass to the caller.
 std::string BuildLiteralWSDLDocument(const soap::InterfaceDescription& info, const std::string& targetNamespace,
-                                     const TPortList& ports);
+                                     const TPortList& ports, const SoapBinding& binding = kSoap11Binding);
 
 }  // namespace publish

@@ -11,7 +11,7 @@
 #include "publish/WSDLPub.h"
 #include "publish/WebServExp.h"
 #include "soap/Registration.h"
-#include "xml/XMLDoc.h"
+#include "xml/XMLIndentedWriter.h"
 
 namespace publish {
 
@@ -66,29 +66,32 @@ bool HasNamespace(const std::vector<soap::TRemRegEntry>& entries, std::string_vi
     return std::any_of(entries.begin(), entries.end(), [&](const auto& entry) { return entry.URI == uri; });
 }
 
-// The qualified name of a type where `schema` stands; a type the registry
-// does not know has none.
-std::string TypeNameIn(xml::Node& schema, const soap::TypeRecord& type) {
+// The qualified name of a type in the schema document (its namespaces all
+// bound on the document element); a type the registry does not know has
+// none.
+std::string TypeNameIn(xml::IndentedWriter& schema, const soap::TypeRecord& type) {
     const std::optional<soap::XmlName> xml = soap::RemTypeRegistry().TypeInfoToXSD(type);
     if (!xml) return {};
-    const std::string prefix = schema.PrefixFor(xml->URI);
+    const std::string prefix = schema.RootPrefixFor(xml->URI);
     return prefix.empty() ? xml->Name : prefix + ":" + xml->Name;
 }
 
 // The structured types of `typeSystem`, each once; simple types map onto
 // the XML Schema's own and need no definition.
-void WriteTypeSystem(xml::Node& schema, const std::vector<soap::TRemRegEntry>& entries, const std::string& typeSystem) {
-    schema.SetAttribute({}, "targetNamespace", typeSystem);
-    schema.DeclareNamespace({}, typeSystem);
+void WriteTypeSystem(xml::IndentedWriter& schema, const std::vector<soap::TRemRegEntry>& entries,
+                     const std::string& typeSystem) {
+    schema.RootAttribute("targetNamespace", typeSystem);
+    schema.DeclareOnRoot({}, typeSystem);
     // Arrays are SOAP-encoded arrays, and a schema may only refer to the
     // namespaces it imports.
     bool hasArray = std::any_of(entries.begin(), entries.end(), [&](const auto& entry) {
         return entry.URI == typeSystem && entry.ClassType && IsArrayType(*entry.ClassType);
     });
     if (hasArray) {
-        schema.DeclareNamespace("soapenc", soap::kSoapEncodingNamespace);
-        schema.AppendElement(soap::kXMLSchemaNamespace, "import", "xs")
-            .SetAttribute({}, "namespace", soap::kSoapEncodingNamespace);
+        schema.DeclareOnRoot("soapenc", soap::kSoapEncodingNamespace);
+        schema.StartElement("xs", "import");
+        schema.Attribute("namespace", soap::kSoapEncodingNamespace);
+        schema.EndElement();
     }
     std::vector<const soap::TypeRecord*> written;
     for (const auto& entry : entries) {
@@ -167,9 +170,10 @@ soap::WideString TWSDLPublish::GetWSDLForPortType(const soap::WideString& PortTy
     soap::TInvokableClassRegistry::Found found = soap::InvRegistry().InterfaceByName({}, base::Utf8ToCp1252(PortType));
     if (!found.Info) return {};
     if (Ports.empty() && !ScriptBaseURL.empty())
-        return soap::WideString(BuildWSDLDocument(
-            *found.Info, TargetNamespace, PortsToUtf8(PortListFor(ScriptBaseURL, base::Utf8ToCp1252(PortType)))));
-    return soap::WideString(BuildWSDLDocument(*found.Info, TargetNamespace, Ports));
+        return soap::WideString(BuildWSDLDocument(*found.Info, TargetNamespace,
+                                                  PortsToUtf8(PortListFor(ScriptBaseURL, base::Utf8ToCp1252(PortType))),
+                                                  Binding));
+    return soap::WideString(BuildWSDLDocument(*found.Info, TargetNamespace, Ports, Binding));
 }
 
 std::vector<soap::WideString> TWSDLPublish::GetTypeSystemsList() {
@@ -183,15 +187,12 @@ std::vector<soap::WideString> TWSDLPublish::GetTypeSystemsList() {
 soap::WideString TWSDLPublish::GetXSDForTypeSystem(const soap::WideString& TypeSystem) {
     std::vector<soap::TRemRegEntry> entries = soap::RemTypeRegistry().Entries();
     if (!HasNamespace(entries, TypeSystem)) return {};
-    xml::Document document("ns");
-    xml::Node& schema = document.CreateDocumentElement(soap::kXMLSchemaNamespace, "schema", "xs");
+    xml::IndentedWriter schema("utf-8", "xs", "schema", "ns");
+    schema.DeclareOnRoot("xs", soap::kXMLSchemaNamespace);
     // The XML Schema's own types are built in: a schema may not redefine
     // them, nor claim the XML Schema namespace as its target.
     if (!IsXMLSchemaNamespace(TypeSystem)) WriteTypeSystem(schema, entries, TypeSystem);
-    xml::WriteOptions options;
-    options.Indent = true;
-    options.Encoding = "utf-8";
-    return soap::WideString(document.Write(options));
+    return soap::WideString(schema.Finish());
 }
 
 }  // namespace publish

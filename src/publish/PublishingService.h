@@ -8,6 +8,7 @@
 
 #include "publish/Ports.h"
 #include "publish/ProgramNames.h"
+#include "publish/SoapBinding.h"
 #include "soap/CallContext.h"
 #include "soap/IntfInfo.h"
 #include "soap/InvokeRegistry.h"
@@ -80,6 +81,8 @@ public:
     // When set and no port is given, the ports of the requested interface
     // come from the port-list file or default to this address (8-bit text).
     std::string ScriptBaseURL;
+    // The SOAP binding its WSDL documents describe.
+    SoapBinding Binding = kSoap11Binding;
 };
 
 }  // namespace publish

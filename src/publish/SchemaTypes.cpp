@@ -23,47 +23,62 @@ std::string ArrayTypeText(const soap::TypeRecord& array, const TypeNamer& typeNa
     return text;
 }
 
-bool AppendStructuredType(xml::Node& schema, const soap::TypeRecord& type, std::string_view name,
+bool AppendStructuredType(xml::IndentedWriter& schema, const soap::TypeRecord& type, std::string_view name,
                           std::string_view arrayType, const TypeNamer& memberTypeName) {
-    constexpr std::string_view xs = soap::kXMLSchemaNamespace;
     if (IsArrayType(type)) {
-        xml::Node& complexType = schema.AppendElement(xs, "complexType", "xs");
-        complexType.SetAttribute({}, "name", name);
-        xml::Node& restriction =
-            complexType.AppendElement(xs, "complexContent", "xs").AppendElement(xs, "restriction", "xs");
-        restriction.SetAttribute({}, "base", "soapenc:Array");
-        xml::Node& attribute = restriction.AppendElement(xs, "attribute", "xs");
-        attribute.SetAttribute({}, "ref", "soapenc:arrayType");
-        attribute.DeclareNamespace("n1", soap::kWSDLNamespace);
-        attribute.SetAttribute(soap::kWSDLNamespace, "arrayType", arrayType);
+        schema.StartElement("xs", "complexType");
+        schema.Attribute("name", name);
+        schema.StartElement("xs", "complexContent");
+        schema.StartElement("xs", "restriction");
+        schema.Attribute("base", "soapenc:Array");
+        schema.StartElement("xs", "attribute");
+        schema.Attribute("ref", "soapenc:arrayType");
+        schema.DeclareNamespace("n1", soap::kWSDLNamespace);
+        schema.Attribute("n1", "arrayType", arrayType);
+        schema.EndElement();
+        schema.EndElement();
+        schema.EndElement();
+        schema.EndElement();
     } else if (type.Kind == soap::tkClass) {
-        xml::Node& complexType = schema.AppendElement(xs, "complexType", "xs");
-        complexType.SetAttribute({}, "name", name);
+        schema.StartElement("xs", "complexType");
+        schema.Attribute("name", name);
         // A class that extends another lists the members it adds, after the
         // base's.
-        xml::Node* content = &complexType;
         std::size_t inherited = 0;
-        if (type.BaseType && memberTypeName) {
-            content = &complexType.AppendElement(xs, "complexContent", "xs").AppendElement(xs, "extension", "xs");
-            content->SetAttribute({}, "base", memberTypeName(*type.BaseType));
+        const bool extends = type.BaseType && memberTypeName;
+        if (extends) {
+            schema.StartElement("xs", "complexContent");
+            schema.StartElement("xs", "extension");
+            schema.Attribute("base", memberTypeName(*type.BaseType));
             inherited = std::min(type.BaseType->Members.size(), type.Members.size());
         }
-        xml::Node& sequence = content->AppendElement(xs, "sequence", "xs");
+        schema.StartElement("xs", "sequence");
         if (memberTypeName) {
             for (const soap::MemberRecord& member : type.Members.subspan(inherited)) {
-                xml::Node& element = sequence.AppendElement(xs, "element", "xs");
-                element.SetAttribute({}, "name", member.Name);
-                element.SetAttribute({}, "type", memberTypeName(*member.Type));
+                schema.StartElement("xs", "element");
+                schema.Attribute("name", member.Name);
+                schema.Attribute("type", memberTypeName(*member.Type));
+                schema.EndElement();
             }
         }
+        schema.EndElement();
+        if (extends) {
+            schema.EndElement();
+            schema.EndElement();
+        }
+        schema.EndElement();
     } else if (type.Kind == soap::tkEnumeration) {
-        xml::Node& simpleType = schema.AppendElement(xs, "simpleType", "xs");
-        simpleType.SetAttribute({}, "name", name);
-        xml::Node& restriction = simpleType.AppendElement(xs, "restriction", "xs");
-        restriction.SetAttribute({}, "base",
-                                 type.BaseType && memberTypeName ? memberTypeName(*type.BaseType) : "xs:string");
-        for (std::string_view value : type.Values)
-            restriction.AppendElement(xs, "enumeration", "xs").SetAttribute({}, "value", value);
+        schema.StartElement("xs", "simpleType");
+        schema.Attribute("name", name);
+        schema.StartElement("xs", "restriction");
+        schema.Attribute("base", type.BaseType && memberTypeName ? memberTypeName(*type.BaseType) : "xs:string");
+        for (std::string_view value : type.Values) {
+            schema.StartElement("xs", "enumeration");
+            schema.Attribute("value", value);
+            schema.EndElement();
+        }
+        schema.EndElement();
+        schema.EndElement();
     } else {
         return false;
     }

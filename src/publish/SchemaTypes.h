@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "soap/IntfInfo.h"
-#include "xml/XMLDoc.h"
+#include "xml/XMLIndentedWriter.h"
 
 namespace publish {
 
@@ -23,7 +23,8 @@ inline bool IsArrayType(const soap::TypeRecord& type) noexcept {
 // The qualified name, where it is written, of a type a definition refers to.
 using TypeNamer = std::function<std::string(const soap::TypeRecord&)>;
 
-// Appends to `schema` (an "xs" element) the definition named `name` of a
+// Writes into the innermost open element of `schema` (an xs:schema, with
+// "xs" bound to the XML Schema namespace) the definition named `name` of a
 // structured type: an array as a SOAP-encoded array whose wsdl:arrayType is
 // `arrayType` (the element type's qualified name and its dimensions, such
 // as "xs:string[]"), a class as a sequence of its published properties
@@ -33,7 +34,7 @@ using TypeNamer = std::function<std::string(const soap::TypeRecord&)>;
 // (a string when it has none) to its values. Answers false, writing nothing, for any other kind of type.
 // The schema must have the SOAP encoding's namespace bound to "soapenc" and
 // imported.
-bool AppendStructuredType(xml::Node& schema, const soap::TypeRecord& type, std::string_view name,
+bool AppendStructuredType(xml::IndentedWriter& schema, const soap::TypeRecord& type, std::string_view name,
                           std::string_view arrayType, const TypeNamer& memberTypeName = {});
 
 // The wsdl:arrayType text of an array type: its item type's qualified name

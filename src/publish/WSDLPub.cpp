@@ -9,7 +9,7 @@
 #include "publish/InspectionDocument.h"
 #include "publish/LiteralWSDL.h"
 #include "publish/PortList.h"
-#include "publish/Soap12WSDL.h"
+#include "publish/SoapBinding.h"
 #include "web/ContentTypes.h"
 
 namespace publish {
@@ -35,9 +35,11 @@ Answer PortTypeListAnswer(std::string_view pageURL) {
             PortTypeListPage(ProgramNames().BaseName, PublishedInterfaces(), pageURL)};
 }
 
-Answer InterfaceAnswer(std::string_view targetNamespace, std::string_view base, std::string_view name) {
+Answer InterfaceAnswer(std::string_view targetNamespace, std::string_view base, std::string_view name,
+                       const SoapBinding& binding) {
     TWSDLPublish publisher;
     publisher.TargetNamespace = std::string(targetNamespace);
+    publisher.Binding = binding;
     publisher.SetPorts(PortListFor(base, name));
     std::string document = publisher.GetWSDLForPortType(soap::WideString(base::Cp1252ToUtf8(name)));
     // A WSDL client must not take the not-found page for a document.
@@ -49,13 +51,14 @@ Answer InterfaceAnswer(std::string_view targetNamespace, std::string_view base, 
 // The document/literal description: one port, named as the rpc document's
 // default port, at the literal endpoint. The port-list file describes the
 // rpc endpoint's addresses and is not consulted.
-Answer LiteralInterfaceAnswer(std::string_view targetNamespace, std::string_view base, std::string_view name) {
+Answer LiteralInterfaceAnswer(std::string_view targetNamespace, std::string_view base, std::string_view name,
+                              const SoapBinding& binding) {
     soap::TInvokableClassRegistry::Found found = soap::InvRegistry().InterfaceByName({}, name);
     if (!found.Info) return HtmlAnswer(404, InterfaceNotFoundPage(name));
     const std::string utf8Name = base::Cp1252ToUtf8(name);
-    std::string document =
-        BuildLiteralWSDLDocument(*found.Info, std::string(targetNamespace),
-                                 {{utf8Name + "Port", base::Cp1252ToUtf8(base) + "/soap/literal/" + utf8Name}});
+    std::string document = BuildLiteralWSDLDocument(
+        *found.Info, std::string(targetNamespace),
+        {{utf8Name + "Port", base::Cp1252ToUtf8(base) + "/soap/literal/" + utf8Name}}, binding);
     document += "\r\n";
     return {200, std::string(web::kXmlContentType), std::move(document)};
 }
@@ -70,20 +73,14 @@ bool WantsLiteral(web::TWebRequest& Request) {
     }
 }
 
-// "?soap=1.2" asks for the description with the SOAP 1.2 binding.
-bool WantsSoap12(web::TWebRequest& Request) {
+// "?soap=1.2" asks for the description with the SOAP 1.2 binding; any
+// other query for SOAP 1.1's.
+const SoapBinding& BindingAskedFor(web::TWebRequest& Request) {
     try {
-        return Request.QueryField("soap") == "1.2";
+        return Request.QueryField("soap") == "1.2" ? kSoap12Binding : kSoap11Binding;
     } catch (const std::exception&) {
-        return false;
+        return kSoap11Binding;
     }
-}
-
-// The description asked for, in SOAP 1.2's binding when the query says so;
-// a page (not found) stays as it is.
-Answer WithBindingAskedFor(web::TWebRequest& Request, Answer answer) {
-    if (answer.Status == 200 && WantsSoap12(Request)) answer.Content = Soap12Description(answer.Content);
-    return answer;
 }
 
 void Send(web::TWebResponse& Response, Answer answer) {
@@ -165,12 +162,11 @@ bool TWSDLHTMLPublish::DispatchRequest(base::Object*, web::TWebRequest& Request,
             case TWsdlRoute::Forbidden: Send(Response, HtmlAnswer(403, std::string(kForbiddenPage))); break;
             case TWsdlRoute::InterfaceDocument:
                 if (WantsLiteral(Request))
-                    Send(Response,
-                         WithBindingAskedFor(
-                             Request, LiteralInterfaceAnswer(PublishedTargetNamespace(m_settings), base, path.Name)));
+                    Send(Response, LiteralInterfaceAnswer(PublishedTargetNamespace(m_settings), base, path.Name,
+                                                          BindingAskedFor(Request)));
                 else
-                    Send(Response, WithBindingAskedFor(Request, InterfaceAnswer(PublishedTargetNamespace(m_settings),
-                                                                                base, path.Name)));
+                    Send(Response, InterfaceAnswer(PublishedTargetNamespace(m_settings), base, path.Name,
+                                                   BindingAskedFor(Request)));
                 break;
             case TWsdlRoute::None: Send(Response, Answer{}); break;
         }

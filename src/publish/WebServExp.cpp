@@ -37,8 +37,8 @@ struct CollectedType {
 
 class Generator {
 public:
-    Generator(const TWebServExp& settings, const soap::InterfaceDescription& info, xml::Document& document)
-        : m_settings(settings), m_info(info), m_root(*document.DocumentElement()) {}
+    Generator(const TWebServExp& settings, const soap::InterfaceDescription& info, xml::IndentedWriter& document)
+        : m_settings(settings), m_info(info), m_out(document), m_binding(settings.Binding) {}
 
     void Run(const TPortList& ports);
 
@@ -51,15 +51,21 @@ private:
     // none is), ":", and its XML name.
     std::string TypeQName(const soap::TypeRecord& type) {
         soap::XmlName xml = XMLTypeOf(type);
-        std::string prefix = m_root.PrefixFor(xml.URI);
+        std::string prefix = m_out.RootPrefixFor(xml.URI);
         return prefix.empty() ? xml.Name : prefix + ":" + xml.Name;
     }
 
     void WriteRootAttributes();
     void Collect(const soap::TypeRecord& type);
     void WriteTypes();
-    void WriteTypeDefinition(xml::Node& schema, const CollectedType& type);
+    void WriteTypeDefinition(const CollectedType& type);
     void WriteMessages();
+    void WritePart(std::string_view name, const soap::TypeRecord& type) {
+        m_out.StartElement("part");
+        m_out.Attribute("name", name);
+        m_out.Attribute("type", TypeQName(type));
+        m_out.EndElement();
+    }
     void WritePortType();
     void WriteBinding();
     void WriteService(const TPortList& ports);
@@ -95,7 +101,8 @@ private:
 
     const TWebServExp& m_settings;
     const soap::InterfaceDescription& m_info;
-    xml::Node& m_root;
+    xml::IndentedWriter& m_out;
+    const SoapBinding& m_binding;
     std::string m_externalName;
     std::string m_namespace;
     std::vector<CollectedType> m_types;
@@ -115,14 +122,14 @@ void Generator::Run(const TPortList& ports) {
 }
 
 void Generator::WriteRootAttributes() {
-    m_root.SetAttribute("", "name", base::Cp1252ToUtf8(m_info.Name) + "service");
+    m_out.RootAttribute("name", base::Cp1252ToUtf8(m_info.Name) + "service");
     if (!m_settings.TargetNamespace.empty()) {
-        m_root.SetAttribute("", "targetNamespace", m_settings.TargetNamespace);
-        m_root.DeclareNamespace("tns", m_settings.TargetNamespace);
+        m_out.RootAttribute("targetNamespace", m_settings.TargetNamespace);
+        m_out.DeclareOnRoot("tns", m_settings.TargetNamespace);
     }
-    m_root.DeclareNamespace("soap", soap::kSoapBindingNamespace);
-    m_root.DeclareNamespace("soapenc", soap::kSoapEncodingNamespace);
-    m_root.DeclareNamespace("mime", soap::kMimeBindingNamespace);
+    m_out.DeclareOnRoot(m_binding.Prefix.Text(), m_binding.Namespace);
+    m_out.DeclareOnRoot("soapenc", soap::kSoapEncodingNamespace);
+    m_out.DeclareOnRoot("mime", soap::kMimeBindingNamespace);
 }
 
 void Generator::Collect(const soap::TypeRecord& type) {
@@ -167,7 +174,7 @@ void Generator::WriteTypes() {
     for (const soap::FaultDeclaration* fault : Faults()) Collect(*fault->Type);
     if (m_types.empty()) return;
 
-    xml::Node& types = m_root.AppendElement(soap::kWSDLNamespace, "types");
+    m_out.StartElement("types");
     std::vector<std::string_view> namespaces;
     for (const CollectedType& type : m_types) {
         bool seen = false;
@@ -175,71 +182,70 @@ void Generator::WriteTypes() {
         if (!seen) namespaces.push_back(type.URI);
     }
     for (std::string_view uri : namespaces) {
-        m_root.PrefixFor(uri);
-        xml::Node& schema = types.AppendElement(soap::kXMLSchemaNamespace, "schema", "xs");
-        schema.SetAttribute("", "targetNamespace", uri);
-        schema.DeclareNamespace("", uri);
+        m_out.RootPrefixFor(uri);
+        m_out.StartElement("xs", "schema");
+        m_out.Attribute("targetNamespace", uri);
+        m_out.DeclareNamespace("", uri);
         // Arrays refer to the SOAP encoding's Array, and a schema may only
         // refer to the namespaces it imports.
         bool hasArray = false;
         for (const CollectedType& type : m_types) hasArray = hasArray || (type.URI == uri && IsArrayType(*type.Type));
-        if (hasArray)
-            schema.AppendElement(soap::kXMLSchemaNamespace, "import", "xs")
-                .SetAttribute("", "namespace", soap::kSoapEncodingNamespace);
+        if (hasArray) {
+            m_out.StartElement("xs", "import");
+            m_out.Attribute("namespace", soap::kSoapEncodingNamespace);
+            m_out.EndElement();
+        }
         for (const CollectedType& type : m_types)
-            if (type.URI == uri) WriteTypeDefinition(schema, type);
+            if (type.URI == uri) WriteTypeDefinition(type);
+        m_out.EndElement();
     }
+    m_out.EndElement();
 }
 
-void Generator::WriteTypeDefinition(xml::Node& schema, const CollectedType& type) {
+void Generator::WriteTypeDefinition(const CollectedType& type) {
     const TypeNamer namer = [this](const soap::TypeRecord& named) { return TypeQName(named); };
     const std::string arrayType = IsArrayType(*type.Type) ? ArrayTypeText(*type.Type, namer) : std::string();
-    if (AppendStructuredType(schema, *type.Type, type.Name, arrayType, namer)) return;
+    if (AppendStructuredType(m_out, *type.Type, type.Name, arrayType, namer)) return;
 
     // A scalar registered under a namespace of its own.
-    constexpr std::string_view xs = soap::kXMLSchemaNamespace;
-    xml::Node& simpleType = schema.AppendElement(xs, "simpleType", "xs");
-    simpleType.SetAttribute("", "name", type.Name);
+    m_out.StartElement("xs", "simpleType");
+    m_out.Attribute("name", type.Name);
     std::string_view base = type.Type->Kind == soap::tkInt64     ? "xs:long"
                             : type.Type->Kind == soap::tkInteger ? "xs:int"
                                                                  : "xs:string";
-    simpleType.AppendElement(xs, "restriction", "xs").SetAttribute("", "base", base);
+    m_out.StartElement("xs", "restriction");
+    m_out.Attribute("base", base);
+    m_out.EndElement();
+    m_out.EndElement();
 }
 
 void Generator::WriteMessages() {
     for (std::size_t i = 0; i < m_info.Methods.size(); ++i) {
         const soap::TIntfMethEntry& method = m_info.Methods[i];
-        xml::Node& request = m_root.AppendElement(soap::kWSDLNamespace, "message");
-        request.SetAttribute("", "name", WsdlMessageName(m_info, i, "Request"));
+        m_out.StartElement("message");
+        m_out.Attribute("name", WsdlMessageName(m_info, i, "Request"));
         for (const soap::TIntfParamEntry& param : method.Params) {
             if (param.Passing == soap::ParameterPassing::Out || !param.Info) continue;
-            xml::Node& part = request.AppendElement(soap::kWSDLNamespace, "part");
-            part.SetAttribute("", "name", WsdlParameterName(m_info, method, param));
-            part.SetAttribute("", "type", TypeQName(*param.Info));
+            WritePart(WsdlParameterName(m_info, method, param), *param.Info);
         }
-        xml::Node& response = m_root.AppendElement(soap::kWSDLNamespace, "message");
-        response.SetAttribute("", "name", WsdlMessageName(m_info, i, "Response"));
+        m_out.EndElement();
+        m_out.StartElement("message");
+        m_out.Attribute("name", WsdlMessageName(m_info, i, "Response"));
         for (const soap::TIntfParamEntry& param : method.Params) {
             const bool travelsBack =
                 param.Passing == soap::ParameterPassing::Var || param.Passing == soap::ParameterPassing::Out;
             if (!travelsBack || !param.Info) continue;
-            xml::Node& part = response.AppendElement(soap::kWSDLNamespace, "part");
-            part.SetAttribute("", "name", WsdlParameterName(m_info, method, param));
-            part.SetAttribute("", "type", TypeQName(*param.Info));
+            WritePart(WsdlParameterName(m_info, method, param), *param.Info);
         }
-        if (method.ResultInfo) {
-            xml::Node& part = response.AppendElement(soap::kWSDLNamespace, "part");
-            part.SetAttribute("", "name", "return");
-            part.SetAttribute("", "type", TypeQName(*method.ResultInfo));
-        }
+        if (method.ResultInfo) WritePart("return", *method.ResultInfo);
+        m_out.EndElement();
     }
     // One message of one part per header entry and per fault.
     auto onePart = [this](std::string_view messageName, std::string_view partName, const soap::TypeRecord& type) {
-        xml::Node& message = m_root.AppendElement(soap::kWSDLNamespace, "message");
-        message.SetAttribute("", "name", messageName);
-        xml::Node& part = message.AppendElement(soap::kWSDLNamespace, "part");
-        part.SetAttribute("", "name", partName);
-        part.SetAttribute("", "type", TypeQName(type));
+        m_out.StartElement("message");
+        m_out.Attribute("name", messageName);
+        WritePart(partName, type);
+        m_out.EndElement();
     };
     for (const soap::HeaderDeclaration* header : m_info.Headers)
         if (IsDescribed(*header)) onePart(HeaderMessageName(*header), header->Name, *header->Type);
@@ -248,12 +254,12 @@ void Generator::WriteMessages() {
 }
 
 void Generator::WritePortType() {
-    xml::Node& portType = m_root.AppendElement(soap::kWSDLNamespace, "portType");
-    portType.SetAttribute("", "name", m_externalName);
+    m_out.StartElement("portType");
+    m_out.Attribute("name", m_externalName);
     for (std::size_t i = 0; i < m_info.Methods.size(); ++i) {
         const soap::TIntfMethEntry& method = m_info.Methods[i];
-        xml::Node& operation = portType.AppendElement(soap::kWSDLNamespace, "operation");
-        operation.SetAttribute("", "name", WsdlOperationName(m_info, method));
+        m_out.StartElement("operation");
+        m_out.Attribute("name", WsdlOperationName(m_info, method));
         // Generators learn which parts are out parameters from the order of
         // all of them; an operation with in parameters only needs none.
         bool hasOut = false;
@@ -267,107 +273,121 @@ void Generator::WritePortType() {
                 if (!order.empty()) order += ' ';
                 order += WsdlParameterName(m_info, method, param);
             }
-            operation.SetAttribute("", "parameterOrder", order);
+            m_out.Attribute("parameterOrder", order);
         }
-        operation.AppendElement(soap::kWSDLNamespace, "input")
-            .SetAttribute("", "message", Qualified(WsdlMessageName(m_info, i, "Request")));
-        operation.AppendElement(soap::kWSDLNamespace, "output")
-            .SetAttribute("", "message", Qualified(WsdlMessageName(m_info, i, "Response")));
+        m_out.StartElement("input");
+        m_out.Attribute("message", Qualified(WsdlMessageName(m_info, i, "Request")));
+        m_out.EndElement();
+        m_out.StartElement("output");
+        m_out.Attribute("message", Qualified(WsdlMessageName(m_info, i, "Response")));
+        m_out.EndElement();
         for (const soap::FaultDeclaration* fault : method.Faults) {
-            xml::Node& faultElement = operation.AppendElement(soap::kWSDLNamespace, "fault");
-            faultElement.SetAttribute("", "name", fault->MessageName);
-            faultElement.SetAttribute("", "message", Qualified(fault->MessageName));
+            m_out.StartElement("fault");
+            m_out.Attribute("name", fault->MessageName);
+            m_out.Attribute("message", Qualified(fault->MessageName));
+            m_out.EndElement();
         }
+        m_out.EndElement();
     }
+    m_out.EndElement();
 }
 
 void Generator::WriteBinding() {
-    xml::Node& binding = m_root.AppendElement(soap::kWSDLNamespace, "binding");
-    binding.SetAttribute("", "name", m_externalName + "binding");
-    binding.SetAttribute("", "type", Qualified(m_externalName));
-    xml::Node& soapBinding = binding.AppendElement(soap::kSoapBindingNamespace, "binding", "soap");
-    soapBinding.SetAttribute("", "style", "rpc");
-    soapBinding.SetAttribute("", "transport", soap::kSoapHttpTransport);
+    const xml::CheckedName soapPrefix = m_binding.Prefix;
+    m_out.StartElement("binding");
+    m_out.Attribute("name", m_externalName + "binding");
+    m_out.Attribute("type", Qualified(m_externalName));
+    m_out.StartElement(soapPrefix, "binding");
+    m_out.Attribute("style", "rpc");
+    m_out.Attribute("transport", soap::kSoapHttpTransport);
+    m_out.EndElement();
 
-    auto writeBody = [this](xml::Node& parent) {
-        xml::Node& body = parent.AppendElement(soap::kSoapBindingNamespace, "body", "soap");
-        body.SetAttribute("", "use", "encoded");
-        body.SetAttribute("", "encodingStyle", soap::kSoapEncodingNamespace);
-        body.SetAttribute("", "namespace", m_namespace);
+    auto writeBody = [&] {
+        m_out.StartElement(soapPrefix, "body");
+        m_out.Attribute("use", "encoded");
+        m_out.Attribute("encodingStyle", m_binding.EncodingStyle);
+        m_out.Attribute("namespace", m_namespace);
+        m_out.EndElement();
     };
     // Every operation carries the interface's header entries that travel
     // its way.
-    auto writeHeaders = [this](xml::Node& parent, bool inbound) {
+    auto writeHeaders = [&](bool inbound) {
         for (const soap::HeaderDeclaration* header : m_info.Headers) {
             if (!IsDescribed(*header, inbound)) continue;
-            xml::Node& element = parent.AppendElement(soap::kSoapBindingNamespace, "header", "soap");
-            element.SetAttribute("", "message", Qualified(HeaderMessageName(*header)));
-            element.SetAttribute("", "part", header->Name);
-            element.SetAttribute("", "use", "encoded");
-            element.SetAttribute("", "encodingStyle", soap::kSoapEncodingNamespace);
-            element.SetAttribute("", "namespace", header->Namespace);
+            m_out.StartElement(soapPrefix, "header");
+            m_out.Attribute("message", Qualified(HeaderMessageName(*header)));
+            m_out.Attribute("part", header->Name);
+            m_out.Attribute("use", "encoded");
+            m_out.Attribute("encodingStyle", m_binding.EncodingStyle);
+            m_out.Attribute("namespace", header->Namespace);
+            m_out.EndElement();
         }
     };
-    for (std::size_t i = 0; i < m_info.Methods.size(); ++i) {
-        const soap::TIntfMethEntry& method = m_info.Methods[i];
-        xml::Node& operation = binding.AppendElement(soap::kWSDLNamespace, "operation");
-        operation.SetAttribute("", "name", WsdlOperationName(m_info, method));
-        xml::Node& soapOperation = operation.AppendElement(soap::kSoapBindingNamespace, "operation", "soap");
-        soapOperation.SetAttribute("", "soapAction",
-                                   base::Cp1252ToUtf8(soap::InvRegistry().SoapActionOf(m_info, method.Name)));
-        soapOperation.SetAttribute("", "style", "rpc");
+    for (const soap::TIntfMethEntry& method : m_info.Methods) {
+        m_out.StartElement("operation");
+        m_out.Attribute("name", WsdlOperationName(m_info, method));
+        m_out.StartElement(soapPrefix, "operation");
+        m_out.Attribute("soapAction", base::Cp1252ToUtf8(soap::InvRegistry().SoapActionOf(m_info, method.Name)));
+        m_out.Attribute("style", "rpc");
+        m_out.EndElement();
         // The binding's input and output name no message: WSDL's schema
         // allows only a name there, and strict readers refuse anything else.
-        xml::Node& input = operation.AppendElement(soap::kWSDLNamespace, "input");
-        writeBody(input);
-        writeHeaders(input, true);
-        xml::Node& output = operation.AppendElement(soap::kWSDLNamespace, "output");
-        writeBody(output);
-        writeHeaders(output, false);
+        m_out.StartElement("input");
+        writeBody();
+        writeHeaders(true);
+        m_out.EndElement();
+        m_out.StartElement("output");
+        writeBody();
+        writeHeaders(false);
+        m_out.EndElement();
         for (const soap::FaultDeclaration* fault : method.Faults) {
-            xml::Node& faultElement = operation.AppendElement(soap::kWSDLNamespace, "fault");
-            faultElement.SetAttribute("", "name", fault->MessageName);
-            xml::Node& soapFault = faultElement.AppendElement(soap::kSoapBindingNamespace, "fault", "soap");
-            soapFault.SetAttribute("", "name", fault->MessageName);
-            soapFault.SetAttribute("", "use", "encoded");
-            soapFault.SetAttribute("", "encodingStyle", soap::kSoapEncodingNamespace);
-            soapFault.SetAttribute("", "namespace", FaultElementOf(*fault).URI);
+            m_out.StartElement("fault");
+            m_out.Attribute("name", fault->MessageName);
+            m_out.StartElement(soapPrefix, "fault");
+            m_out.Attribute("name", fault->MessageName);
+            m_out.Attribute("use", "encoded");
+            m_out.Attribute("encodingStyle", m_binding.EncodingStyle);
+            m_out.Attribute("namespace", FaultElementOf(*fault).URI);
+            m_out.EndElement();
+            m_out.EndElement();
         }
+        m_out.EndElement();
     }
+    m_out.EndElement();
 }
 
 void Generator::WriteService(const TPortList& ports) {
-    xml::Node& service = m_root.AppendElement(soap::kWSDLNamespace, "service");
-    service.SetAttribute("", "name", m_externalName + "service");
+    m_out.StartElement("service");
+    m_out.Attribute("name", m_externalName + "service");
     for (const TPort& entry : ports) {
-        xml::Node& port = service.AppendElement(soap::kWSDLNamespace, "port");
-        port.SetAttribute("", "name", entry.Name);
-        port.SetAttribute("", "binding", Qualified(m_externalName + "binding"));
-        xml::Node& address = port.AppendElement(soap::kSoapBindingNamespace, "address", "soap");
-        address.SetAttribute("", "location", entry.Address);
+        m_out.StartElement("port");
+        m_out.Attribute("name", entry.Name);
+        m_out.Attribute("binding", Qualified(m_externalName + "binding"));
+        m_out.StartElement(m_binding.Prefix, "address");
+        m_out.Attribute("location", entry.Address);
+        m_out.EndElement();
+        m_out.EndElement();
     }
+    m_out.EndElement();
 }
 
 }  // namespace
 
-void TWebServExp::GenerateWsdl(const soap::InterfaceDescription& info, xml::Document& document,
+void TWebServExp::GenerateWsdl(const soap::InterfaceDescription& info, xml::IndentedWriter& document,
                                const TPortList& ports) {
     Generator(*this, info, document).Run(ports);
 }
 
 std::string BuildWSDLDocument(const soap::InterfaceDescription& info, const std::string& targetNamespace,
-                              const TPortList& ports) {
-    xml::Document document("ns");
-    xml::Node& root = document.CreateDocumentElement("", "definitions");
-    root.DeclareNamespace("", soap::kWSDLNamespace);
-    root.DeclareNamespace("xs", soap::kXMLSchemaNamespace);
+                              const TPortList& ports, const SoapBinding& binding) {
+    xml::IndentedWriter document("utf-8", xml::CheckedName::None(), "definitions", "ns");
+    document.DeclareOnRoot("", soap::kWSDLNamespace);
+    document.DeclareOnRoot("xs", soap::kXMLSchemaNamespace);
     TWebServExp generator;
     generator.TargetNamespace = targetNamespace;
+    generator.Binding = binding;
     generator.GenerateWsdl(info, document, ports);
-    xml::WriteOptions options;
-    options.Indent = true;
-    options.Encoding = "utf-8";
-    return document.Write(options);
+    return document.Finish();
 }
 
 }  // namespace publish

@@ -14,6 +14,7 @@
 #include "soap/InvokeRegistry.h"
 #include "soap/inquire_v1.h"
 #include "support/XmlTree.h"
+#include "xml/XMLDoc.h"
 
 namespace {
 
