@@ -43,9 +43,14 @@ public:
     void Run(const TPortList& ports);
 
 private:
-    // "tns:" and the name; the bare name when there is no target namespace.
-    std::string Qualified(std::string_view name) const {
-        return m_settings.TargetNamespace.empty() ? std::string(name) : "tns:" + std::string(name);
+    // "tns:" before a reference; nothing when there is no target namespace.
+    std::string_view Tns() const { return m_settings.TargetNamespace.empty() ? std::string_view() : "tns:"; }
+    // The `attribute` that names method i's message: its operation name, i
+    // and `suffix` ("Request" or "Response"), qualified when `qualified`.
+    void MessageAttribute(xml::CheckedName attribute, std::size_t i, std::string_view suffix, bool qualified) {
+        const Method& method = m_methods[i];
+        m_out.Attribute(attribute,
+                        {qualified ? Tns() : std::string_view(), method.OperationName, method.Index, suffix});
     }
     // The prefix bound to the type's namespace (declared on the root when
     // none is), ":", and its XML name.
@@ -105,12 +110,21 @@ private:
     const SoapBinding& m_binding;
     std::string m_externalName;
     std::string m_namespace;
+    // Each method's external name and position, asked of the registry once.
+    struct Method {
+        std::string OperationName;
+        std::string Index;
+    };
+    std::vector<Method> m_methods;
     std::vector<CollectedType> m_types;
 };
 
 void Generator::Run(const TPortList& ports) {
     m_externalName = soap::InvRegistry().ExternalInterfaceName(m_info, m_info.Name);
     m_namespace = soap::InvRegistry().NamespaceOfGuid(m_info.GUID);
+    m_methods.reserve(m_info.Methods.size());
+    for (std::size_t i = 0; i < m_info.Methods.size(); ++i)
+        m_methods.push_back({WsdlOperationName(m_info, m_info.Methods[i]), std::to_string(i)});
     WriteRootAttributes();
     // The declaration's encoding is the writer's business: the caller names
     // it when it writes the document.
@@ -122,7 +136,7 @@ void Generator::Run(const TPortList& ports) {
 }
 
 void Generator::WriteRootAttributes() {
-    m_out.RootAttribute("name", base::Cp1252ToUtf8(m_info.Name) + "service");
+    m_out.RootAttribute("name", {base::Cp1252ToUtf8(m_info.Name), "service"});
     if (!m_settings.TargetNamespace.empty()) {
         m_out.RootAttribute("targetNamespace", m_settings.TargetNamespace);
         m_out.DeclareOnRoot("tns", m_settings.TargetNamespace);
@@ -223,14 +237,14 @@ void Generator::WriteMessages() {
     for (std::size_t i = 0; i < m_info.Methods.size(); ++i) {
         const soap::TIntfMethEntry& method = m_info.Methods[i];
         m_out.StartElement("message");
-        m_out.Attribute("name", WsdlMessageName(m_info, i, "Request"));
+        MessageAttribute("name", i, "Request", false);
         for (const soap::TIntfParamEntry& param : method.Params) {
             if (param.Passing == soap::ParameterPassing::Out || !param.Info) continue;
             WritePart(WsdlParameterName(m_info, method, param), *param.Info);
         }
         m_out.EndElement();
         m_out.StartElement("message");
-        m_out.Attribute("name", WsdlMessageName(m_info, i, "Response"));
+        MessageAttribute("name", i, "Response", false);
         for (const soap::TIntfParamEntry& param : method.Params) {
             const bool travelsBack =
                 param.Passing == soap::ParameterPassing::Var || param.Passing == soap::ParameterPassing::Out;
@@ -259,7 +273,7 @@ void Generator::WritePortType() {
     for (std::size_t i = 0; i < m_info.Methods.size(); ++i) {
         const soap::TIntfMethEntry& method = m_info.Methods[i];
         m_out.StartElement("operation");
-        m_out.Attribute("name", WsdlOperationName(m_info, method));
+        m_out.Attribute("name", m_methods[i].OperationName);
         // Generators learn which parts are out parameters from the order of
         // all of them; an operation with in parameters only needs none.
         bool hasOut = false;
@@ -276,15 +290,15 @@ void Generator::WritePortType() {
             m_out.Attribute("parameterOrder", order);
         }
         m_out.StartElement("input");
-        m_out.Attribute("message", Qualified(WsdlMessageName(m_info, i, "Request")));
+        MessageAttribute("message", i, "Request", true);
         m_out.EndElement();
         m_out.StartElement("output");
-        m_out.Attribute("message", Qualified(WsdlMessageName(m_info, i, "Response")));
+        MessageAttribute("message", i, "Response", true);
         m_out.EndElement();
         for (const soap::FaultDeclaration* fault : method.Faults) {
             m_out.StartElement("fault");
             m_out.Attribute("name", fault->MessageName);
-            m_out.Attribute("message", Qualified(fault->MessageName));
+            m_out.Attribute("message", {Tns(), fault->MessageName});
             m_out.EndElement();
         }
         m_out.EndElement();
@@ -295,8 +309,8 @@ void Generator::WritePortType() {
 void Generator::WriteBinding() {
     const xml::CheckedName soapPrefix = m_binding.Prefix;
     m_out.StartElement("binding");
-    m_out.Attribute("name", m_externalName + "binding");
-    m_out.Attribute("type", Qualified(m_externalName));
+    m_out.Attribute("name", {m_externalName, "binding"});
+    m_out.Attribute("type", {Tns(), m_externalName});
     m_out.StartElement(soapPrefix, "binding");
     m_out.Attribute("style", "rpc");
     m_out.Attribute("transport", soap::kSoapHttpTransport);
@@ -315,7 +329,7 @@ void Generator::WriteBinding() {
         for (const soap::HeaderDeclaration* header : m_info.Headers) {
             if (!IsDescribed(*header, inbound)) continue;
             m_out.StartElement(soapPrefix, "header");
-            m_out.Attribute("message", Qualified(HeaderMessageName(*header)));
+            m_out.Attribute("message", {Tns(), HeaderMessageName(*header)});
             m_out.Attribute("part", header->Name);
             m_out.Attribute("use", "encoded");
             m_out.Attribute("encodingStyle", m_binding.EncodingStyle);
@@ -323,9 +337,10 @@ void Generator::WriteBinding() {
             m_out.EndElement();
         }
     };
-    for (const soap::TIntfMethEntry& method : m_info.Methods) {
+    for (std::size_t i = 0; i < m_info.Methods.size(); ++i) {
+        const soap::TIntfMethEntry& method = m_info.Methods[i];
         m_out.StartElement("operation");
-        m_out.Attribute("name", WsdlOperationName(m_info, method));
+        m_out.Attribute("name", m_methods[i].OperationName);
         m_out.StartElement(soapPrefix, "operation");
         m_out.Attribute("soapAction", base::Cp1252ToUtf8(soap::InvRegistry().SoapActionOf(m_info, method.Name)));
         m_out.Attribute("style", "rpc");
@@ -358,11 +373,11 @@ void Generator::WriteBinding() {
 
 void Generator::WriteService(const TPortList& ports) {
     m_out.StartElement("service");
-    m_out.Attribute("name", m_externalName + "service");
+    m_out.Attribute("name", {m_externalName, "service"});
     for (const TPort& entry : ports) {
         m_out.StartElement("port");
         m_out.Attribute("name", entry.Name);
-        m_out.Attribute("binding", Qualified(m_externalName + "binding"));
+        m_out.Attribute("binding", {Tns(), m_externalName, "binding"});
         m_out.StartElement(m_binding.Prefix, "address");
         m_out.Attribute("location", entry.Address);
         m_out.EndElement();

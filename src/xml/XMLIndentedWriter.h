@@ -8,17 +8,20 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
 #include "xml/CheckedName.h"
 #include "xml/InPlaceStack.h"
+#include "xml/XMLWriter.h"
 
 namespace xml {
 
 class IndentedWriter {
 public:
-    // `encoding` is named in the declaration (none when empty); the document
+    // `encoding` is named in the declaration (none when empty; its text must
+    // outlive the writer); the document
     // element is `prefix:localName` (`localName` alone for an empty prefix).
     // Prefixes RootPrefixFor invents are `generatedPrefixBase` followed by
     // the lowest number from 1 whose prefix the root does not declare. The
@@ -32,7 +35,8 @@ public:
     // order given. Each prefix is declared on it once (std::logic_error
     // otherwise); an empty prefix declares the default namespace. A
     // declared prefix that is not an XML name raises EDOMInvalidName.
-    void RootAttribute(CheckedName localName, std::string_view value);
+    void RootAttribute(CheckedName localName, std::string_view value) { RootAttribute(localName, {value}); }
+    void RootAttribute(CheckedName localName, std::initializer_list<std::string_view> parts);
     void DeclareOnRoot(std::string_view prefix, std::string_view namespaceURI);
     // The prefix of the first declaration on the document element bound to
     // `namespaceURI` ("" for the default namespace, and for an empty URI);
@@ -48,6 +52,9 @@ public:
     // escaped; a declaration as DeclareOnRoot's, without its bookkeeping.
     void Attribute(CheckedName prefix, CheckedName localName, std::string_view value);
     void Attribute(CheckedName localName, std::string_view value) { Attribute(CheckedName::None(), localName, value); }
+    // An attribute whose value is `parts` one after the other (each escaped
+    // by itself), so that a composed value needs no text of its own.
+    void Attribute(CheckedName localName, std::initializer_list<std::string_view> parts);
     void DeclareNamespace(std::string_view prefix, std::string_view namespaceURI);
     // Ends the innermost open element (not the document element).
     void EndElement();
@@ -73,11 +80,12 @@ private:
     bool RootDeclares(std::string_view prefix) const noexcept;
     void RequireOpenTag() const;
 
-    std::string m_declaration;
+    std::string_view m_encoding;
     CheckedName m_rootPrefix, m_rootLocalName;
     std::string_view m_generatedPrefixBase;
-    std::string m_rootTag;  // the root's attributes, as written
-    std::string m_body;     // what lies inside the root
+    // The root's attributes as written, and what lies inside the root.
+    TextBuffer m_rootTag;
+    TextBuffer m_body;
     // The root's declarations, kept for RootPrefixFor: prefix and URI of
     // each, in m_rootNames.
     InPlaceStack<char, 512> m_rootNames;
