@@ -203,16 +203,28 @@ std::string_view Trim(std::string_view text) noexcept {
 std::string HtmlEscape(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
+    AppendHtmlEscaped(out, text);
     return out;
+}
+
+void AppendHtmlEscaped(std::string& out, std::string_view text) {
+    // Pages are mostly text without markup characters: runs between them
+    // are copied whole rather than a byte at a time.
+    std::size_t runStart = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::string_view reference;
+        switch (text[i]) {
+            case '&': reference = "&amp;"; break;
+            case '<': reference = "&lt;"; break;
+            case '>': reference = "&gt;"; break;
+            case '"': reference = "&quot;"; break;
+            default: continue;
+        }
+        out.append(text.data() + runStart, i - runStart);
+        out += reference;
+        runStart = i + 1;
+    }
+    out.append(text.data() + runStart, text.size() - runStart);
 }
 
 }  // namespace base

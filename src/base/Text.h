@@ -54,5 +54,7 @@ std::string_view Trim(std::string_view text) noexcept;
 
 // Escapes & < > " for HTML text and double-quoted attribute values.
 std::string HtmlEscape(std::string_view text);
+// Appends HtmlEscape(text) to `out`.
+void AppendHtmlEscaped(std::string& out, std::string_view text);
 
 }  // namespace base

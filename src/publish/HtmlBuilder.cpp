@@ -6,7 +6,7 @@
 namespace publish {
 
 HtmlBuilder& HtmlBuilder::Text(std::string_view text) {
-    m_out += base::HtmlEscape(text);
+    base::AppendHtmlEscaped(m_out, text);
     return *this;
 }
 
