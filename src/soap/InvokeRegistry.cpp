@@ -83,6 +83,29 @@ Registries& TheRegistries() {
     return registries;
 }
 
+void FillEntry(InvRegIntfEntry& entry, const InterfaceDescription& info, std::string_view namespaceURI,
+               std::string_view wsdlEncoding, std::string_view documentation, std::string_view extName) {
+    entry.GUID = info.GUID;
+    entry.Info = &info;
+    entry.Name = info.Name;
+    entry.UnitName = info.UnitName;
+    entry.Documentation = documentation;
+    entry.WSDLEncoding = wsdlEncoding;
+    entry.ExtName = extName;
+    if (!namespaceURI.empty()) {
+        entry.Namespace = namespaceURI;
+        entry.InvokeOptions |= ioHasNamespace;
+    } else {
+        // Unit and interface names are ASCII identifiers, so 8-bit and wide
+        // text agree here.
+        entry.Namespace.reserve(5 + entry.UnitName.size() + entry.Name.size());
+        entry.Namespace += "urn:";
+        entry.Namespace += entry.UnitName;
+        entry.Namespace += '-';
+        entry.Namespace += entry.Name;
+    }
+}
+
 }  // namespace
 
 std::string_view UnquotedSoapAction(std::string_view soapAction) noexcept {
@@ -121,22 +144,15 @@ void TInvokableClassRegistry::AddInterfaceEntry(const InterfaceDescription& info
     if (FindEntry(info)) return;
 
     // Only the names and the GUID of the description are needed here, so
-    // the method table is not copied into a metadata record.
-    InvRegIntfEntry entry;
-    entry.GUID = info.GUID;
-    entry.Info = &info;
-    entry.Name = std::string(info.Name);
-    entry.UnitName = std::string(info.UnitName);
-    entry.Documentation = std::string(documentation);
-    entry.WSDLEncoding = std::string(wsdlEncoding);
-    entry.ExtName = std::string(extName);
-    if (!namespaceURI.empty()) {
-        entry.Namespace = std::string(namespaceURI);
-        entry.InvokeOptions |= ioHasNamespace;
-    } else {
-        // Unit and interface names are ASCII identifiers, so 8-bit and wide
-        // text agree here.
-        entry.Namespace = "urn:" + entry.UnitName + "-" + entry.Name;
+    // the method table is not copied into a metadata record. The entry is
+    // filled where it lies (every process registers its interfaces anew),
+    // and goes again when memory runs out before it is complete.
+    InvRegIntfEntry& entry = m_interfaces.emplace_back();
+    try {
+        FillEntry(entry, info, namespaceURI, wsdlEncoding, documentation, extName);
+    } catch (...) {
+        m_interfaces.pop_back();
+        throw;
     }
     for (const InvRegClassEntry& c : m_classes) {
         if (ListsGuid(*c.ClassType, entry.GUID)) {
@@ -144,7 +160,6 @@ void TInvokableClassRegistry::AddInterfaceEntry(const InterfaceDescription& info
             break;
         }
     }
-    m_interfaces.push_back(std::move(entry));
 }
 
 void TInvokableClassRegistry::AddClassEntry(const ClassRecord& classType, ObjectMaker factory) {

@@ -71,7 +71,7 @@ void AppendValueParts(TextBuffer& out, CheckedName localName, std::initializer_l
 // ` xmlns:prefix="uri"`, or ` xmlns="uri"` for the default namespace; the
 // prefix checked as the tree's writer checks a declaration's name.
 void AppendDeclarationText(TextBuffer& out, std::string_view prefix, std::string_view namespaceURI) {
-    if (!prefix.empty()) CheckName("xmlns", prefix);
+    if (!prefix.empty() && !IsNCName(prefix)) CheckName("xmlns", prefix);
     Append(out, " xmlns");
     if (!prefix.empty()) {
         out.push_back(':');
@@ -182,8 +182,6 @@ void IndentedWriter::EndElement() {
 
 std::string IndentedWriter::Finish() {
     while (!m_open.empty()) EndElement();
-    std::string declaration;
-    AppendDeclaration(declaration, m_encoding);
     // The root's start tag, ended: the body follows it.
     TextBuffer& end = m_rootTag;
     if (m_body.empty())
@@ -192,8 +190,8 @@ std::string IndentedWriter::Finish() {
         Append(end, ">\n");
     const std::size_t nameSize = m_rootPrefix.Text().size() + 1 + m_rootLocalName.Text().size();
     std::string out;
-    out.reserve(declaration.size() + 1 + nameSize + end.size() + m_body.size() + nameSize + 4);
-    out += declaration;
+    out.reserve(48 + m_encoding.size() + nameSize + end.size() + m_body.size() + nameSize);
+    AppendDeclaration(out, m_encoding);
     out += '<';
     if (!m_rootPrefix.Empty()) {
         out += m_rootPrefix.Text();
