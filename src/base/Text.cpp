@@ -207,22 +207,42 @@ std::string HtmlEscape(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// Whether any of the eight bytes of `block` is one of & < > ": each test
+// finds a zero byte in the block XOR the character repeated.
+bool HasHtmlSpecial(std::uint64_t block) noexcept {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHighs = 0x8080808080808080u;
+    auto hasZero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+    return hasZero(block ^ (kOnes * '&')) | hasZero(block ^ (kOnes * '<')) | hasZero(block ^ (kOnes * '>')) |
+           hasZero(block ^ (kOnes * '"'));
+}
+
+}  // namespace
+
 void AppendHtmlEscaped(std::string& out, std::string_view text) {
     // Pages are mostly text without markup characters: runs between them
-    // are copied whole rather than a byte at a time.
+    // are copied whole, and looked through eight bytes at a time.
     std::size_t runStart = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        for (std::uint64_t block; text.size() - i >= 8; i += 8) {
+            std::memcpy(&block, text.data() + i, 8);
+            if (HasHtmlSpecial(block)) break;
+        }
+        if (i >= text.size()) break;
         std::string_view reference;
         switch (text[i]) {
             case '&': reference = "&amp;"; break;
             case '<': reference = "&lt;"; break;
             case '>': reference = "&gt;"; break;
             case '"': reference = "&quot;"; break;
-            default: continue;
+            default: ++i; continue;
         }
         out.append(text.data() + runStart, i - runStart);
         out += reference;
-        runStart = i + 1;
+        runStart = ++i;
     }
     out.append(text.data() + runStart, text.size() - runStart);
 }

@@ -80,6 +80,35 @@ TEST(Text, CaseAndEscaping) {
     EXPECT_EQ(base::Trim("\r\n a b \t"), "a b");
 }
 
+// The escaper looks through long runs several bytes at a time: a markup
+// character at any place of a run, and bytes near them (high bytes, bytes
+// that differ from one by a bit), come out as a byte-by-byte escaper gives.
+TEST(Text, HtmlEscapeAtEveryPlaceOfARun) {
+    auto byteByByte = [](std::string_view text) {
+        std::string out;
+        for (char c : text) {
+            switch (c) {
+                case '&': out += "&amp;"; break;
+                case '<': out += "&lt;"; break;
+                case '>': out += "&gt;"; break;
+                case '"': out += "&quot;"; break;
+                default: out += c;
+            }
+        }
+        return out;
+    };
+    for (const char* special : {"&", "<", ">", "\"", "\xA6", "'", "=", "?", "\x26\x3C", "\xBC"}) {
+        for (std::size_t length : {1u, 7u, 8u, 9u, 16u, 23u, 40u}) {
+            for (std::size_t at = 0; at < length; ++at) {
+                std::string text(length, 'a');
+                text.replace(at, 1, special);
+                SCOPED_TRACE(text);
+                EXPECT_EQ(base::HtmlEscape(text), byteByByte(text));
+            }
+        }
+    }
+}
+
 TEST(Exception, KnowsItsClassName) {
     base::EResNotFound e(
         "Ressource X non trouv\xE9"
