@@ -14,18 +14,27 @@ ProgramNamesStore& Store() noexcept {
     return store;
 }
 
-}  // namespace
-
-TProgramNames ProgramNamesOf(std::string_view executablePath) {
+// The base name and the port-list file's name of `names.ExecutablePath`.
+void DeriveNames(TProgramNames& names) {
+    const std::string_view executablePath = names.ExecutablePath;
     std::size_t slash = executablePath.rfind('/');
     std::size_t fileStart = slash == std::string_view::npos ? 0 : slash + 1;
     std::size_t dot = executablePath.rfind('.');
     std::string_view stem =
         dot == std::string_view::npos || dot < fileStart ? executablePath : executablePath.substr(0, dot);
+    constexpr std::string_view kPortListSuffix = "_WSDLADMIN.INI";
+    names.BaseName.assign(stem.substr(fileStart));
+    names.PortListFileName.reserve(stem.size() + kPortListSuffix.size());
+    names.PortListFileName.assign(stem);
+    names.PortListFileName += kPortListSuffix;
+}
+
+}  // namespace
+
+TProgramNames ProgramNamesOf(std::string_view executablePath) {
     TProgramNames names;
     names.ExecutablePath = std::string(executablePath);
-    names.BaseName = std::string(stem.substr(fileStart));
-    names.PortListFileName = std::string(stem) + "_WSDLADMIN.INI";
+    DeriveNames(names);
     return names;
 }
 
@@ -40,7 +49,7 @@ void SetExecutablePath(std::string_view executablePath) {
 const TProgramNames& ProgramNames() {
     ProgramNamesStore& store = Store();
     if (!store.Derived) {
-        store.Names = ProgramNamesOf(store.Names.ExecutablePath);
+        DeriveNames(store.Names);
         store.Derived = true;
     }
     return store.Names;

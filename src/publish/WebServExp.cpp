@@ -1,6 +1,7 @@
 #include "publish/WebServExp.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "base/Exception.h"
 #include "base/Text.h"
@@ -55,9 +56,17 @@ private:
     // The prefix bound to the type's namespace (declared on the root when
     // none is), ":", and its XML name.
     std::string TypeQName(const soap::TypeRecord& type) {
-        soap::XmlName xml = XMLTypeOf(type);
+        const soap::XmlName& xml = XmlNameOf(type);
         std::string prefix = m_out.RootPrefixFor(xml.URI);
         return prefix.empty() ? xml.Name : prefix + ":" + xml.Name;
+    }
+    // XMLTypeOf, asked of the registry once per type and document: the
+    // collection and every part name the same few types. The reference
+    // holds until the next call.
+    const soap::XmlName& XmlNameOf(const soap::TypeRecord& type) {
+        for (const auto& [known, xml] : m_xmlNames)
+            if (known == &type) return xml;
+        return m_xmlNames.emplace_back(&type, XMLTypeOf(type)).second;
     }
 
     void WriteRootAttributes();
@@ -117,6 +126,7 @@ private:
     };
     std::vector<Method> m_methods;
     std::vector<CollectedType> m_types;
+    std::vector<std::pair<const soap::TypeRecord*, soap::XmlName>> m_xmlNames;
 };
 
 void Generator::Run(const TPortList& ports) {
@@ -148,8 +158,8 @@ void Generator::WriteRootAttributes() {
 
 void Generator::Collect(const soap::TypeRecord& type) {
     bool wanted = IsStructured(type);
-    soap::XmlName xml = XMLTypeOf(type);
-    std::string& uri = xml.URI;
+    const soap::XmlName& xml = XmlNameOf(type);
+    const std::string& uri = xml.URI;
     if (!wanted) {
         switch (type.Kind) {
             case soap::tkInteger:
@@ -163,7 +173,7 @@ void Generator::Collect(const soap::TypeRecord& type) {
     if (!wanted || IsXMLSchemaNamespace(uri)) return;
     for (const CollectedType& known : m_types)
         if (known.Type == &type) return;
-    m_types.push_back({&type, std::move(xml.URI), std::move(xml.Name)});
+    m_types.push_back({&type, xml.URI, xml.Name});
     // An array brings the type of its items (not the rows of its further
     // dimensions), a class the types of its properties.
     if (IsArrayType(type)) {
