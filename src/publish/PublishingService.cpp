@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <utility>
 
 #include "base/Exception.h"
 #include "base/Text.h"
@@ -165,6 +166,16 @@ std::vector<soap::WideString> TWSDLPublish::GetPortTypeList() {
 }
 
 void TWSDLPublish::SetPorts(const TPortList& ports) { Ports = PortsToUtf8(ports); }
+
+void TWSDLPublish::SetPorts(TPortList&& ports) {
+    // Names and addresses are nearly always ASCII, the same in both
+    // encodings: those are kept as they are.
+    for (TPort& port : ports) {
+        if (!base::IsAscii(port.Name)) port.Name = base::Cp1252ToUtf8(port.Name);
+        if (!base::IsAscii(port.Address)) port.Address = base::Cp1252ToUtf8(port.Address);
+    }
+    Ports = std::move(ports);
+}
 
 soap::WideString TWSDLPublish::GetWSDLForPortType(const soap::WideString& PortType) {
     soap::TInvokableClassRegistry::Found found = soap::InvRegistry().InterfaceByName({}, base::Utf8ToCp1252(PortType));

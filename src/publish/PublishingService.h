@@ -73,6 +73,7 @@ public:
 
     // Replaces the ports by those of `ports` (8-bit text).
     void SetPorts(const TPortList& ports);
+    void SetPorts(TPortList&& ports);
 
     // Wide text (UTF-8).
     std::string TargetNamespace;

@@ -1,6 +1,7 @@
 #include "publish/WSDLPub.h"
 
 #include <exception>
+#include <utility>
 
 #include "base/CaughtFailure.h"
 #include "base/Exception.h"
@@ -85,7 +86,7 @@ const SoapBinding& BindingAskedFor(web::TWebRequest& Request) {
 
 void Send(web::TWebResponse& Response, Answer answer) {
     Response.SetStatusCode(answer.Status);
-    Response.SetContentType(answer.ContentType);
+    Response.SetContentType(std::move(answer.ContentType));
     Response.SetContent(std::move(answer.Content));
 }
 
