@@ -1,7 +1,9 @@
 #include "publish/LiteralWSDL.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -31,7 +33,10 @@ public:
           m_namespace(soap::InvRegistry().NamespaceOfGuid(info.GUID)) {}
 
     void Run(const TPortList& ports) {
-        m_out.RootAttribute("name", base::Cp1252ToUtf8(m_info.Name) + "service");
+        m_methods.reserve(m_info.Methods.size());
+        for (std::size_t i = 0; i < m_info.Methods.size(); ++i)
+            m_methods.push_back({WsdlOperationName(m_info, m_info.Methods[i]), std::to_string(i)});
+        m_out.RootAttribute("name", {base::Cp1252ToUtf8(m_info.Name), "service"});
         if (!m_targetNamespace.empty()) {
             m_out.RootAttribute("targetNamespace", m_targetNamespace);
             m_out.DeclareOnRoot("tns", m_targetNamespace);
@@ -48,8 +53,14 @@ public:
     }
 
 private:
-    std::string Qualified(std::string_view name) const {
-        return m_targetNamespace.empty() ? std::string(name) : "tns:" + std::string(name);
+    // "tns:" before a reference; nothing when there is no target namespace.
+    std::string_view Tns() const { return m_targetNamespace.empty() ? std::string_view() : "tns:"; }
+    // The `attribute` that names method i's message: its operation name, i
+    // and `suffix` ("Request" or "Response"), qualified when `qualified`.
+    void MessageAttribute(xml::CheckedName attribute, std::size_t i, std::string_view suffix, bool qualified) {
+        const Method& method = m_methods[i];
+        m_out.Attribute(attribute,
+                        {qualified ? Tns() : std::string_view(), method.OperationName, method.Index, suffix});
     }
 
     // A scalar's XML Schema type as the registry maps it; what it maps
@@ -75,9 +86,9 @@ private:
     }
 
     // The wrapper element's start, up to its sequence; EndWrapper ends it.
-    void StartWrapper(const std::string& name) {
+    void StartWrapper(std::string_view name, std::string_view suffix) {
         m_out.StartElement("xs", "element");
-        m_out.Attribute("name", name);
+        m_out.Attribute("name", {name, suffix});
         m_out.StartElement("xs", "complexType");
         m_out.StartElement("xs", "sequence");
     }
@@ -97,9 +108,6 @@ private:
                     std::find(faults.begin(), faults.end(), fault) == faults.end())
                     faults.push_back(fault);
         return faults;
-    }
-    std::string FaultElementName(const soap::FaultDeclaration& fault) {
-        return m_out.RootPrefixFor(fault.Namespace) + ":" + std::string(fault.ElementName);
     }
 
     // The element of each fault of `faults` in `namespaceURI`, once per name.
@@ -121,13 +129,14 @@ private:
         m_out.StartElement("types");
         m_out.StartElement("xs", "schema");
         m_out.Attribute("targetNamespace", m_namespace);
-        for (const soap::TIntfMethEntry& method : m_info.Methods) {
-            StartWrapper(WsdlOperationName(m_info, method));
+        for (std::size_t i = 0; i < m_info.Methods.size(); ++i) {
+            const soap::TIntfMethEntry& method = m_info.Methods[i];
+            StartWrapper(m_methods[i].OperationName, {});
             for (const soap::TIntfParamEntry& param : method.Params)
                 if (param.Passing != soap::ParameterPassing::Out && param.Info)
                     WriteLocalElement(WsdlParameterName(m_info, method, param), *param.Info);
             EndWrapper();
-            StartWrapper(WsdlOperationName(m_info, method) + "Response");
+            StartWrapper(m_methods[i].OperationName, "Response");
             for (const soap::TIntfParamEntry& param : method.Params)
                 if ((param.Passing == soap::ParameterPassing::Var || param.Passing == soap::ParameterPassing::Out) &&
                     param.Info)
@@ -154,25 +163,34 @@ private:
         m_out.EndElement();
     }
 
-    void WriteMessage(std::string_view name, std::string_view partName, const std::string& element) {
-        m_out.StartElement("message");
-        m_out.Attribute("name", name);
+    // The part of a message, whose element is `elementParts` one after the
+    // other.
+    void WritePart(std::string_view partName, std::initializer_list<std::string_view> elementParts) {
         m_out.StartElement("part");
         m_out.Attribute("name", partName);
-        m_out.Attribute("element", element);
-        m_out.EndElement();
+        m_out.Attribute("element", elementParts);
         m_out.EndElement();
     }
 
     void WriteMessages() {
         for (std::size_t i = 0; i < m_info.Methods.size(); ++i) {
-            const std::string name = WsdlOperationName(m_info, m_info.Methods[i]);
-            WriteMessage(WsdlMessageName(m_info, i, "Request"), "parameters", m_elementPrefix + ":" + name);
-            WriteMessage(WsdlMessageName(m_info, i, "Response"), "parameters",
-                         m_elementPrefix + ":" + name + "Response");
+            const std::string& name = m_methods[i].OperationName;
+            m_out.StartElement("message");
+            MessageAttribute("name", i, "Request", false);
+            WritePart("parameters", {m_elementPrefix, ":", name});
+            m_out.EndElement();
+            m_out.StartElement("message");
+            MessageAttribute("name", i, "Response", false);
+            WritePart("parameters", {m_elementPrefix, ":", name, "Response"});
+            m_out.EndElement();
         }
-        for (const soap::FaultDeclaration* fault : Faults())
-            WriteMessage(fault->MessageName, "fault", FaultElementName(*fault));
+        for (const soap::FaultDeclaration* fault : Faults()) {
+            m_out.StartElement("message");
+            m_out.Attribute("name", fault->MessageName);
+            const std::string prefix = m_out.RootPrefixFor(fault->Namespace);
+            WritePart("fault", {prefix, ":", fault->ElementName});
+            m_out.EndElement();
+        }
     }
 
     void WritePortType() {
@@ -180,17 +198,17 @@ private:
         m_out.Attribute("name", m_externalName);
         for (std::size_t i = 0; i < m_info.Methods.size(); ++i) {
             m_out.StartElement("operation");
-            m_out.Attribute("name", WsdlOperationName(m_info, m_info.Methods[i]));
+            m_out.Attribute("name", m_methods[i].OperationName);
             m_out.StartElement("input");
-            m_out.Attribute("message", Qualified(WsdlMessageName(m_info, i, "Request")));
+            MessageAttribute("message", i, "Request", true);
             m_out.EndElement();
             m_out.StartElement("output");
-            m_out.Attribute("message", Qualified(WsdlMessageName(m_info, i, "Response")));
+            MessageAttribute("message", i, "Response", true);
             m_out.EndElement();
             for (const soap::FaultDeclaration* fault : LiteralFaultsOf(m_info.Methods[i])) {
                 m_out.StartElement("fault");
                 m_out.Attribute("name", fault->MessageName);
-                m_out.Attribute("message", Qualified(fault->MessageName));
+                m_out.Attribute("message", {Tns(), fault->MessageName});
                 m_out.EndElement();
             }
             m_out.EndElement();
@@ -208,15 +226,16 @@ private:
     void WriteBinding() {
         const xml::CheckedName soapPrefix = m_binding.Prefix;
         m_out.StartElement("binding");
-        m_out.Attribute("name", m_externalName + "binding");
-        m_out.Attribute("type", Qualified(m_externalName));
+        m_out.Attribute("name", {m_externalName, "binding"});
+        m_out.Attribute("type", {Tns(), m_externalName});
         m_out.StartElement(soapPrefix, "binding");
         m_out.Attribute("style", "document");
         m_out.Attribute("transport", soap::kSoapHttpTransport);
         m_out.EndElement();
-        for (const soap::TIntfMethEntry& method : m_info.Methods) {
+        for (std::size_t i = 0; i < m_info.Methods.size(); ++i) {
+            const soap::TIntfMethEntry& method = m_info.Methods[i];
             m_out.StartElement("operation");
-            m_out.Attribute("name", WsdlOperationName(m_info, method));
+            m_out.Attribute("name", m_methods[i].OperationName);
             m_out.StartElement(soapPrefix, "operation");
             m_out.Attribute("soapAction", base::Cp1252ToUtf8(soap::InvRegistry().SoapActionOf(m_info, method.Name)));
             m_out.Attribute("style", "document");
@@ -248,11 +267,11 @@ private:
 
     void WriteService(const TPortList& ports) {
         m_out.StartElement("service");
-        m_out.Attribute("name", m_externalName + "service");
+        m_out.Attribute("name", {m_externalName, "service"});
         for (const TPort& entry : ports) {
             m_out.StartElement("port");
             m_out.Attribute("name", entry.Name);
-            m_out.Attribute("binding", Qualified(m_externalName + "binding"));
+            m_out.Attribute("binding", {Tns(), m_externalName, "binding"});
             m_out.StartElement(m_binding.Prefix, "address");
             m_out.Attribute("location", entry.Address);
             m_out.EndElement();
@@ -268,6 +287,12 @@ private:
     std::string m_externalName;
     std::string m_namespace;
     std::string m_elementPrefix;
+    // Each method's external name and position, asked of the registry once.
+    struct Method {
+        std::string OperationName;
+        std::string Index;
+    };
+    std::vector<Method> m_methods;
 };
 
 }  // namespace
