@@ -33,9 +33,7 @@ public:
           m_namespace(soap::InvRegistry().NamespaceOfGuid(info.GUID)) {}
 
     void Run(const TPortList& ports) {
-        m_methods.reserve(m_info.Methods.size());
-        for (std::size_t i = 0; i < m_info.Methods.size(); ++i)
-            m_methods.push_back({WsdlOperationName(m_info, m_info.Methods[i]), std::to_string(i)});
+        m_methods = WsdlMessageNamesOf(m_info);
         m_out.RootAttribute("name", {base::Cp1252ToUtf8(m_info.Name), "service"});
         if (!m_targetNamespace.empty()) {
             m_out.RootAttribute("targetNamespace", m_targetNamespace);
@@ -58,7 +56,7 @@ private:
     // The `attribute` that names method i's message: its operation name, i
     // and `suffix` ("Request" or "Response"), qualified when `qualified`.
     void MessageAttribute(xml::CheckedName attribute, std::size_t i, std::string_view suffix, bool qualified) {
-        const Method& method = m_methods[i];
+        const WsdlMessageNames& method = m_methods[i];
         m_out.Attribute(attribute,
                         {qualified ? Tns() : std::string_view(), method.OperationName, method.Index, suffix});
     }
@@ -287,12 +285,8 @@ private:
     std::string m_externalName;
     std::string m_namespace;
     std::string m_elementPrefix;
-    // Each method's external name and position, asked of the registry once.
-    struct Method {
-        std::string OperationName;
-        std::string Index;
-    };
-    std::vector<Method> m_methods;
+    // Each method's message names, asked of the registry once.
+    std::vector<WsdlMessageNames> m_methods;
 };
 
 }  // namespace

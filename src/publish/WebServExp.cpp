@@ -49,7 +49,7 @@ private:
     // The `attribute` that names method i's message: its operation name, i
     // and `suffix` ("Request" or "Response"), qualified when `qualified`.
     void MessageAttribute(xml::CheckedName attribute, std::size_t i, std::string_view suffix, bool qualified) {
-        const Method& method = m_methods[i];
+        const WsdlMessageNames& method = m_methods[i];
         m_out.Attribute(attribute,
                         {qualified ? Tns() : std::string_view(), method.OperationName, method.Index, suffix});
     }
@@ -119,12 +119,8 @@ private:
     const SoapBinding& m_binding;
     std::string m_externalName;
     std::string m_namespace;
-    // Each method's external name and position, asked of the registry once.
-    struct Method {
-        std::string OperationName;
-        std::string Index;
-    };
-    std::vector<Method> m_methods;
+    // Each method's message names, asked of the registry once.
+    std::vector<WsdlMessageNames> m_methods;
     std::vector<CollectedType> m_types;
     std::vector<std::pair<const soap::TypeRecord*, soap::XmlName>> m_xmlNames;
 };
@@ -132,9 +128,7 @@ private:
 void Generator::Run(const TPortList& ports) {
     m_externalName = soap::InvRegistry().ExternalInterfaceName(m_info, m_info.Name);
     m_namespace = soap::InvRegistry().NamespaceOfGuid(m_info.GUID);
-    m_methods.reserve(m_info.Methods.size());
-    for (std::size_t i = 0; i < m_info.Methods.size(); ++i)
-        m_methods.push_back({WsdlOperationName(m_info, m_info.Methods[i]), std::to_string(i)});
+    m_methods = WsdlMessageNamesOf(m_info);
     WriteRootAttributes();
     // The declaration's encoding is the writer's business: the caller names
     // it when it writes the document.

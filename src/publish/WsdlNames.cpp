@@ -13,9 +13,12 @@ std::string WsdlParameterName(const soap::InterfaceDescription& info, const soap
     return soap::InvRegistry().ExternalParameterName(info, method.Name, param.Name);
 }
 
-std::string WsdlMessageName(const soap::InterfaceDescription& info, std::size_t index, std::string_view suffix) {
-    return WsdlOperationName(info, info.Methods[index]) + std::to_string(static_cast<long long>(index)) +
-           std::string(suffix);
+std::vector<WsdlMessageNames> WsdlMessageNamesOf(const soap::InterfaceDescription& info) {
+    std::vector<WsdlMessageNames> names;
+    names.reserve(info.Methods.size());
+    for (std::size_t i = 0; i < info.Methods.size(); ++i)
+        names.push_back({WsdlOperationName(info, info.Methods[i]), std::to_string(static_cast<long long>(i))});
+    return names;
 }
 
 }  // namespace publish

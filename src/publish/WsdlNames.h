@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "soap/IntfInfo.h"
 
@@ -16,8 +17,14 @@ std::string WsdlOperationName(const soap::InterfaceDescription& info, const soap
 // The parameter's external name within its operation.
 std::string WsdlParameterName(const soap::InterfaceDescription& info, const soap::TIntfMethEntry& method,
                               const soap::TIntfParamEntry& param);
-// The operation's external name, its position in the method table and
-// `suffix` ("Request" or "Response"): SayHello0Request.
-std::string WsdlMessageName(const soap::InterfaceDescription& info, std::size_t index, std::string_view suffix);
+// What names an operation's messages: its external name and its position
+// in the method table, which with "Request" or "Response" after them make
+// the message names (SayHello0Request).
+struct WsdlMessageNames {
+    std::string OperationName;
+    std::string Index;
+};
+// Those of every method, in method-table order.
+std::vector<WsdlMessageNames> WsdlMessageNamesOf(const soap::InterfaceDescription& info);
 
 }  // namespace publish
