@@ -119,7 +119,7 @@ private:
             for (const auto& child : types.ChildNodes())
                 if (child->IsElement()) {
                     const xml::Attribute* ns = child->FindAttribute("", "targetNamespace");
-                    if (ns && ns->Value == fault->Namespace) target = child.get();
+                    if (ns && ns->Value == fault->Namespace) target = child;
                 }
             if (!target) {
                 target = &types.AppendElement(kXs, "schema", "xs");

@@ -48,7 +48,7 @@ public:
         // may come after the Header.
         for (const auto& child : m_envelope.ChildNodes())
             if (child->IsElement() && child->LocalName() == "Body") {
-                m_body = child.get();
+                m_body = child;
                 break;
             }
         bool bodySeen = false;
@@ -77,7 +77,7 @@ private:
         m_headerIds.clear();
         for (const auto& child : header.ChildNodes()) {
             if (!child->IsElement()) continue;
-            const xml::Node* entry = child.get();
+            const xml::Node* entry = child;
             if (const xml::Attribute* href = entry->FindAttribute({}, "href"))
                 if (const xml::Node* target = FindById(href->Value)) entry = target;
             if (!IsForThisService(*entry)) continue;
@@ -111,7 +111,7 @@ private:
     // failing that, the first child element.
     static const xml::Node* MethodElement(const xml::Node& body) {
         for (const auto& child : body.ChildNodes())
-            if (child->IsElement() && !IsIndependent(*child)) return child.get();
+            if (child->IsElement() && !IsIndependent(*child)) return child;
         return body.FirstChildElement();
     }
 
@@ -148,7 +148,7 @@ private:
             for (const auto& child : parent.ChildNodes()) {
                 if (!child->IsElement()) continue;
                 const xml::Attribute* id = child->FindAttribute({}, "id");
-                if (id && !index.emplace("#" + id->Value, child.get()).second && unique)
+                if (id && !index.emplace("#" + std::string(id->Value), child).second && unique)
                     throw ESOAPDomConvertError(base::Utf8Text{
                         base::Format("Requête SOAP incorrecte : identifiant %s donné deux fois", {id->Value})});
             }
@@ -199,8 +199,9 @@ private:
     }
 
     std::size_t LookupMethod(const xml::Node& method) const {
-        const std::string& sent = method.LocalName();
-        const std::string name = m_metaData.Info ? InvRegistry().InternalOperationName(*m_metaData.Info, sent) : sent;
+        const std::string_view sent = method.LocalName();
+        const std::string name =
+            m_metaData.Info ? InvRegistry().InternalOperationName(*m_metaData.Info, sent) : std::string(sent);
         const std::size_t childCount = method.ChildElementCount();
         std::size_t exact = 0, exactCount = 0, named = 0, namedCount = 0;
         for (std::size_t i = 0; i < m_metaData.Methods.size(); ++i) {
@@ -591,7 +592,7 @@ private:
         bool positioned = false;
         for (const auto& child : element.ChildNodes()) {
             if (!child->IsElement()) continue;
-            items.push_back(child.get());
+            items.push_back(child);
             positioned = positioned || child->FindAttribute(kSoapEncodingNamespace, "position");
         }
         const xml::Attribute* offset = element.FindAttribute(kSoapEncodingNamespace, "offset");

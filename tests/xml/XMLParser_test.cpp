@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,7 @@ TEST(ParseTree, NavigationSeesElementsOnly) {
     EXPECT_EQ(body.FirstChildElement(), nullptr);
     EXPECT_EQ(body.Parent(), &root);
     EXPECT_EQ(&body.OwnerDocument(), document.get());
-    EXPECT_EQ(root.ChildNodes()[3]->Text(), "xy");
+    EXPECT_EQ((*std::next(root.ChildNodes().begin(), 3))->Text(), "xy");
     EXPECT_EQ(root.Text(), "text");
 }
 
