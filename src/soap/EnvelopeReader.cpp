@@ -235,16 +235,13 @@ private:
     // options that ask for every schema, of the drafts' too (the current
     // namespace first). One pass over the attributes.
     const xml::Attribute* FindInstanceAttribute(const xml::Node& element, std::string_view name) const {
-        const xml::Attribute* draft = nullptr;
-        for (const xml::Attribute& attribute : element.Attributes()) {
-            if (attribute.LocalName != name) continue;
-            if (attribute.NamespaceURI == kXMLSchemaInstanceNamespace) return &attribute;
-            if (!draft && (m_options & soTryAllSchema) &&
-                (attribute.NamespaceURI == kXMLSchemaInstance1999Namespace ||
-                 attribute.NamespaceURI == kXMLSchemaInstance2000Namespace))
-                draft = &attribute;
-        }
-        return draft;
+        if (const xml::Attribute* current = element.FindAttribute(kXMLSchemaInstanceNamespace, name)) return current;
+        if (!(m_options & soTryAllSchema)) return nullptr;
+        for (const xml::Attribute& attribute : element.Attributes())
+            if (attribute.LocalName == name && (attribute.NamespaceURI == kXMLSchemaInstance1999Namespace ||
+                                                attribute.NamespaceURI == kXMLSchemaInstance2000Namespace))
+                return &attribute;
+        return nullptr;
     }
 
     // The value of a parameter. The XML layer's text is UTF-8: wide strings
@@ -384,6 +381,12 @@ private:
     void CheckXsiType(const xml::Node& element, const TypeRecord& type) const {
         const xml::Attribute* xsiType = FindInstanceAttribute(element, "type");
         if (!xsiType) return;
+        // The items of an array, and the members of the objects in it, name
+        // a few types under the same declarations: what was accepted for one
+        // holds for every element that sees the same declarations.
+        const xml::Node* scope = DeclaringScope(element);
+        for (const AcceptedXsiType& accepted : m_acceptedXsiTypes)
+            if (accepted.Type == &type && accepted.Scope == scope && accepted.Value == xsiType->Value) return;
         const std::string_view qname = base::Trim(xsiType->Value);
         const std::size_t colon = qname.find(':');
         const std::string_view prefix = colon == std::string_view::npos ? std::string_view() : qname.substr(0, colon);
@@ -392,10 +395,34 @@ private:
         if (!NamespaceOfPrefix(element, prefix, uri))
             throw ESOAPDomConvertError(base::Utf8Text{
                 base::Format("Requête SOAP incorrecte : le préfixe du type '%s' n'est pas déclaré", {xsiType->Value})});
-        if (TypeAccepts(type, uri, name)) return;
+        if (TypeAccepts(type, uri, name)) {
+            m_acceptedXsiTypes[m_nextAccepted] = {scope, &type, xsiType->Value};
+            m_nextAccepted = (m_nextAccepted + 1) % std::size(m_acceptedXsiTypes);
+            return;
+        }
         throw ESOAPDomConvertError(base::Utf8Text{
             base::Format("Requête SOAP incorrecte : la valeur '%s' de type '%s' n'est pas du type attendu",
                          {element.LocalName(), xsiType->Value})});
+    }
+
+    // The innermost element, `element` or one around it, that declares
+    // namespaces; null when none does. Elements with the same one see the
+    // same prefixes bound to the same namespaces.
+    // Siblings mostly ask one after the other: the parent's is remembered.
+    const xml::Node* DeclaringScope(const xml::Node& element) const {
+        if (DeclaresAny(element)) return &element;
+        const xml::Node* parent = element.Parent();
+        if (parent && parent == m_scopeOfParent.first) return m_scopeOfParent.second;
+        const xml::Node* scope = nullptr;
+        for (const xml::Node* node = parent; node && !scope; node = node->Parent())
+            if (DeclaresAny(*node)) scope = node;
+        m_scopeOfParent = {parent, scope};
+        return scope;
+    }
+    static bool DeclaresAny(const xml::Node& element) noexcept {
+        for (const xml::Attribute& attribute : element.Attributes())
+            if (attribute.IsNamespaceDeclaration()) return true;
+        return false;
     }
 
     // The registered XML name of `type`, asked of the registry once per
@@ -487,9 +514,12 @@ private:
             return value;
         }
         CheckSimpleContent(element);
-        std::string text = element.Text();
-        CountBytes(text.size());
-        if (type.Form == LexicalForm::Text) return type.Kind == tkWString ? text : base::Utf8ToCp1252(text);
+        std::string buffer;
+        const std::string_view content = element.Text(buffer);
+        CountBytes(content.size());
+        if (type.Form == LexicalForm::Text)
+            return type.Kind == tkWString ? std::string(content) : base::Utf8ToCp1252(content);
+        const std::string text(content);
         std::string canonical = CanonicalText(text, type.Form);
         if (!type.Values.empty() && std::find(type.Values.begin(), type.Values.end(), canonical) == type.Values.end())
             throw ESOAPDomConvertError(
@@ -719,6 +749,16 @@ private:
     mutable std::string_view m_prefix;
     mutable std::string_view m_prefixURI;
     mutable bool m_prefixBound = false;
+    // The last xsi:type values accepted, for a type, under the declarations
+    // of a scope (the tree outlives the reader, so its texts may be held).
+    struct AcceptedXsiType {
+        const xml::Node* Scope = nullptr;
+        const TypeRecord* Type = nullptr;
+        std::string_view Value;
+    };
+    mutable AcceptedXsiType m_acceptedXsiTypes[8];
+    mutable std::size_t m_nextAccepted = 0;
+    mutable std::pair<const xml::Node*, const xml::Node*> m_scopeOfParent{nullptr, nullptr};
 };
 
 }  // namespace

@@ -38,7 +38,7 @@ void* Arena::AllocateSlow(std::size_t size, std::size_t alignment) {
     const std::size_t blockSize = own ? needed : next;
     auto* block = static_cast<Block*>(::operator new(blockSize));
     char* start = reinterpret_cast<char*>(block) + header;
-    const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(start) + alignment - 1) & ~(alignment - 1);
+    char* const at = start + Padding(start, alignment);
     if (own) {
         // Linked behind the block being bumped, which stays the one to bump.
         if (m_cursor) {
@@ -48,14 +48,14 @@ void* Arena::AllocateSlow(std::size_t size, std::size_t alignment) {
             block->previous = m_last;
             m_last = block;
         }
-        return reinterpret_cast<void*>(at);
+        return at;
     }
     block->previous = m_last;
     m_last = block;
     m_blockSize = blockSize;
-    m_cursor = reinterpret_cast<char*>(at + size);
+    m_cursor = at + size;
     m_limit = reinterpret_cast<char*>(block) + blockSize;
-    return reinterpret_cast<void*>(at);
+    return at;
 }
 
 std::string_view Arena::Copy(std::string_view text) {

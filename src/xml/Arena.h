@@ -23,10 +23,12 @@ public:
     // `size` bytes aligned for `alignment` (a power of two, at most that of
     // operator new), valid until the arena ends. Throws std::bad_alloc.
     void* Allocate(std::size_t size, std::size_t alignment) {
-        const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(m_cursor) + alignment - 1) & ~(alignment - 1);
-        if (m_cursor && size <= static_cast<std::size_t>(reinterpret_cast<std::uintptr_t>(m_limit) - at)) {
-            m_cursor = reinterpret_cast<char*>(at + size);
-            return reinterpret_cast<void*>(at);
+        if (m_cursor) {
+            char* at = m_cursor + Padding(m_cursor, alignment);
+            if (size <= static_cast<std::size_t>(m_limit - at) && at <= m_limit) {
+                m_cursor = at + size;
+                return at;
+            }
         }
         return AllocateSlow(size, alignment);
     }
@@ -55,6 +57,10 @@ public:
     std::string_view Concatenate(std::string_view first, std::string_view second);
 
 private:
+    // The bytes from `at` to the next multiple of `alignment`.
+    static std::size_t Padding(const char* at, std::size_t alignment) noexcept {
+        return (0 - reinterpret_cast<std::uintptr_t>(at)) & (alignment - 1);
+    }
     struct Block {
         Block* previous;
     };

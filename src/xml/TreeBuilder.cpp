@@ -25,8 +25,8 @@ TreeBuilder::TreeBuilder(Document& document, const ParseOptions& options) : m_do
 }
 
 std::string_view TreeBuilder::KeepInput(std::string_view bytes) {
-    m_input = m_document.m_arena.Copy(bytes);
-    return m_input;
+    m_inputKept = true;
+    return m_document.m_arena.Copy(bytes);
 }
 
 void TreeBuilder::DeclareNamespace(std::string_view prefix, std::string_view uri) {
@@ -49,17 +49,19 @@ void TreeBuilder::StartElement(std::string_view namespaceURI, std::string_view l
     Arena& arena = m_document.m_arena;
     Node* element = m_document.MakeNode(NodeKind::Element, m_current);
     // The declarations first, then the other attributes, in one array of
-    // exactly their number.
+    // exactly their number (up to the power of two the tree's own building
+    // expects).
     const std::size_t total = m_declarations.size() + attributeCount;
-    if (total > UINT32_MAX) throw std::bad_alloc();
-    element->m_attributeCapacity = static_cast<std::uint32_t>(total);
-    element->m_attributes = total == 0 ? nullptr : arena.Array<Attribute>(total);
+    if (total > UINT32_MAX / 2) throw std::bad_alloc();
+    const std::uint32_t room = Node::AttributeRoom(static_cast<std::uint32_t>(total));
+    element->m_attributes = room == 0 ? nullptr : arena.Array<Attribute>(room);
     std::string_view elementURI = namespaceURI;
     for (const auto& [declared, uri] : m_declarations) {
         Attribute& a = element->m_attributes[element->m_attributeCount++];
         a.NamespaceURI = kXmlnsNamespace;
         a.Prefix = declared.empty() ? std::string_view() : std::string_view("xmlns");
         a.LocalName = declared.empty() ? std::string_view("xmlns") : Keep(declared);
+        element->m_attributeNames |= Node::NameBit(a.LocalName);
         a.Value = Keep(uri);
         // The element's namespace is mostly declared on it: the same text.
         if (a.Value == namespaceURI) elementURI = a.Value;
@@ -96,6 +98,7 @@ void TreeBuilder::AddAttribute(std::string_view namespaceURI, std::string_view p
     a.NamespaceURI = Keep(namespaceURI);
     a.Prefix = Keep(prefix);
     a.LocalName = Keep(localName);
+    m_current->m_attributeNames |= Node::NameBit(a.LocalName);
     a.Value = Keep(value);
 }
 
@@ -110,7 +113,7 @@ void TreeBuilder::AppendText(std::string_view text) {
     if (!m_current || text.empty()) return;
     // A piece of the kept input may wait as it stands; any other may not
     // outlive the event.
-    if (m_text.empty() && !m_textBuffered && IsKeptInput(text)) {
+    if (m_text.empty() && !m_textBuffered && m_inputKept) {
         m_text = text;
         return;
     }

@@ -23,8 +23,8 @@ public:
     TreeBuilder& operator=(const TreeBuilder&) = delete;
 
     // A copy of the input in the document's memory, for a reader that then
-    // reads the copy: the strings it reports from it are kept as they stand
-    // rather than copied again. At most once, before any event.
+    // reads the copy and reports only strings that lie in it: they are kept
+    // as they stand rather than copied again. At most once, before any event.
     std::string_view KeepInput(std::string_view bytes);
 
     // Events in document order. A start tag is reported as its namespace
@@ -32,7 +32,7 @@ public:
     // then the element with the number of its other attributes, then each
     // of those. The strings need only live until the next event, except
     // those of declarations, which must live until the element's start;
-    // those that lie in the kept input are not copied.
+    // after KeepInput, they are not copied.
     // Each event raises the budget error it goes beyond, as soon as it does.
     void DeclareNamespace(std::string_view prefix, std::string_view uri);
     void StartElement(std::string_view namespaceURI, std::string_view localName, std::string_view prefix,
@@ -50,19 +50,14 @@ private:
     void FlushText();
     // `text` as the tree keeps it: as it stands when it lies in the kept
     // input, else copied into the document.
-    std::string_view Keep(std::string_view text) { return IsKeptInput(text) ? text : m_document.m_arena.Copy(text); }
-    bool IsKeptInput(std::string_view text) const noexcept {
-        const auto at = reinterpret_cast<std::uintptr_t>(text.data());
-        const auto start = reinterpret_cast<std::uintptr_t>(m_input.data());
-        return at >= start && at - start <= m_input.size() && text.size() <= m_input.size() - (at - start);
-    }
+    std::string_view Keep(std::string_view text) { return m_inputKept ? text : m_document.m_arena.Copy(text); }
 
     Document& m_document;
     const ParseOptions& m_options;
     Node* m_current = nullptr;
     std::size_t m_depth = 0;
     std::size_t m_elementCount = 0, m_attributeCount = 0, m_namespaceCount = 0;
-    std::string_view m_input;
+    bool m_inputKept = false;
     // Text not yet in the tree: one piece as reported, or (once a second
     // piece comes) the pieces put together in m_textBuffer.
     std::string_view m_text;

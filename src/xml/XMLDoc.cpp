@@ -107,21 +107,30 @@ void Node::SetName(std::string_view prefix, std::string_view localName, Arena& a
     m_prefixSize = SizeOf(prefix);
 }
 
-Attribute& Node::AddAttributeRoom(Arena& arena) {
-    if (m_attributeCount == m_attributeCapacity) {
-        const std::uint32_t capacity = m_attributeCapacity == 0 ? 4 : m_attributeCapacity * 2;
-        if (capacity <= m_attributeCapacity) throw std::bad_alloc();
-        Attribute* grown = arena.Array<Attribute>(capacity);
+Attribute& Node::AddAttribute(Arena& arena, std::string_view localName) {
+    if (m_attributeCount == AttributeRoom(m_attributeCount)) {
+        if (m_attributeCount > UINT32_MAX / 2) throw std::bad_alloc();
+        const std::uint32_t room = m_attributeCount == 0 ? 1 : m_attributeCount * 2;
+        Attribute* grown = arena.Array<Attribute>(room);
         std::copy(m_attributes, m_attributes + m_attributeCount, grown);
         m_attributes = grown;
-        m_attributeCapacity = capacity;
     }
-    return m_attributes[m_attributeCount++];
+    Attribute& attribute = m_attributes[m_attributeCount++];
+    attribute.LocalName = localName;
+    m_attributeNames |= NameBit(localName);
+    return attribute;
 }
 
-const Attribute* Node::FindAttribute(std::string_view namespaceURI, std::string_view localName) const noexcept {
+const Attribute* Node::SearchAttribute(std::string_view namespaceURI, std::string_view localName) const noexcept {
+    // Local names are short: compared where they stand rather than by a call.
+    auto sameName = [localName](std::string_view name) {
+        if (name.size() != localName.size()) return false;
+        for (std::size_t i = 0; i < name.size(); ++i)
+            if (name[i] != localName[i]) return false;
+        return true;
+    };
     for (const Attribute& a : Attributes())
-        if (a.LocalName == localName && a.NamespaceURI == namespaceURI) return &a;
+        if (sameName(a.LocalName) && a.NamespaceURI == namespaceURI) return &a;
     return nullptr;
 }
 
@@ -220,14 +229,9 @@ void Node::DeclareNamespace(std::string_view prefix, std::string_view namespaceU
             return;
         }
     }
-    Attribute& declaration = AddAttributeRoom(arena);
+    Attribute& declaration = AddAttribute(arena, prefix.empty() ? std::string_view("xmlns") : arena.Copy(prefix));
     declaration.NamespaceURI = kXmlnsNamespace;
-    if (prefix.empty()) {
-        declaration.LocalName = "xmlns";
-    } else {
-        declaration.Prefix = "xmlns";
-        declaration.LocalName = arena.Copy(prefix);
-    }
+    if (!prefix.empty()) declaration.Prefix = "xmlns";
     declaration.Value = uri;
 }
 
@@ -249,10 +253,9 @@ void Node::SetAttribute(std::string_view namespaceURI, std::string_view localNam
         prefix = document.NextGeneratedPrefix(*this);
         DeclareNamespace(prefix, namespaceURI);
     }
-    Attribute& attribute = AddAttributeRoom(arena);
+    Attribute& attribute = AddAttribute(arena, arena.Copy(localName));
     attribute.NamespaceURI = arena.Copy(namespaceURI);
     attribute.Prefix = arena.Copy(prefix);
-    attribute.LocalName = arena.Copy(localName);
     attribute.Value = arena.Copy(value);
 }
 

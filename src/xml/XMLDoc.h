@@ -3,6 +3,7 @@
 // tree is UTF-8. Only this layer knows the parser library.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -116,7 +117,11 @@ public:
     // Attributes in document order, namespace declarations included.
     std::span<const Attribute> Attributes() const noexcept { return {m_attributes, m_attributeCount}; }
     // The attribute with that namespace and local name ("" = no namespace).
-    const Attribute* FindAttribute(std::string_view namespaceURI, std::string_view localName) const noexcept;
+    // Asking for one the element does not have mostly costs no search.
+    const Attribute* FindAttribute(std::string_view namespaceURI, std::string_view localName) const noexcept {
+        if (!(m_attributeNames & NameBit(localName))) return nullptr;
+        return SearchAttribute(namespaceURI, localName);
+    }
     ChildRange ChildNodes() const noexcept { return {m_firstChild, m_lastChild}; }
     Node* FirstChild() const noexcept { return m_firstChild; }
     Node* NextSibling() const noexcept { return m_parent ? m_next : nullptr; }
@@ -185,12 +190,21 @@ private:
             m_firstChild = child;
         m_lastChild = child;
     }
-    // Room for one more attribute, at the end.
-    Attribute& AddAttributeRoom(Arena& arena);
+    // Room for one more attribute, at the end, with that local name.
+    Attribute& AddAttribute(Arena& arena, std::string_view localName);
+    const Attribute* SearchAttribute(std::string_view namespaceURI, std::string_view localName) const noexcept;
+    // One of 32 bits for a local name: an element's attributes set theirs
+    // in m_attributeNames, so that a lookup of a name none of them has
+    // stops at once. Names a SOAP reader asks for fall on distinct bits.
+    static std::uint32_t NameBit(std::string_view name) noexcept {
+        return name.empty() ? 1u : 1u << ((name.size() * 3 + static_cast<unsigned char>(name.front())) & 31);
+    }
+    // The room of m_attributes for `count` attributes: the power of two
+    // that holds them, so that it need not be kept.
+    static std::uint32_t AttributeRoom(std::uint32_t count) noexcept { return count == 0 ? 0 : std::bit_ceil(count); }
 
     NodeKind m_kind;
-    // The capacity of m_attributes; parsed nodes have exactly their count.
-    std::uint32_t m_attributeCapacity = 0;
+    std::uint32_t m_attributeNames = 0;
     Node* m_parent;
     // The next sibling; the document element (which has none) points to
     // its document instead.
