@@ -234,14 +234,26 @@ private:
     // The attribute `name` of the schema instance namespace; with the
     // options that ask for every schema, of the drafts' too (the current
     // namespace first). One pass over the attributes.
+    // Every value names its type, and a parsed request's attributes share
+    // the text of the namespace their prefix is declared with: once that
+    // text is known to be the instance namespace, the same text needs no
+    // comparing again.
     const xml::Attribute* FindInstanceAttribute(const xml::Node& element, std::string_view name) const {
-        if (const xml::Attribute* current = element.FindAttribute(kXMLSchemaInstanceNamespace, name)) return current;
-        if (!(m_options & soTryAllSchema)) return nullptr;
-        for (const xml::Attribute& attribute : element.Attributes())
-            if (attribute.LocalName == name && (attribute.NamespaceURI == kXMLSchemaInstance1999Namespace ||
-                                                attribute.NamespaceURI == kXMLSchemaInstance2000Namespace))
+        if (!element.MayHaveAttribute(name)) return nullptr;
+        const xml::Attribute* draft = nullptr;
+        for (const xml::Attribute& attribute : element.Attributes()) {
+            if (attribute.LocalName != name) continue;
+            const std::string_view uri = attribute.NamespaceURI;
+            if (uri.data() == m_instanceNamespace.data() && uri.size() == m_instanceNamespace.size()) return &attribute;
+            if (uri == kXMLSchemaInstanceNamespace) {
+                m_instanceNamespace = uri;
                 return &attribute;
-        return nullptr;
+            }
+            if (!draft && (m_options & soTryAllSchema) &&
+                (uri == kXMLSchemaInstance1999Namespace || uri == kXMLSchemaInstance2000Namespace))
+                draft = &attribute;
+        }
+        return draft;
     }
 
     // The value of a parameter. The XML layer's text is UTF-8: wide strings
@@ -758,6 +770,8 @@ private:
     };
     mutable AcceptedXsiType m_acceptedXsiTypes[8];
     mutable std::size_t m_nextAccepted = 0;
+    // A text of the tree known to be the instance namespace.
+    mutable std::string_view m_instanceNamespace = kXMLSchemaInstanceNamespace;
     mutable std::pair<const xml::Node*, const xml::Node*> m_scopeOfParent{nullptr, nullptr};
 };
 

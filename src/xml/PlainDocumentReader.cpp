@@ -385,10 +385,11 @@ std::unique_ptr<Document> ReadPlainDocument(std::string_view bytes, const ParseO
     if (bounded && options.MaxMarkupBytes < kMinPlainMarkupBound) return nullptr;
     std::unique_ptr<Document> document(new Document());
     TreeBuilder builder(*document, options);
-    // The reader reads a copy that the document keeps, so that names and
-    // values, which this reader never changes, are the copy's own bytes
-    // rather than copies each: one copy of the input, whoever owns it.
-    PlainReader reader(builder.KeepInput(bytes), builder, bounded ? options.MaxMarkupBytes : 0);
+    // Names and values, which this reader never changes, are the input's
+    // own bytes rather than copies each: the input itself when the caller
+    // keeps it alive, else one copy that the document keeps.
+    PlainReader reader(builder.KeepInput(bytes, options.InputOutlivesDocument), builder,
+                       bounded ? options.MaxMarkupBytes : 0);
     if (!reader.Read()) return nullptr;
     return document;
 }

@@ -24,9 +24,9 @@ TreeBuilder::TreeBuilder(Document& document, const ParseOptions& options) : m_do
     m_declarations.reserve(8);
 }
 
-std::string_view TreeBuilder::KeepInput(std::string_view bytes) {
+std::string_view TreeBuilder::KeepInput(std::string_view bytes, bool outlivesDocument) {
     m_inputKept = true;
-    return m_document.m_arena.Copy(bytes);
+    return outlivesDocument ? bytes : m_document.m_arena.Copy(bytes);
 }
 
 void TreeBuilder::DeclareNamespace(std::string_view prefix, std::string_view uri) {

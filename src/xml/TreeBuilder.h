@@ -22,10 +22,11 @@ public:
     TreeBuilder(const TreeBuilder&) = delete;
     TreeBuilder& operator=(const TreeBuilder&) = delete;
 
-    // A copy of the input in the document's memory, for a reader that then
-    // reads the copy and reports only strings that lie in it: they are kept
-    // as they stand rather than copied again. At most once, before any event.
-    std::string_view KeepInput(std::string_view bytes);
+    // The input as the document keeps it (itself when `outlivesDocument`,
+    // else a copy in the document's memory), for a reader that then reads
+    // that and reports only strings that lie in it: they are kept as they
+    // stand rather than copied again. At most once, before any event.
+    std::string_view KeepInput(std::string_view bytes, bool outlivesDocument);
 
     // Events in document order. A start tag is reported as its namespace
     // declarations ("" prefix: the default namespace; "" URI: undeclared),

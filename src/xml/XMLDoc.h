@@ -119,8 +119,13 @@ public:
     // The attribute with that namespace and local name ("" = no namespace).
     // Asking for one the element does not have mostly costs no search.
     const Attribute* FindAttribute(std::string_view namespaceURI, std::string_view localName) const noexcept {
-        if (!(m_attributeNames & NameBit(localName))) return nullptr;
+        if (!MayHaveAttribute(localName)) return nullptr;
         return SearchAttribute(namespaceURI, localName);
+    }
+    // False when no attribute of the element has that local name; true
+    // when one may have it.
+    bool MayHaveAttribute(std::string_view localName) const noexcept {
+        return (m_attributeNames & NameBit(localName)) != 0;
     }
     ChildRange ChildNodes() const noexcept { return {m_firstChild, m_lastChild}; }
     Node* FirstChild() const noexcept { return m_firstChild; }
@@ -249,7 +254,9 @@ public:
     // budget failures (EDOMElementLimitExceeded, EDOMAttributeLimitExceeded,
     // EDOMElementAttributeLimitExceeded, EDOMNamespaceLimitExceeded,
     // EDOMMarkupLimitExceeded) only as the options ask (xml/XMLParser.h);
-    // std::bad_alloc when memory runs out.
+    // std::bad_alloc when memory runs out. The tree's texts lie in the
+    // document's memory, or, with ParseOptions::InputOutlivesDocument, in
+    // `bytes` where the parser changed nothing.
     static std::unique_ptr<Document> Parse(std::string_view bytes, const ParseOptions& options = {});
 
     Node* DocumentElement() const noexcept { return m_root; }
