@@ -29,6 +29,15 @@ std::string_view TreeBuilder::KeepInput(std::string_view bytes, bool outlivesDoc
     return outlivesDocument ? bytes : m_document.m_arena.Copy(bytes);
 }
 
+std::string_view TreeBuilder::CopyNamespace(std::string_view uri) {
+    for (std::string_view kept : m_namespaces)
+        if (kept == uri) return kept;
+    const std::string_view copy = m_document.m_arena.Copy(uri);
+    m_namespaces[m_nextNamespace] = copy;
+    m_nextNamespace = (m_nextNamespace + 1) % std::size(m_namespaces);
+    return copy;
+}
+
 void TreeBuilder::DeclareNamespace(std::string_view prefix, std::string_view uri) {
     CheckBudget<EDOMNamespaceLimitExceeded>(++m_namespaceCount, m_options.MaxNamespaceDeclarations,
                                             "Plus de %d déclarations d'espace de noms");
@@ -62,12 +71,12 @@ void TreeBuilder::StartElement(std::string_view namespaceURI, std::string_view l
         a.Prefix = declared.empty() ? std::string_view() : std::string_view("xmlns");
         a.LocalName = declared.empty() ? std::string_view("xmlns") : Keep(declared);
         element->m_attributeNames |= Node::NameBit(a.LocalName);
-        a.Value = Keep(uri);
+        a.Value = KeepNamespace(uri);
         // The element's namespace is mostly declared on it: the same text.
         if (a.Value == namespaceURI) elementURI = a.Value;
     }
     m_declarations.clear();
-    element->SetText(elementURI.data() == namespaceURI.data() ? Keep(namespaceURI) : elementURI);
+    element->SetText(elementURI.data() == namespaceURI.data() ? KeepNamespace(namespaceURI) : elementURI);
     // The qualified name as one text: as it stands in the input when it is
     // there, else put together.
     if (!prefix.empty() && prefix.data() + prefix.size() + 1 == localName.data() &&
@@ -95,7 +104,7 @@ void TreeBuilder::AddAttribute(std::string_view namespaceURI, std::string_view p
     Attribute& a = m_current->m_attributes[m_current->m_attributeCount++];
     // Attributes in a namespace are mostly in one declared here or around:
     // the same text rather than a copy.
-    a.NamespaceURI = Keep(namespaceURI);
+    a.NamespaceURI = KeepNamespace(namespaceURI);
     a.Prefix = Keep(prefix);
     a.LocalName = Keep(localName);
     m_current->m_attributeNames |= Node::NameBit(a.LocalName);

@@ -52,6 +52,12 @@ private:
     // `text` as the tree keeps it: as it stands when it lies in the kept
     // input, else copied into the document.
     std::string_view Keep(std::string_view text) { return m_inputKept ? text : m_document.m_arena.Copy(text); }
+    // A namespace URI as the tree keeps it: a document names few, and
+    // names them again and again, so a copy made already serves again.
+    std::string_view KeepNamespace(std::string_view uri) {
+        return m_inputKept || uri.empty() ? uri : CopyNamespace(uri);
+    }
+    std::string_view CopyNamespace(std::string_view uri);
 
     Document& m_document;
     const ParseOptions& m_options;
@@ -59,6 +65,8 @@ private:
     std::size_t m_depth = 0;
     std::size_t m_elementCount = 0, m_attributeCount = 0, m_namespaceCount = 0;
     bool m_inputKept = false;
+    std::string_view m_namespaces[4];  // copies of the last URIs kept
+    std::size_t m_nextNamespace = 0;
     // Text not yet in the tree: one piece as reported, or (once a second
     // piece comes) the pieces put together in m_textBuffer.
     std::string_view m_text;
