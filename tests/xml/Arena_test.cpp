@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,20 @@ TEST(Arena, PiecesOfEverySizeKeepTheirBytesAndAlignment) {
         *aligned = i;
     }
     for (const auto& [kept, expected] : pieces) ASSERT_EQ(kept, expected);
+}
+
+// Padding for a wider alignment may reach past the end of the block being
+// filled: the piece then goes to the next block, whatever the filling.
+TEST(Arena, AlignedPiecesNeverPassTheirBlocksEnd) {
+    for (std::size_t fill = 0; fill < 128; ++fill) {
+        xml::Arena arena;
+        arena.Copy("x");
+        for (int i = 0; i < 9; ++i) arena.Copy(std::string(100, 'p'));
+        arena.Copy(std::string(fill, 'f'));
+        auto* wide = static_cast<char*>(arena.Allocate(16, 16));
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(wide) % 16, 0u);
+        std::memset(wide, 'w', 16);
+    }
 }
 
 // Text appended piece by piece grows where it stands while it is the last
