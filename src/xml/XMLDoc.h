@@ -200,7 +200,8 @@ private:
     const Attribute* SearchAttribute(std::string_view namespaceURI, std::string_view localName) const noexcept;
     // One of 32 bits for a local name: an element's attributes set theirs
     // in m_attributeNames, so that a lookup of a name none of them has
-    // stops at once. Names a SOAP reader asks for fall on distinct bits.
+    // stops at once. The names a SOAP reader asks of every value (type, nil,
+    // href, id, position) fall on distinct bits.
     static std::uint32_t NameBit(std::string_view name) noexcept {
         return name.empty() ? 1u : 1u << ((name.size() * 3 + static_cast<unsigned char>(name.front())) & 31);
     }
