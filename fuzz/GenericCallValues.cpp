@@ -72,7 +72,7 @@ private:
                 const xml::Attribute* id = child->FindAttribute({}, "id");
                 if (id && id->Value == std::string_view(href->Value).substr(1)) {
                     if (target) return nullptr;  // an id given twice
-                    target = child.get();
+                    target = child;
                 }
             }
             if (!target) return nullptr;
@@ -88,7 +88,7 @@ private:
             const xml::Node* sent = nullptr;
             for (const auto& child : element.ChildNodes())
                 if (child->IsElement() && base::EqualsIgnoreCase(child->LocalName(), member.Name)) {
-                    sent = child.get();
+                    sent = child;
                     break;
                 }
             if (!Value(sent, *member.Type, Place::Member, out)) return false;
@@ -109,7 +109,7 @@ private:
             if (child->Kind() == xml::NodeKind::Text) return false;
             if (!child->IsElement()) continue;
             if (child->FindAttribute(soap::kSoapEncodingNamespace, "position")) return false;
-            items.push_back(child.get());
+            items.push_back(child);
         }
         std::string sizes = std::to_string(items.size());
         if (rank > 1) {
@@ -142,7 +142,7 @@ private:
 
 const xml::Node* Child(const xml::Node& parent, std::string_view localName) {
     for (const auto& child : parent.ChildNodes())
-        if (child->IsElement() && child->LocalName() == localName) return child.get();
+        if (child->IsElement() && child->LocalName() == localName) return child;
     return nullptr;
 }
 
@@ -174,7 +174,7 @@ std::optional<GenericCall> ReadGenericCall(std::string_view bytes) {
         if (!child->IsElement() || child->FindAttribute({}, "id")) continue;
         const xml::Attribute* root = child->FindAttribute(soap::kSoapEncodingNamespace, "root");
         if (root && (root->Value == "0" || base::EqualsIgnoreCase(root->Value, "false"))) continue;
-        call = child.get();
+        call = child;
         break;
     }
     if (!call) return std::nullopt;
@@ -191,7 +191,7 @@ std::optional<GenericCall> ReadGenericCall(std::string_view bytes) {
         const xml::Node* sent = nullptr;
         for (const auto& child : call->ChildNodes())
             if (child->IsElement() && base::EqualsIgnoreCase(child->LocalName(), param.Name)) {
-                sent = child.get();
+                sent = child;
                 break;
             }
         std::string value;

@@ -35,10 +35,12 @@ Outcome Run(Parse&& parse) {
 }
 
 std::string Describe(const xml::Node& node) {
-    std::string out = "kind " + std::to_string(static_cast<int>(node.Kind())) + " {" + node.NamespaceURI() + "}" +
-                      node.Prefix() + ":" + node.LocalName() + " value \"" + node.Value() + "\"";
+    std::string out = "kind " + std::to_string(static_cast<int>(node.Kind())) + " {" +
+                      std::string(node.NamespaceURI()) + "}" + std::string(node.Prefix()) + ":" +
+                      std::string(node.LocalName()) + " value \"" + std::string(node.Value()) + "\"";
     for (const xml::Attribute& a : node.Attributes())
-        out += " [{" + a.NamespaceURI + "}" + a.Prefix + ":" + a.LocalName + "=\"" + a.Value + "\"]";
+        out += " [{" + std::string(a.NamespaceURI) + "}" + std::string(a.Prefix) + ":" + std::string(a.LocalName) +
+               "=\"" + std::string(a.Value) + "\"]";
     out += " children " + std::to_string(node.ChildNodes().size());
     return out;
 }
@@ -70,8 +72,10 @@ void CompareTrees(const xml::Document& plain, const xml::Document& expat) {
         auto [x, y] = pending.back();
         pending.pop_back();
         if (!SameNode(*x, *y)) fuzzsupport::Finding("trees differ", Describe(*x) + "\n----\n" + Describe(*y));
-        for (std::size_t i = 0; i < x->ChildNodes().size(); ++i)
-            pending.emplace_back(x->ChildNodes()[i].get(), y->ChildNodes()[i].get());
+        // SameNode saw as many children on both sides.
+        for (const xml::Node *i = x->FirstChild(), *j = y->FirstChild(); i && j;
+             i = i->NextSibling(), j = j->NextSibling())
+            pending.emplace_back(i, j);
     }
 }
 

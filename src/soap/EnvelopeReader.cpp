@@ -48,7 +48,7 @@ public:
         // may come after the Header.
         for (const auto& child : m_envelope.ChildNodes())
             if (child->IsElement() && child->LocalName() == "Body") {
-                m_body = child.get();
+                m_body = child;
                 break;
             }
         bool bodySeen = false;
@@ -77,7 +77,7 @@ private:
         m_headerIds.clear();
         for (const auto& child : header.ChildNodes()) {
             if (!child->IsElement()) continue;
-            const xml::Node* entry = child.get();
+            const xml::Node* entry = child;
             if (const xml::Attribute* href = entry->FindAttribute({}, "href"))
                 if (const xml::Node* target = FindById(href->Value)) entry = target;
             if (!IsForThisService(*entry)) continue;
@@ -111,7 +111,7 @@ private:
     // failing that, the first child element.
     static const xml::Node* MethodElement(const xml::Node& body) {
         for (const auto& child : body.ChildNodes())
-            if (child->IsElement() && !IsIndependent(*child)) return child.get();
+            if (child->IsElement() && !IsIndependent(*child)) return child;
         return body.FirstChildElement();
     }
 
@@ -148,7 +148,7 @@ private:
             for (const auto& child : parent.ChildNodes()) {
                 if (!child->IsElement()) continue;
                 const xml::Attribute* id = child->FindAttribute({}, "id");
-                if (id && !index.emplace("#" + id->Value, child.get()).second && unique)
+                if (id && !index.emplace("#" + std::string(id->Value), child).second && unique)
                     throw ESOAPDomConvertError(base::Utf8Text{
                         base::Format("Requête SOAP incorrecte : identifiant %s donné deux fois", {id->Value})});
             }
@@ -199,8 +199,9 @@ private:
     }
 
     std::size_t LookupMethod(const xml::Node& method) const {
-        const std::string& sent = method.LocalName();
-        const std::string name = m_metaData.Info ? InvRegistry().InternalOperationName(*m_metaData.Info, sent) : sent;
+        const std::string_view sent = method.LocalName();
+        const std::string name =
+            m_metaData.Info ? InvRegistry().InternalOperationName(*m_metaData.Info, sent) : std::string(sent);
         const std::size_t childCount = method.ChildElementCount();
         std::size_t exact = 0, exactCount = 0, named = 0, namedCount = 0;
         for (std::size_t i = 0; i < m_metaData.Methods.size(); ++i) {
@@ -233,14 +234,23 @@ private:
     // The attribute `name` of the schema instance namespace; with the
     // options that ask for every schema, of the drafts' too (the current
     // namespace first). One pass over the attributes.
+    // Every value names its type, and a parsed request's attributes share
+    // the text of the namespace their prefix is declared with: once that
+    // text is known to be the instance namespace, the same text needs no
+    // comparing again.
     const xml::Attribute* FindInstanceAttribute(const xml::Node& element, std::string_view name) const {
+        if (!element.MayHaveAttribute(name)) return nullptr;
         const xml::Attribute* draft = nullptr;
         for (const xml::Attribute& attribute : element.Attributes()) {
             if (attribute.LocalName != name) continue;
-            if (attribute.NamespaceURI == kXMLSchemaInstanceNamespace) return &attribute;
+            const std::string_view uri = attribute.NamespaceURI;
+            if (uri.data() == m_instanceNamespace.data() && uri.size() == m_instanceNamespace.size()) return &attribute;
+            if (uri == kXMLSchemaInstanceNamespace) {
+                m_instanceNamespace = uri;
+                return &attribute;
+            }
             if (!draft && (m_options & soTryAllSchema) &&
-                (attribute.NamespaceURI == kXMLSchemaInstance1999Namespace ||
-                 attribute.NamespaceURI == kXMLSchemaInstance2000Namespace))
+                (uri == kXMLSchemaInstance1999Namespace || uri == kXMLSchemaInstance2000Namespace))
                 draft = &attribute;
         }
         return draft;
@@ -383,6 +393,12 @@ private:
     void CheckXsiType(const xml::Node& element, const TypeRecord& type) const {
         const xml::Attribute* xsiType = FindInstanceAttribute(element, "type");
         if (!xsiType) return;
+        // The items of an array, and the members of the objects in it, name
+        // a few types under the same declarations: what was accepted for one
+        // holds for every element that sees the same declarations.
+        const xml::Node* scope = DeclaringScope(element);
+        for (const AcceptedXsiType& accepted : m_acceptedXsiTypes)
+            if (accepted.Type == &type && accepted.Scope == scope && accepted.Value == xsiType->Value) return;
         const std::string_view qname = base::Trim(xsiType->Value);
         const std::size_t colon = qname.find(':');
         const std::string_view prefix = colon == std::string_view::npos ? std::string_view() : qname.substr(0, colon);
@@ -391,10 +407,34 @@ private:
         if (!NamespaceOfPrefix(element, prefix, uri))
             throw ESOAPDomConvertError(base::Utf8Text{
                 base::Format("Requête SOAP incorrecte : le préfixe du type '%s' n'est pas déclaré", {xsiType->Value})});
-        if (TypeAccepts(type, uri, name)) return;
+        if (TypeAccepts(type, uri, name)) {
+            m_acceptedXsiTypes[m_nextAccepted] = {scope, &type, xsiType->Value};
+            m_nextAccepted = (m_nextAccepted + 1) % std::size(m_acceptedXsiTypes);
+            return;
+        }
         throw ESOAPDomConvertError(base::Utf8Text{
             base::Format("Requête SOAP incorrecte : la valeur '%s' de type '%s' n'est pas du type attendu",
                          {element.LocalName(), xsiType->Value})});
+    }
+
+    // The innermost element, `element` or one around it, that declares
+    // namespaces; null when none does. Elements with the same one see the
+    // same prefixes bound to the same namespaces.
+    // Siblings mostly ask one after the other: the parent's is remembered.
+    const xml::Node* DeclaringScope(const xml::Node& element) const {
+        if (DeclaresAny(element)) return &element;
+        const xml::Node* parent = element.Parent();
+        if (parent && parent == m_scopeOfParent.first) return m_scopeOfParent.second;
+        const xml::Node* scope = nullptr;
+        for (const xml::Node* node = parent; node && !scope; node = node->Parent())
+            if (DeclaresAny(*node)) scope = node;
+        m_scopeOfParent = {parent, scope};
+        return scope;
+    }
+    static bool DeclaresAny(const xml::Node& element) noexcept {
+        for (const xml::Attribute& attribute : element.Attributes())
+            if (attribute.IsNamespaceDeclaration()) return true;
+        return false;
     }
 
     // The registered XML name of `type`, asked of the registry once per
@@ -486,9 +526,12 @@ private:
             return value;
         }
         CheckSimpleContent(element);
-        std::string text = element.Text();
-        CountBytes(text.size());
-        if (type.Form == LexicalForm::Text) return type.Kind == tkWString ? text : base::Utf8ToCp1252(text);
+        std::string buffer;
+        const std::string_view content = element.Text(buffer);
+        CountBytes(content.size());
+        if (type.Form == LexicalForm::Text)
+            return type.Kind == tkWString ? std::string(content) : base::Utf8ToCp1252(content);
+        const std::string text(content);
         std::string canonical = CanonicalText(text, type.Form);
         if (!type.Values.empty() && std::find(type.Values.begin(), type.Values.end(), canonical) == type.Values.end())
             throw ESOAPDomConvertError(
@@ -591,7 +634,7 @@ private:
         bool positioned = false;
         for (const auto& child : element.ChildNodes()) {
             if (!child->IsElement()) continue;
-            items.push_back(child.get());
+            items.push_back(child);
             positioned = positioned || child->FindAttribute(kSoapEncodingNamespace, "position");
         }
         const xml::Attribute* offset = element.FindAttribute(kSoapEncodingNamespace, "offset");
@@ -718,6 +761,18 @@ private:
     mutable std::string_view m_prefix;
     mutable std::string_view m_prefixURI;
     mutable bool m_prefixBound = false;
+    // The last xsi:type values accepted, for a type, under the declarations
+    // of a scope (the tree outlives the reader, so its texts may be held).
+    struct AcceptedXsiType {
+        const xml::Node* Scope = nullptr;
+        const TypeRecord* Type = nullptr;
+        std::string_view Value;
+    };
+    mutable AcceptedXsiType m_acceptedXsiTypes[8];
+    mutable std::size_t m_nextAccepted = 0;
+    // A text of the tree known to be the instance namespace.
+    mutable std::string_view m_instanceNamespace = kXMLSchemaInstanceNamespace;
+    mutable std::pair<const xml::Node*, const xml::Node*> m_scopeOfParent{nullptr, nullptr};
 };
 
 }  // namespace

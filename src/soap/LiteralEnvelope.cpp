@@ -51,7 +51,7 @@ const xml::Node& WrapperElement(const xml::Node& envelope, const TIntfMetaData& 
             if (body)
                 throw ESOAPDomConvertError(
                     base::Utf8ToCp1252("Plusieurs éléments de corps ne sont pas pris en charge"));
-            body = child.get();
+            body = child;
         }
     }
     if (!body || body->ChildElementCount() != 1) ThrowBadEnvelope();

@@ -22,6 +22,7 @@ std::unique_ptr<xml::Document> ParseRequestEnvelope(std::string_view request, co
     options.MaxAttributesPerElement = kMaxRequestAttributesPerElement;
     options.MaxNamespaceDeclarations = kMaxRequestNamespaceDeclarations;
     options.MaxMarkupBytes = kMaxRequestMarkupBytes;
+    options.InputOutlivesDocument = true;
     auto refuse = [](std::string_view what, std::size_t limit) -> ESOAPDomConvertError {
         return ESOAPDomConvertError(
             base::Format(base::Utf8ToCp1252("Requête SOAP incorrecte : plus de %d %s"),

@@ -16,6 +16,8 @@ namespace soap {
 // converter's header and the element and attribute budgets of `budgets`:
 // xml::EDOMParseError for a body that is not well-formed,
 // ESOAPDomConvertError for a document type declaration or a budget exceeded.
+// The document points into `request`, which must outlive it (a request is
+// read within its own call).
 std::unique_ptr<xml::Document> ParseRequestEnvelope(std::string_view request, const RequestBudgets& budgets);
 
 // A SOAP boolean attribute (mustUnderstand, xsi:nil): "1" or "true".

@@ -73,7 +73,7 @@ void CheckHeader(const xml::Node& header) {
             if (const xml::Attribute* role = block.FindAttribute(kSoap12EnvelopeNamespace, "role"))
                 fault.Role = role->Value;
         }
-        fault.NotUnderstood.push_back({block.NamespaceURI(), block.LocalName()});
+        fault.NotUnderstood.push_back({std::string(block.NamespaceURI()), std::string(block.LocalName())});
     }
     if (fault.NotUnderstood.empty()) return;
     fault.Code = Soap12FaultCode::MustUnderstand;
@@ -99,7 +99,7 @@ const xml::Node& CheckedBody(const xml::Node& envelope) {
             CheckHeader(*child);
         } else if (IsSoap12Element(*child, "Body")) {
             if (body) Fail(Soap12FaultCode::Sender, "Plusieurs éléments de corps ne sont pas pris en charge");
-            body = child.get();
+            body = child;
         } else {
             BadRequest();
         }
@@ -116,7 +116,7 @@ const xml::Node& CallElement(const xml::Node& body) {
     for (const auto& child : body.ChildNodes()) {
         if (child->IsElement()) {
             if (element) BadRequest();
-            element = child.get();
+            element = child;
         } else if (IsMeaningfulText(*child)) {
             BadRequest();
         }
@@ -143,8 +143,9 @@ void TestEncodingStyle(const xml::Node& element) {
 // ignored, its namespace not compared; of several of that name, the one
 // whose parameters the children fill.
 std::size_t LookupProcedure(const TIntfMetaData& metaData, const xml::Node& element) {
-    const std::string& sent = element.LocalName();
-    const std::string name = metaData.Info ? InvRegistry().InternalOperationName(*metaData.Info, sent) : sent;
+    const std::string_view sent = element.LocalName();
+    const std::string name =
+        metaData.Info ? InvRegistry().InternalOperationName(*metaData.Info, sent) : std::string(sent);
     const std::size_t childCount = element.ChildElementCount();
     std::vector<std::size_t> named, exact;
     for (std::size_t i = 0; i < metaData.Methods.size(); ++i) {
@@ -229,8 +230,8 @@ private:
             for (const auto& child : node->ChildNodes()) {
                 if (!child->IsElement()) continue;
                 if (const xml::Attribute* id = child->FindAttribute(kSoap12EncodingNamespace, "id"))
-                    m_ids.emplace(std::string(base::Trim(id->Value)), child.get());
-                pending.push_back(child.get());
+                    m_ids.emplace(std::string(base::Trim(id->Value)), child);
+                pending.push_back(child);
             }
         }
     }
@@ -316,7 +317,7 @@ private:
     static std::vector<const xml::Node*> ItemElements(const xml::Node& element) {
         std::vector<const xml::Node*> items;
         for (const auto& child : element.ChildNodes())
-            if (child->IsElement()) items.push_back(child.get());
+            if (child->IsElement()) items.push_back(child);
         return items;
     }
 
@@ -355,7 +356,7 @@ private:
         }
         return sizes;
     }
-    [[noreturn]] static void BadArraySize(const std::string& text) {
+    [[noreturn]] static void BadArraySize(std::string_view text) {
         Fail(Soap12FaultCode::Sender, base::Format("Requête SOAP incorrecte : arraySize '%s' incorrect", {text}));
     }
     [[noreturn]] static void SizeMismatch() {

@@ -73,6 +73,14 @@ struct QName {
     std::string_view Local() const noexcept { return colon ? Span{colon + 1, end}.View() : Qualified(); }
 };
 
+// Prefixes are short: compared where they stand rather than by a call.
+bool SameBytes(Span span, std::string_view text) noexcept {
+    if (static_cast<std::size_t>(span.end - span.begin) != text.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (span.begin[i] != text[i]) return false;
+    return true;
+}
+
 // Prefixes and names that begin with "xml" in any case are reserved, and
 // the library parser has rules of its own for some of them.
 bool IsReserved(std::string_view name) noexcept {
@@ -244,7 +252,7 @@ private:
     // false for a prefix that nothing binds.
     bool Resolve(std::string_view prefix, Span& uri) const noexcept {
         for (std::size_t i = m_bindingCount; i-- > 0;) {
-            if (m_bindings[i].prefix.View() == prefix) {
+            if (SameBytes(m_bindings[i].prefix, prefix)) {
                 uri = m_bindings[i].uri;
                 return true;
             }
@@ -377,7 +385,11 @@ std::unique_ptr<Document> ReadPlainDocument(std::string_view bytes, const ParseO
     if (bounded && options.MaxMarkupBytes < kMinPlainMarkupBound) return nullptr;
     std::unique_ptr<Document> document(new Document());
     TreeBuilder builder(*document, options);
-    PlainReader reader(bytes, builder, bounded ? options.MaxMarkupBytes : 0);
+    // Names and values, which this reader never changes, are the input's
+    // own bytes rather than copies each: the input itself when the caller
+    // keeps it alive, else one copy that the document keeps.
+    PlainReader reader(builder.KeepInput(bytes, options.InputOutlivesDocument), builder,
+                       bounded ? options.MaxMarkupBytes : 0);
     if (!reader.Read()) return nullptr;
     return document;
 }

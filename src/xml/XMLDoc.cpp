@@ -15,7 +15,7 @@ constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace
 
 // The prefix a declaration binds ("" for the default namespace).
 std::string_view DeclaredPrefix(const Attribute& a) noexcept {
-    return a.Prefix.empty() ? std::string_view{} : std::string_view{a.LocalName};
+    return a.Prefix.empty() ? std::string_view{} : a.LocalName;
 }
 
 const Attribute* FindDeclarationHere(const Node& element, std::string_view prefix) {
@@ -65,60 +65,116 @@ bool FindPrefixInScope(const Node* element, std::string_view uri, bool allowDefa
 
 }  // namespace
 
-std::string Attribute::QualifiedName() const { return Prefix.empty() ? LocalName : Prefix + ":" + LocalName; }
+std::string Attribute::QualifiedName() const {
+    std::string name;
+    AppendQualifiedName(name, Prefix, LocalName);
+    return name;
+}
 
 // ---------------------------------------------------------------------------
 // Node
 
-Node::~Node() {
-    if (m_children.empty()) return;
-    // Flatten: every node is destroyed only once its children have been moved
-    // out, so no destructor call nests inside another.
-    std::vector<NodePtr> pending = std::move(m_children);
-    while (!pending.empty()) {
-        NodePtr node = std::move(pending.back());
-        pending.pop_back();
-        for (auto& child : node->m_children) pending.push_back(std::move(child));
-        node->m_children.clear();
-    }
+std::size_t ChildRange::size() const noexcept {
+    std::size_t count = 0;
+    for (const Node* child = m_first; child; child = child->NextSibling()) ++count;
+    return count;
 }
 
-std::string Node::QualifiedName() const { return m_prefix.empty() ? m_localName : m_prefix + ":" + m_localName; }
+Document& Node::OwnerDocument() const noexcept {
+    const Node* node = this;
+    while (node->m_parent) node = node->m_parent;
+    return *node->m_document;
+}
 
-const Attribute* Node::FindAttribute(std::string_view namespaceURI, std::string_view localName) const {
-    for (const Attribute& a : m_attributes)
-        if (a.LocalName == localName && a.NamespaceURI == namespaceURI) return &a;
+std::uint32_t Node::SizeOf(std::string_view text) {
+    // A document holds at most what its memory does; a single text of 4 GiB
+    // or more is beyond what any document here may hold.
+    if (text.size() > UINT32_MAX) throw std::bad_alloc();
+    return static_cast<std::uint32_t>(text.size());
+}
+
+void Node::SetName(std::string_view prefix, std::string_view localName, Arena& arena) {
+    if (prefix.empty()) {
+        const std::string_view name = arena.Copy(localName);
+        m_name = name.data();
+        m_nameSize = SizeOf(name);
+        m_prefixSize = 0;
+        return;
+    }
+    const std::string_view name = arena.Concatenate(arena.Concatenate(arena.Copy(prefix), ":"), localName);
+    m_name = name.data();
+    m_nameSize = SizeOf(name);
+    m_prefixSize = SizeOf(prefix);
+}
+
+Attribute& Node::AddAttribute(Arena& arena, std::string_view localName) {
+    if (m_attributeCount == AttributeRoom(m_attributeCount)) {
+        if (m_attributeCount > UINT32_MAX / 2) throw std::bad_alloc();
+        const std::uint32_t room = m_attributeCount == 0 ? 1 : m_attributeCount * 2;
+        Attribute* grown = arena.Array<Attribute>(room);
+        std::copy(m_attributes, m_attributes + m_attributeCount, grown);
+        m_attributes = grown;
+    }
+    Attribute& attribute = m_attributes[m_attributeCount++];
+    attribute.LocalName = localName;
+    m_attributeNames |= NameBit(localName);
+    return attribute;
+}
+
+const Attribute* Node::SearchAttribute(std::string_view namespaceURI, std::string_view localName) const noexcept {
+    // Local names are short: compared where they stand rather than by a call.
+    auto sameName = [localName](std::string_view name) {
+        if (name.size() != localName.size()) return false;
+        for (std::size_t i = 0; i < name.size(); ++i)
+            if (name[i] != localName[i]) return false;
+        return true;
+    };
+    for (const Attribute& a : Attributes())
+        if (sameName(a.LocalName) && a.NamespaceURI == namespaceURI) return &a;
     return nullptr;
 }
 
 std::size_t Node::ChildElementCount() const noexcept {
     std::size_t count = 0;
-    for (const auto& child : m_children)
+    for (const Node* child = m_firstChild; child; child = child->m_next)
         if (child->IsElement()) ++count;
     return count;
 }
 
 Node* Node::FirstChildElement() const noexcept {
-    for (const auto& child : m_children)
-        if (child->IsElement()) return child.get();
+    for (Node* child = m_firstChild; child; child = child->m_next)
+        if (child->IsElement()) return child;
     return nullptr;
 }
 
 std::string Node::Text() const {
-    std::string text;
-    for (const auto& child : m_children)
-        if (child->m_kind == NodeKind::Text) text += child->m_value;
-    return text;
+    std::string buffer;
+    const std::string_view text = Text(buffer);
+    return buffer.empty() ? std::string(text) : std::move(buffer);
+}
+
+std::string_view Node::Text(std::string& buffer) const {
+    const Node* first = nullptr;
+    for (const Node* child = m_firstChild; child; child = child->m_next) {
+        if (child->m_kind != NodeKind::Text) continue;
+        if (!first) {
+            first = child;
+            continue;
+        }
+        // A second text: put them together.
+        buffer.assign(first->Value());
+        for (const Node* more = child; more; more = more->m_next)
+            if (more->m_kind == NodeKind::Text) buffer += more->Value();
+        return buffer;
+    }
+    return first ? first->Value() : std::string_view();
 }
 
 namespace {
 
-// Sets the names of a new element and declares what it needs, by the rules
-// of AppendElement.
-void NameElement(Node& element, std::string_view namespaceURI, std::string_view localName, std::string_view prefix,
-                 std::string& outPrefix, std::string& outNamespace, std::string& outLocal) {
-    outLocal = localName;
-    outNamespace = namespaceURI;
+// The names of a new element and what it needs declared, by the rules of
+// AppendElement; declares what it must on `element`.
+void NameElement(Node& element, std::string_view namespaceURI, std::string_view prefix, std::string& outPrefix) {
     if (namespaceURI.empty()) {
         outPrefix.clear();
         std::string_view bound;
@@ -137,39 +193,46 @@ void NameElement(Node& element, std::string_view namespaceURI, std::string_view 
         outPrefix.clear();
         return;
     }
-    std::string found;
-    if (FindPrefixInScope(element.Parent(), namespaceURI, false, found)) {
-        outPrefix = std::move(found);
-        return;
-    }
+    if (FindPrefixInScope(element.Parent(), namespaceURI, false, outPrefix)) return;
     outPrefix = element.OwnerDocument().NextGeneratedPrefix(element);
     element.DeclareNamespace(outPrefix, namespaceURI);
 }
 
 }  // namespace
 
+void Document::NameNewElement(Node& element, std::string_view namespaceURI, std::string_view localName,
+                              std::string_view prefix) {
+    // The namespace first: a declaration made for the element may hold the
+    // same text, and an unprefixed element in a default namespace gets it
+    // from the declaration.
+    element.SetText(m_arena.Copy(namespaceURI));
+    std::string chosen;
+    NameElement(element, namespaceURI, prefix, chosen);
+    element.SetName(chosen, localName, m_arena);
+}
+
 Node& Node::AppendElement(std::string_view namespaceURI, std::string_view localName, std::string_view prefix) {
-    NodePtr child = m_document.MakeNode(NodeKind::Element, this);
-    Node& element = *child;
-    m_children.push_back(std::move(child));
-    NameElement(element, namespaceURI, localName, prefix, element.m_prefix, element.m_namespaceURI,
-                element.m_localName);
-    return element;
+    Document& document = OwnerDocument();
+    Node* element = document.MakeNode(NodeKind::Element, this);
+    AppendChild(element);
+    document.NameNewElement(*element, namespaceURI, localName, prefix);
+    return *element;
 }
 
 void Node::DeclareNamespace(std::string_view prefix, std::string_view namespaceURI) {
-    if (prefix.empty() && m_kind == NodeKind::Element && m_prefix.empty()) m_namespaceURI = namespaceURI;
-    if (m_attributes.capacity() == 0) m_attributes.reserve(4);
-    for (Attribute& a : m_attributes) {
+    Arena& arena = OwnerDocument().m_arena;
+    const std::string_view uri = arena.Copy(namespaceURI);
+    if (prefix.empty() && m_kind == NodeKind::Element && m_prefixSize == 0) SetText(uri);
+    for (Attribute& a : std::span<Attribute>(m_attributes, m_attributeCount)) {
         if (a.IsNamespaceDeclaration() && DeclaredPrefix(a) == prefix) {
-            a.Value = namespaceURI;
+            a.Value = uri;
             return;
         }
     }
-    if (prefix.empty())
-        m_attributes.push_back({std::string(kXmlnsNamespace), "", "xmlns", std::string(namespaceURI)});
-    else
-        m_attributes.push_back({std::string(kXmlnsNamespace), "xmlns", std::string(prefix), std::string(namespaceURI)});
+    Attribute& declaration = AddAttribute(arena, prefix.empty() ? std::string_view("xmlns") : arena.Copy(prefix));
+    declaration.NamespaceURI = kXmlnsNamespace;
+    if (!prefix.empty()) declaration.Prefix = "xmlns";
+    declaration.Value = uri;
 }
 
 void Node::SetAttribute(std::string_view namespaceURI, std::string_view localName, std::string_view value) {
@@ -177,36 +240,41 @@ void Node::SetAttribute(std::string_view namespaceURI, std::string_view localNam
         DeclareNamespace(localName == "xmlns" ? std::string_view{} : localName, value);
         return;
     }
-    for (Attribute& a : m_attributes) {
+    Document& document = OwnerDocument();
+    Arena& arena = document.m_arena;
+    for (Attribute& a : std::span<Attribute>(m_attributes, m_attributeCount)) {
         if (a.LocalName == localName && a.NamespaceURI == namespaceURI) {
-            a.Value = value;
+            a.Value = arena.Copy(value);
             return;
         }
     }
-    if (m_attributes.capacity() == 0) m_attributes.reserve(4);
     std::string prefix;
     if (!namespaceURI.empty() && !FindPrefixInScope(this, namespaceURI, false, prefix)) {
-        prefix = m_document.NextGeneratedPrefix(*this);
+        prefix = document.NextGeneratedPrefix(*this);
         DeclareNamespace(prefix, namespaceURI);
     }
-    m_attributes.push_back({std::string(namespaceURI), std::move(prefix), std::string(localName), std::string(value)});
+    Attribute& attribute = AddAttribute(arena, arena.Copy(localName));
+    attribute.NamespaceURI = arena.Copy(namespaceURI);
+    attribute.Prefix = arena.Copy(prefix);
+    attribute.Value = arena.Copy(value);
 }
 
 Node& Node::AppendText(std::string_view text) {
-    if (!m_children.empty() && m_children.back()->m_kind == NodeKind::Text) {
-        m_children.back()->m_value += text;
-        return *m_children.back();
+    Document& document = OwnerDocument();
+    if (m_lastChild && m_lastChild->m_kind == NodeKind::Text) {
+        m_lastChild->SetText(document.m_arena.Concatenate(m_lastChild->Value(), text));
+        return *m_lastChild;
     }
-    NodePtr child = m_document.MakeNode(NodeKind::Text, this);
-    child->m_value = text;
-    m_children.push_back(std::move(child));
-    return *m_children.back();
+    Node* child = document.MakeNode(NodeKind::Text, this);
+    child->SetText(document.m_arena.Copy(text));
+    AppendChild(child);
+    return *child;
 }
 
 std::string Node::PrefixFor(std::string_view namespaceURI) {
     std::string prefix;
     if (namespaceURI.empty() || FindPrefixInScope(this, namespaceURI, true, prefix)) return prefix;
-    prefix = m_document.NextGeneratedPrefix(*this);
+    prefix = OwnerDocument().NextGeneratedPrefix(*this);
     DeclareNamespace(prefix, namespaceURI);
     return prefix;
 }
@@ -222,38 +290,12 @@ Document::Document(std::string generatedPrefixBase) : m_generatedPrefixBase(std:
 
 Document::~Document() = default;
 
-void NodeDeleter::operator()(Node* node) const noexcept { node->~Node(); }
-
-NodePtr Document::MakeNode(NodeKind kind, Node* parent) {
-    // A first block small enough for the allocator's per-thread caches (up
-    // to about 1 KiB), which a responder then reuses from one request to
-    // the next: a larger one goes through the allocator's slow path at
-    // every request. A SOAP request's envelope fits in it.
-    constexpr std::size_t kFirstBlockNodes = 1000 / sizeof(Node) > 0 ? 1000 / sizeof(Node) : 1;
-    constexpr std::size_t kLargestBlockNodes = 4096;
-    if (m_blockUsed == m_blockNodes) {
-        const std::size_t nodes = m_blockNodes == 0 ? kFirstBlockNodes : std::min(m_blockNodes * 2, kLargestBlockNodes);
-        // operator new[] aligns for any fundamental type, a node's included;
-        // nodes lie at multiples of their size, which keeps that alignment.
-        static_assert(alignof(Node) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-        m_nodeBlocks.push_back(std::make_unique_for_overwrite<std::byte[]>(nodes * sizeof(Node)));
-        m_blockNodes = nodes;
-        m_blockUsed = 0;
-    }
-    void* room = m_nodeBlocks.back().get() + m_blockUsed * sizeof(Node);
-    NodePtr node(new (room) Node(*this, kind, parent));
-    ++m_blockUsed;
-    return node;
-}
-
 Node& Document::CreateDocumentElement(std::string_view namespaceURI, std::string_view localName,
                                       std::string_view prefix) {
-    NodePtr root = MakeNode(NodeKind::Element, nullptr);
-    Node& element = *root;
-    m_root = std::move(root);
-    NameElement(element, namespaceURI, localName, prefix, element.m_prefix, element.m_namespaceURI,
-                element.m_localName);
-    return element;
+    Node* root = MakeNode(NodeKind::Element, nullptr);
+    SetRoot(root);
+    NameNewElement(*root, namespaceURI, localName, prefix);
+    return *root;
 }
 
 std::string Document::NextGeneratedPrefix(const Node& scope) const {

@@ -3,12 +3,16 @@
 // tree is UTF-8. Only this layer knows the parser library.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "xml/Arena.h"
 #include "xml/XMLParser.h"
 #include "xml/XMLWriter.h"
 
@@ -18,62 +22,122 @@ inline constexpr std::string_view kXmlnsNamespace = "http://www.w3.org/2000/xmln
 
 enum class NodeKind { Element, Text, Comment, ProcessingInstruction };
 
+class Document;
+
 // An attribute or a namespace declaration. A declaration has the namespace
 // kXmlnsNamespace and either prefix "xmlns" with the declared prefix as local
-// name, or no prefix and local name "xmlns" (the default namespace).
+// name, or no prefix and local name "xmlns" (the default namespace). The
+// texts lie in the document's memory (or are constants): they live as long
+// as the document.
 struct Attribute {
-    std::string NamespaceURI;
-    std::string Prefix;
-    std::string LocalName;
-    std::string Value;
+    std::string_view NamespaceURI;
+    std::string_view Prefix;
+    std::string_view LocalName;
+    std::string_view Value;
 
     bool IsNamespaceDeclaration() const noexcept { return NamespaceURI == kXmlnsNamespace; }
     std::string QualifiedName() const;
 };
 
-class Document;
 class Node;
 
-// Ends a node where it stands: a node's memory is its document's, given
-// back all at once when the document ends.
-struct NodeDeleter {
-    void operator()(Node* node) const noexcept;
-};
-// A node as its parent (or its document) owns it.
-using NodePtr = std::unique_ptr<Node, NodeDeleter>;
+// The children of a node in document order, as `Node*`. Walking them is a
+// list's walk: size() counts.
+class ChildRange {
+public:
+    class Iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Node*;
+        using difference_type = std::ptrdiff_t;
+        using pointer = Node* const*;
+        using reference = Node*;
 
+        Iterator() noexcept = default;
+        explicit Iterator(Node* node) noexcept : m_node(node) {}
+        Node* operator*() const noexcept { return m_node; }
+        inline Iterator& operator++() noexcept;
+        Iterator operator++(int) noexcept {
+            Iterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const Iterator&) const noexcept = default;
+
+    private:
+        Node* m_node = nullptr;
+    };
+
+    ChildRange(Node* first, Node* last) noexcept : m_first(first), m_last(last) {}
+    Iterator begin() const noexcept { return Iterator(m_first); }
+    Iterator end() const noexcept { return Iterator(); }
+    bool empty() const noexcept { return m_first == nullptr; }
+    std::size_t size() const noexcept;
+    Node* front() const noexcept { return m_first; }
+    Node* back() const noexcept { return m_last; }
+
+private:
+    Node* m_first;
+    Node* m_last;
+};
+
+// A node lies in its document's memory and ends with it; nodes are never
+// destroyed one by one, so a tree of any depth ends without recursion.
+// Every text a node answers (names, namespaces, values) lives as long as
+// the document.
 class Node {
 public:
-    // Destroys the subtree without recursing, so that a deep tree cannot
-    // overflow the stack.
-    ~Node();
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
 
     NodeKind Kind() const noexcept { return m_kind; }
     bool IsElement() const noexcept { return m_kind == NodeKind::Element; }
     Node* Parent() const noexcept { return m_parent; }
-    Document& OwnerDocument() const noexcept { return m_document; }
+    // Found from the document element, so as deep as the node lies.
+    Document& OwnerDocument() const noexcept;
 
     // Element: names as parsed or created. A processing instruction keeps
     // its target in LocalName.
-    const std::string& NamespaceURI() const noexcept { return m_namespaceURI; }
-    const std::string& LocalName() const noexcept { return m_localName; }
-    const std::string& Prefix() const noexcept { return m_prefix; }
-    std::string QualifiedName() const;
+    std::string_view NamespaceURI() const noexcept {
+        return m_kind == NodeKind::Element ? std::string_view(m_text, m_textSize) : std::string_view();
+    }
+    std::string_view LocalName() const noexcept {
+        return m_prefixSize == 0 ? std::string_view(m_name, m_nameSize)
+                                 : std::string_view(m_name + m_prefixSize + 1, m_nameSize - m_prefixSize - 1);
+    }
+    std::string_view Prefix() const noexcept { return {m_name, m_prefixSize}; }
+    // prefix:local, or local.
+    std::string_view QualifiedName() const noexcept { return {m_name, m_nameSize}; }
 
     // Text and comment content; processing-instruction data.
-    const std::string& Value() const noexcept { return m_value; }
+    std::string_view Value() const noexcept {
+        return m_kind == NodeKind::Element ? std::string_view() : std::string_view(m_text, m_textSize);
+    }
 
     // Attributes in document order, namespace declarations included.
-    const std::vector<Attribute>& Attributes() const noexcept { return m_attributes; }
+    std::span<const Attribute> Attributes() const noexcept { return {m_attributes, m_attributeCount}; }
     // The attribute with that namespace and local name ("" = no namespace).
-    const Attribute* FindAttribute(std::string_view namespaceURI, std::string_view localName) const;
-    const std::vector<NodePtr>& ChildNodes() const noexcept { return m_children; }
+    // Asking for one the element does not have mostly costs no search.
+    const Attribute* FindAttribute(std::string_view namespaceURI, std::string_view localName) const noexcept {
+        if (!MayHaveAttribute(localName)) return nullptr;
+        return SearchAttribute(namespaceURI, localName);
+    }
+    // False when no attribute of the element has that local name; true
+    // when one may have it.
+    bool MayHaveAttribute(std::string_view localName) const noexcept {
+        return (m_attributeNames & NameBit(localName)) != 0;
+    }
+    ChildRange ChildNodes() const noexcept { return {m_firstChild, m_lastChild}; }
+    Node* FirstChild() const noexcept { return m_firstChild; }
+    Node* NextSibling() const noexcept { return m_parent ? m_next : nullptr; }
     std::size_t ChildElementCount() const noexcept;
     Node* FirstChildElement() const noexcept;
     // Concatenated text of the direct text children.
     std::string Text() const;
+    // The same text without a copy when there is at most one text child
+    // (nearly always); otherwise it is put together in `buffer`, which the
+    // answer then points into.
+    std::string_view Text(std::string& buffer) const;
 
     // Building. Element children:
     // - a non-empty `prefix` is used as given, and declared on the new
@@ -84,6 +148,7 @@ public:
     // - an empty `prefix` otherwise picks, in order: no prefix when the
     //   namespace is the default one in scope; a prefix bound to it in
     //   scope; a generated prefix declared on the new element.
+    // Every text given is copied into the document.
     Node& AppendElement(std::string_view namespaceURI, std::string_view localName, std::string_view prefix = {});
     // Declares `prefix` ("" = default namespace) on this element, appended
     // after the attributes it already has (a second declaration of the same
@@ -113,15 +178,60 @@ public:
 private:
     friend class Document;
     friend class TreeBuilder;
-    Node(Document& document, NodeKind kind, Node* parent) : m_document(document), m_kind(kind), m_parent(parent) {}
+    friend class ChildRange::Iterator;
+    Node(NodeKind kind, Node* parent) noexcept : m_kind(kind), m_parent(parent) {}
 
-    Document& m_document;
+    // The texts of a node, each as long as a document may make them.
+    static std::uint32_t SizeOf(std::string_view text);
+    void SetName(std::string_view prefix, std::string_view localName, Arena& arena);
+    void SetText(std::string_view text) {
+        m_text = text.data();
+        m_textSize = SizeOf(text);
+    }
+    void AppendChild(Node* child) noexcept {
+        if (m_lastChild)
+            m_lastChild->m_next = child;
+        else
+            m_firstChild = child;
+        m_lastChild = child;
+    }
+    // Room for one more attribute, at the end, with that local name.
+    Attribute& AddAttribute(Arena& arena, std::string_view localName);
+    const Attribute* SearchAttribute(std::string_view namespaceURI, std::string_view localName) const noexcept;
+    // One of 32 bits for a local name: an element's attributes set theirs
+    // in m_attributeNames, so that a lookup of a name none of them has
+    // stops at once. The names a SOAP reader asks of every value (type, nil,
+    // href, id, position) fall on distinct bits.
+    static std::uint32_t NameBit(std::string_view name) noexcept {
+        return name.empty() ? 1u : 1u << ((name.size() * 3 + static_cast<unsigned char>(name.front())) & 31);
+    }
+    // The room of m_attributes for `count` attributes: the power of two
+    // that holds them, so that it need not be kept.
+    static std::uint32_t AttributeRoom(std::uint32_t count) noexcept { return count == 0 ? 0 : std::bit_ceil(count); }
+
     NodeKind m_kind;
+    std::uint32_t m_attributeNames = 0;
     Node* m_parent;
-    std::string m_namespaceURI, m_localName, m_prefix, m_value;
-    std::vector<Attribute> m_attributes;
-    std::vector<NodePtr> m_children;
+    // The next sibling; the document element (which has none) points to
+    // its document instead.
+    union {
+        Node* m_next = nullptr;
+        Document* m_document;
+    };
+    Node* m_firstChild = nullptr;
+    Node* m_lastChild = nullptr;
+    // "prefix:local" (or "local"), its prefix the first m_prefixSize bytes.
+    const char* m_name = "";
+    // An element's namespace URI; any other node's value.
+    const char* m_text = "";
+    Attribute* m_attributes = nullptr;
+    std::uint32_t m_nameSize = 0, m_prefixSize = 0, m_textSize = 0, m_attributeCount = 0;
 };
+
+ChildRange::Iterator& ChildRange::Iterator::operator++() noexcept {
+    m_node = m_node->m_next;
+    return *this;
+}
 
 class Document {
 public:
@@ -145,10 +255,12 @@ public:
     // budget failures (EDOMElementLimitExceeded, EDOMAttributeLimitExceeded,
     // EDOMElementAttributeLimitExceeded, EDOMNamespaceLimitExceeded,
     // EDOMMarkupLimitExceeded) only as the options ask (xml/XMLParser.h);
-    // std::bad_alloc when memory runs out.
+    // std::bad_alloc when memory runs out. The tree's texts lie in the
+    // document's memory, or, with ParseOptions::InputOutlivesDocument, in
+    // `bytes` where the parser changed nothing.
     static std::unique_ptr<Document> Parse(std::string_view bytes, const ParseOptions& options = {});
 
-    Node* DocumentElement() const noexcept { return m_root.get(); }
+    Node* DocumentElement() const noexcept { return m_root; }
     // Creates the document element (replacing any), prefix rules as AppendElement.
     Node& CreateDocumentElement(std::string_view namespaceURI, std::string_view localName,
                                 std::string_view prefix = {});
@@ -172,18 +284,23 @@ public:
 private:
     friend class Node;
     friend class TreeBuilder;
-    // A new node in the document's own memory. Nodes are taken from blocks
-    // that double in size up to a bound: a parsed request of thousands of
-    // values needs a few allocations for its nodes, not one each.
-    NodePtr MakeNode(NodeKind kind, Node* parent);
+    // A new node in the document's memory, not yet linked to its parent.
+    Node* MakeNode(NodeKind kind, Node* parent) {
+        return ::new (m_arena.Allocate(sizeof(Node), alignof(Node))) Node(kind, parent);
+    }
+    // Copies the names into the document and declares what they need, by
+    // the rules of AppendElement.
+    void NameNewElement(Node& element, std::string_view namespaceURI, std::string_view localName,
+                        std::string_view prefix);
+    // Makes `root` the document element.
+    void SetRoot(Node* root) noexcept {
+        root->m_document = this;
+        m_root = root;
+    }
 
     std::string m_generatedPrefixBase;
-    // Declared before the tree, so that every node has ended before the
-    // memory it lies in goes.
-    std::vector<std::unique_ptr<std::byte[]>> m_nodeBlocks;
-    std::size_t m_blockNodes = 0;  // room of the last block, in nodes
-    std::size_t m_blockUsed = 0;   // nodes taken from it
-    NodePtr m_root;
+    Arena m_arena;
+    Node* m_root = nullptr;
 };
 
 }  // namespace xml

@@ -68,6 +68,12 @@ struct ParseOptions {
     // longer can pass. Text content is not markup and is not bounded here.
     // 0: no limit.
     std::size_t MaxMarkupBytes = 0;
+    // The caller keeps the parsed bytes alive and unchanged for as long as
+    // the document lives: the tree then points into them where the parser
+    // changed nothing, rather than into a copy the document makes (which
+    // costs a copy of the input, in time and in memory, for a request read
+    // and dropped within its own call).
+    bool InputOutlivesDocument = false;
 };
 
 }  // namespace xml

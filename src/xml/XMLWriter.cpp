@@ -171,19 +171,20 @@ public:
         Open(root, false);
         while (!m_stack.empty()) {
             Frame& frame = m_stack.back();
-            const auto& children = frame.element->ChildNodes();
-            if (frame.next < children.size())
-                WriteChild(*children[frame.next++], frame.inline_);  // may invalidate `frame`
-            else
+            if (const Node* child = frame.next) {
+                frame.next = child->NextSibling();
+                WriteChild(*child, frame.inline_);  // may invalidate `frame`
+            } else {
                 Close();
+            }
         }
     }
 
 private:
     struct Frame {
         const Node* element;
-        std::size_t next;
-        bool inline_;  // children written without added whitespace
+        const Node* next;  // the child to write next, null after the last
+        bool inline_;      // children written without added whitespace
     };
 
     void Open(const Node& element, bool parentInline) {
@@ -197,7 +198,7 @@ private:
         m_out += '>';
         bool inline_ = !m_indent || parentInline || HasTextChild(element);
         if (!inline_) m_out += '\n';
-        m_stack.push_back({&element, 0, inline_});
+        m_stack.push_back({&element, element.FirstChild(), inline_});
     }
 
     void WriteChild(const Node& child, bool inline_) {

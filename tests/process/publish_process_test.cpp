@@ -157,7 +157,7 @@ std::unique_ptr<xml::Document> ParseBody(const CgiResult& result) { return xml::
 std::vector<const xml::Node*> Children(const xml::Node& node, const std::string& localName) {
     std::vector<const xml::Node*> out;
     for (const auto& child : node.ChildNodes())
-        if (child->IsElement() && child->LocalName() == localName) out.push_back(child.get());
+        if (child->IsElement() && child->LocalName() == localName) out.push_back(child);
     return out;
 }
 
@@ -322,7 +322,7 @@ TEST(InspectionDocument, TwoServicesWithLinksBackIntoTheProgram) {
                 ASSERT_TRUE(child->IsElement());
                 EXPECT_EQ(child->NamespaceURI(), kWSIL);
                 EXPECT_EQ(child->Prefix(), "");
-                names.push_back(child->LocalName());
+                names.emplace_back(child->LocalName());
             }
             EXPECT_EQ(names, (std::vector<std::string>{"abstract", "name", "description"}));
             EXPECT_EQ(Children(service, "abstract")[0]->Text(), expected[i].Abstract);
@@ -664,7 +664,7 @@ std::string Envelope(const std::string& operation, const std::string& arguments)
 const xml::Node* ReturnOf(const xml::Document& document, const std::string& operation) {
     const xml::Node* body = nullptr;
     for (const auto& child : document.DocumentElement()->ChildNodes())
-        if (child->IsElement() && child->LocalName() == "Body") body = child.get();
+        if (child->IsElement() && child->LocalName() == "Body") body = child;
     if (!body) return nullptr;
     const xml::Node* response = body->FirstChildElement();
     if (!response || response->LocalName() != operation + "Response" || response->NamespaceURI() != PlatformNamespace())

@@ -128,7 +128,7 @@ TEST_F(Registered, OperationsThroughTheirThunks) {
     EXPECT_EQ(import->FindAttribute("", "namespace")->Value, soap::kSoapEncodingNamespace);
     EXPECT_EQ(import->FindAttribute("", "schemaLocation"), nullptr);
     ASSERT_EQ(schemaRoot.ChildElementCount(), 2u);
-    const xml::Node* type = schemaRoot.ChildNodes().back().get();
+    const xml::Node* type = schemaRoot.ChildNodes().back();
     ASSERT_TRUE(type->IsElement());
     EXPECT_EQ(type->QualifiedName(), "xs:complexType");
     EXPECT_EQ(type->FindAttribute("", "name")->Value, "TWideStringDynArray");
@@ -164,7 +164,7 @@ TEST_F(Registered, PublisherObjectsCarryTheirPorts) {
     for (const auto& child : root.ChildNodes())
         if (child->IsElement() && child->LocalName() == "service")
             for (const auto& port : child->ChildNodes())
-                if (port->IsElement()) ports.push_back(port->FindAttribute("", "name")->Value);
+                if (port->IsElement()) ports.emplace_back(port->FindAttribute("", "name")->Value);
     EXPECT_EQ(ports, (std::vector<std::string>{"A", "B"}));
 }
 

@@ -370,8 +370,9 @@ TEST_F(WebServExpTest, ClassesAndArraysOfClassesGetDefinitions) {
     std::vector<std::string> defined;
     for (const auto& child : schema.ChildNodes())
         if (child->IsElement())
-            defined.push_back(child->LocalName() + " " +
-                              child->FindAttribute("", child->LocalName() == "import" ? "namespace" : "name")->Value);
+            defined.push_back(
+                std::string(child->LocalName()) + " " +
+                std::string(child->FindAttribute("", child->LocalName() == "import" ? "namespace" : "name")->Value));
     EXPECT_EQ(defined, (std::vector<std::string>{"import http://schemas.xmlsoap.org/soap/encoding/",
                                                  "complexType TThing", "complexType TThingArray"}))
         << actual;

@@ -496,7 +496,7 @@ TEST_P(FixedTextFaultText, IsOneFixedRunAroundTheMessage) {
     std::unique_ptr<xml::Document> parsed = xml::Document::Parse(got);
     const xml::Node* fault = parsed->DocumentElement()->FirstChildElement()->FirstChildElement();
     ASSERT_EQ(fault->ChildElementCount(), 2u);
-    EXPECT_EQ(fault->ChildNodes()[1]->Text(), c.ReadBack);
+    EXPECT_EQ((*std::next(fault->ChildNodes().begin()))->Text(), c.ReadBack);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FixedTextFaultText, ::testing::ValuesIn(kFixedCases),

@@ -13,12 +13,12 @@ namespace {
 void Dump(const xml::Node& node, int depth, std::string& out) {
     std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
     if (!node.IsElement()) {
-        if (node.Kind() == xml::NodeKind::Text) out += indent + "text " + node.Value() + "\n";
+        if (node.Kind() == xml::NodeKind::Text) out += indent + "text " + std::string(node.Value()) + "\n";
         return;
     }
-    out += indent + "<" + node.QualifiedName() + "> {" + node.NamespaceURI() + "}\n";
+    out += indent + "<" + std::string(node.QualifiedName()) + "> {" + std::string(node.NamespaceURI()) + "}\n";
     for (const xml::Attribute& attribute : node.Attributes())
-        out += indent + "  @" + attribute.QualifiedName() + "=" + attribute.Value + "\n";
+        out += indent + "  @" + attribute.QualifiedName() + "=" + std::string(attribute.Value) + "\n";
     for (const auto& child : node.ChildNodes()) Dump(*child, depth + 1, out);
 }
 

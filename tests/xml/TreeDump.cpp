@@ -13,12 +13,13 @@ using xml::ParseOptions;
 // attributes; `declarationsFirst` compares a built tree on those terms.
 std::string Dump(const Node& node, bool declarationsFirst) {
     switch (node.Kind()) {
-        case NodeKind::Text: return "T\"" + node.Value() + "\"";
-        case NodeKind::Comment: return "C\"" + node.Value() + "\"";
-        case NodeKind::ProcessingInstruction: return "P(" + node.LocalName() + ")\"" + node.Value() + "\"";
+        case NodeKind::Text: return "T\"" + std::string(node.Value()) + "\"";
+        case NodeKind::Comment: return "C\"" + std::string(node.Value()) + "\"";
+        case NodeKind::ProcessingInstruction:
+            return "P(" + std::string(node.LocalName()) + ")\"" + std::string(node.Value()) + "\"";
         case NodeKind::Element: break;
     }
-    std::string out = "E(" + node.QualifiedName() + "|" + node.NamespaceURI() + ")";
+    std::string out = "E(" + std::string(node.QualifiedName()) + "|" + std::string(node.NamespaceURI()) + ")";
     if (!node.Attributes().empty()) {
         out += "[";
         for (int pass = 0; pass < 2; ++pass) {
@@ -26,7 +27,7 @@ std::string Dump(const Node& node, bool declarationsFirst) {
                 if (declarationsFirst && a.IsNamespaceDeclaration() != (pass == 0)) continue;
                 if (!declarationsFirst && pass == 1) continue;
                 if (out.back() != '[') out += " ";
-                out += a.QualifiedName() + "|" + a.NamespaceURI + "=" + a.Value;
+                out += a.QualifiedName() + "|" + std::string(a.NamespaceURI) + "=" + std::string(a.Value);
             }
         }
         out += "]";

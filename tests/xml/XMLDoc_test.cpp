@@ -150,4 +150,30 @@ TEST(Build, CreateDocumentElementReplacesTheRoot) {
     EXPECT_EQ(Document().Write({false, "utf-8"}), "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n");
 }
 
+// Attributes added one by one, on a built element and on a parsed one (whose
+// room is what the parser gave it), keep every earlier one as their room
+// grows, and each is found by its name while names not given are not.
+TEST(Build, AttributesGrowAndAreFoundOnBuiltAndParsedElements) {
+    Document built;
+    Node& element = built.CreateDocumentElement("", "e");
+    auto parsed = Document::Parse("<e a0='p' xmlns:x='urn:x' x:b='q'/>");
+    for (Node* node : {&element, parsed->DocumentElement()}) {
+        for (int i = 1; i <= 40; ++i) node->SetAttribute("", "n" + std::to_string(i), "v" + std::to_string(i));
+        node->SetAttribute("urn:y", "n7", "in y");
+        node->DeclareNamespace("z", "urn:z");
+        node->SetAttribute("", "n3", "again");
+        for (int i = 1; i <= 40; ++i) {
+            const xml::Attribute* a = node->FindAttribute("", "n" + std::to_string(i));
+            ASSERT_NE(a, nullptr) << i;
+            EXPECT_EQ(a->Value, i == 3 ? "again" : "v" + std::to_string(i));
+        }
+        EXPECT_EQ(node->FindAttribute("urn:y", "n7")->Value, "in y");
+        EXPECT_EQ(node->FindAttribute(xml::kXmlnsNamespace, "z")->Value, "urn:z");
+        for (const char* absent : {"n41", "n0", "type", "nil", "href", "", "n"})
+            EXPECT_EQ(node->FindAttribute("", absent), nullptr) << absent;
+    }
+    EXPECT_EQ(parsed->DocumentElement()->FindAttribute("urn:x", "b")->Value, "q");
+    EXPECT_EQ(parsed->DocumentElement()->FindAttribute("", "a0")->Value, "p");
+}
+
 }  // namespace

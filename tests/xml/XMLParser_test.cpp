@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -71,8 +72,23 @@ TEST(ParseTree, NavigationSeesElementsOnly) {
     EXPECT_EQ(body.FirstChildElement(), nullptr);
     EXPECT_EQ(body.Parent(), &root);
     EXPECT_EQ(&body.OwnerDocument(), document.get());
-    EXPECT_EQ(root.ChildNodes()[3]->Text(), "xy");
+    EXPECT_EQ((*std::next(root.ChildNodes().begin(), 3))->Text(), "xy");
     EXPECT_EQ(root.Text(), "text");
+}
+
+// A tree owns its texts unless the caller keeps the input alive for it:
+// then names and values are the input's own bytes, not copies.
+TEST(ParseTree, TextsAreTheDocumentsOwnUnlessTheInputOutlivesIt) {
+    std::string bytes = "<a:r xmlns:a='urn:a' v='1'>text</a:r>";
+    auto owned = Document::Parse(bytes);
+    ParseOptions borrowing;
+    borrowing.InputOutlivesDocument = true;
+    auto borrowed = Document::Parse(bytes, borrowing);
+    EXPECT_EQ(borrowed->DocumentElement()->QualifiedName().data(), bytes.data() + 1);
+    EXPECT_EQ(borrowed->DocumentElement()->FirstChild()->Value().data(), bytes.data() + bytes.find("text"));
+    bytes.assign(bytes.size(), 'x');
+    EXPECT_EQ(Dump(*owned->DocumentElement()),
+              "E(a:r|urn:a)[xmlns:a|http://www.w3.org/2000/xmlns/=urn:a v|=1]{T\"text\"}");
 }
 
 TEST(ParseTree, FindAttributeMatchesNamespaceExactly) {
