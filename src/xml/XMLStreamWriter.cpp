@@ -201,7 +201,7 @@ void StreamWriter::StartElement(std::string_view namespaceURI, std::string_view 
     // A prefix already in scope was checked where it was declared.
     CheckName(declare ? std::string_view(elementPrefix) : std::string_view(), localName);
 
-    Element element{m_names.size(), {}, m_bindings.size()};
+    Element element{m_names.size(), {}, m_bindings.size(), m_scopeVersion};
     element.qualifiedName.at = m_names.size();
     if (!elementPrefix.empty()) {
         m_names.append(elementPrefix.data(), elementPrefix.size());
@@ -238,9 +238,39 @@ void StreamWriter::Declare(std::string_view prefix, std::string_view namespaceUR
         if (!prefixChecked) CheckName({}, prefix);
         AppendAttributeText("xmlns", prefix, namespaceURI);
     }
-    Binding binding{Keep(prefix), Keep(namespaceURI)};
+    const std::size_t version = VersionAfterDeclaring(prefix, namespaceURI);
+    Binding binding{Keep(prefix), Keep(namespaceURI), version};
     m_bindings.push_back(binding);
-    ++m_scopeVersion;
+    m_scopeVersion = version;
+}
+
+std::size_t StreamWriter::VersionAfterDeclaring(std::string_view prefix, std::string_view namespaceURI) noexcept {
+    // The same declarations on the same scope make the same scope: the
+    // version the ended sibling had then holds again.
+    for (std::size_t i = 0; i < m_endedCount; ++i) {
+        const EndedDeclaration& ended = m_ended[i];
+        if (ended.versionBefore == m_scopeVersion &&
+            Same(std::string_view(m_endedText + ended.prefixAt, ended.prefixSize), prefix) &&
+            Same(std::string_view(m_endedText + ended.uriAt, ended.uriSize), namespaceURI))
+            return ended.version;
+    }
+    return ++m_lastVersion;
+}
+
+void StreamWriter::KeepEndedDeclarations(const Element& element) noexcept {
+    m_endedCount = 0;
+    std::size_t used = 0;
+    std::size_t before = element.versionBefore;
+    for (std::size_t i = element.firstBinding; i < m_bindings.size() && m_endedCount < kEndedDeclarations; ++i) {
+        const std::string_view prefix = DeclaredPrefix(i), uri = DeclaredURI(i);
+        if (prefix.size() + uri.size() > kEndedTextBytes - used) break;
+        prefix.copy(m_endedText + used, prefix.size());
+        uri.copy(m_endedText + used + prefix.size(), uri.size());
+        m_ended[m_endedCount++] = {before,        m_bindings[i].version, used,
+                                   prefix.size(), used + prefix.size(),  uri.size()};
+        used += prefix.size() + uri.size();
+        before = m_bindings[i].version;
+    }
 }
 
 void StreamWriter::AppendAttributeText(std::string_view prefix, std::string_view localName, std::string_view value) {
@@ -317,7 +347,9 @@ void StreamWriter::TextElement(std::string_view localName, std::string_view text
     EndElement();
 }
 
-void StreamWriter::EndElement() {
+void StreamWriter::EndElement() { EndElement(true); }
+
+void StreamWriter::EndElement(bool keepDeclarations) {
     if (m_open.empty()) throw std::logic_error("xml::StreamWriter: no element to end");
     const Element& element = m_open.back();
     if (m_tagOpen) {
@@ -330,15 +362,17 @@ void StreamWriter::EndElement() {
         Write('>');
     }
     if (element.firstBinding < m_bindings.size()) {
+        if (keepDeclarations) KeepEndedDeclarations(element);
         m_bindings.resize(element.firstBinding);
-        ++m_scopeVersion;
+        m_scopeVersion = element.versionBefore;
     }
     m_names.resize(element.namesStart);
     m_open.pop_back();
 }
 
 std::string StreamWriter::Finish() {
-    while (!m_open.empty()) EndElement();
+    // Nothing is declared after these.
+    while (!m_open.empty()) EndElement(false);
     return std::string(m_out.data(), m_out.size());
 }
 

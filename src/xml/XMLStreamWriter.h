@@ -41,9 +41,14 @@ public:
     // stands (PrefixFor's prefix); the name alone when it needs none (no
     // namespace, or the default one).
     std::string QualifiedName(std::string_view namespaceURI, std::string_view localName);
-    // Changes whenever a namespace declaration comes into scope or leaves
-    // it: a prefix that PrefixFor gave still means its namespace, and is
-    // still the one it would give, while this answers the same.
+    // Names the namespace declarations in scope: a prefix that PrefixFor
+    // gave still means its namespace, and is still the one it would give,
+    // while this answers the same. It changes whenever a declaration comes
+    // into scope, and goes back to what it was when the declarations of an
+    // element leave it; an element that declares again what the sibling
+    // before it declared (as every multi-reference value of one type does)
+    // comes back to the sibling's version, so that what was resolved inside
+    // one sibling holds in the next.
     std::size_t ScopeVersion() const noexcept { return m_scopeVersion; }
     // Character data, escaped.
     void AppendText(std::string_view text);
@@ -62,17 +67,34 @@ private:
     };
     struct Binding {
         Span prefix, uri;
+        std::size_t version;  // the scope's version once it is declared
     };
     struct AttributeName {
         Span namespaceURI, localName;
     };
     struct Element {
-        std::size_t namesStart;    // m_names size before the element
-        Span qualifiedName;        // for the end tag
-        std::size_t firstBinding;  // its declarations start here in m_bindings
+        std::size_t namesStart;     // m_names size before the element
+        Span qualifiedName;         // for the end tag
+        std::size_t firstBinding;   // its declarations start here in m_bindings
+        std::size_t versionBefore;  // the scope's version before them
     };
+    // The declarations of the last element ended that had any, each with
+    // the scope's version before and after it, kept in place (as far as
+    // they fit) so that a sibling declaring the same comes back to the same
+    // versions.
+    struct EndedDeclaration {
+        std::size_t versionBefore, version;
+        std::size_t prefixAt, prefixSize, uriAt, uriSize;  // in m_endedText
+    };
+    static constexpr std::size_t kEndedDeclarations = 4;
+    static constexpr std::size_t kEndedTextBytes = 256;
 
     Span Keep(std::string_view text);
+    // The scope's version once `prefix` is declared as `namespaceURI` where
+    // it now stands.
+    std::size_t VersionAfterDeclaring(std::string_view prefix, std::string_view namespaceURI) noexcept;
+    void KeepEndedDeclarations(const Element& element) noexcept;
+    void EndElement(bool keepDeclarations);
     std::string_view View(Span span) const noexcept { return {m_names.data() + span.at, span.size}; }
     std::string_view DeclaredPrefix(std::size_t binding) const noexcept { return View(m_bindings[binding].prefix); }
     std::string_view DeclaredURI(std::size_t binding) const noexcept { return View(m_bindings[binding].uri); }
@@ -143,6 +165,10 @@ private:
     FoundPrefix m_found[kFoundPrefixes] = {};
     std::size_t m_nextFound = 0;
     std::size_t m_scopeVersion = 1;
+    std::size_t m_lastVersion = 1;  // the highest version given so far
+    EndedDeclaration m_ended[kEndedDeclarations];
+    std::size_t m_endedCount = 0;
+    char m_endedText[kEndedTextBytes];
     bool m_tagOpen = false;
 };
 
