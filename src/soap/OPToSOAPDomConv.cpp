@@ -36,9 +36,11 @@ void StartEnvelope(xml::StreamWriter& writer, TSOAPConvertOptions options) {
 // The xsi:type value of a type where the writer stands; a type the registry
 // does not know goes out as a string.
 std::string XsiTypeValue(xml::StreamWriter& writer, const TypeRecord& type) {
-    std::optional<XmlName> xml = RemTypeRegistry().TypeInfoToXSD(type);
-    if (!xml) return writer.QualifiedName(kXMLSchemaNamespace, "string");
-    return writer.QualifiedName(xml->URI, xml->Name);
+    std::string name;
+    if (!RemTypeRegistry().VisitXSDName(
+            type, [&](std::string_view uri, std::string_view local) { name = writer.QualifiedName(uri, local); }))
+        return writer.QualifiedName(kXMLSchemaNamespace, "string");
+    return name;
 }
 
 // The names of the types one answer writes, for every value of it: each type
@@ -66,6 +68,18 @@ public:
         }
         return entry.QName;
     }
+    // The xsi:type attribute naming the type, on the open element: its text
+    // is built once for every scope it is written in.
+    void SetTypeAttribute(const TypeRecord& type, Use use) {
+        Entry* entry = &Find(type, use);
+        if (!entry->TypeAttribute || entry->AttributeVersion != m_writer.ScopeVersion()) {
+            const std::string& name = QualifiedName(type, use);
+            entry = &Find(type, use);
+            entry->TypeAttribute.emplace(kXMLSchemaInstanceNamespace, "type", name);
+            entry->AttributeVersion = m_writer.ScopeVersion();
+        }
+        m_writer.SetAttribute(*entry->TypeAttribute);
+    }
 
 private:
     struct Entry {
@@ -74,6 +88,8 @@ private:
         XmlName Xml;
         std::string QName;
         std::size_t Version = 0;
+        std::optional<xml::StreamWriter::RepeatedAttribute> TypeAttribute;
+        std::size_t AttributeVersion = 0;
     };
 
     Entry& Find(const TypeRecord& type, Use use) {
@@ -88,7 +104,7 @@ private:
                               std::string(type.Name)};
         }
         if (m_entries.empty()) m_entries.reserve(4);
-        return m_entries.emplace_back(Entry{&type, use, std::move(*xml), {}, 0});
+        return m_entries.emplace_back(Entry{&type, use, std::move(*xml), {}, 0, std::nullopt, 0});
     }
 
     xml::StreamWriter& m_writer;
@@ -189,7 +205,7 @@ public:
             const soap::XmlName& xml = m_names.Name(*pending.Type, TypeNames::Use::Object);
             m_writer.StartElement(xml.URI, xml.Name);
             m_writer.SetAttribute({}, "id", std::to_string(static_cast<long long>(m_next) + 1));
-            m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", TypeQName(*pending.Type));
+            m_names.SetTypeAttribute(*pending.Type, TypeNames::Use::Object);
             // Beside the call's response in the Body, they are marked as no
             // root of the serialisation: readers take the first root as the
             // response.
@@ -233,7 +249,7 @@ private:
                 m_pending.push_back({&type, &value});
                 return;
             }
-            if (typed) m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", TypeQName(type));
+            if (typed) m_names.SetTypeAttribute(type, TypeNames::Use::Object);
             WriteMembers(type, value);
             return;
         }
@@ -243,8 +259,7 @@ private:
         }
         if (typed && !(m_options & soSendUntyped)) {
             if (m_manyValues)
-                m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "type",
-                                      m_names.QualifiedName(type, TypeNames::Use::Simple));
+                m_names.SetTypeAttribute(type, TypeNames::Use::Simple);
             else
                 m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", XsiTypeValue(m_writer, type));
         }

@@ -238,7 +238,7 @@ void StreamWriter::Declare(std::string_view prefix, std::string_view namespaceUR
         if (!prefixChecked) CheckName({}, prefix);
         AppendAttributeText("xmlns", prefix, namespaceURI);
     }
-    const std::size_t version = VersionAfterDeclaring(prefix, namespaceURI);
+    const std::size_t version = m_endedCount == 0 ? ++m_lastVersion : VersionAfterDeclaring(prefix, namespaceURI);
     Binding binding{Keep(prefix), Keep(namespaceURI), version};
     m_bindings.push_back(binding);
     m_scopeVersion = version;
@@ -308,6 +308,24 @@ void StreamWriter::SetAttribute(std::string_view namespaceURI, std::string_view 
     AppendAttributeText(prefix, localName, value);
     AttributeName attribute{Keep(namespaceURI), Keep(localName)};
     m_attributes.push_back(attribute);
+}
+
+void StreamWriter::SetAttribute(RepeatedAttribute& attribute) {
+    if (attribute.m_version == m_scopeVersion && m_tagOpen && m_attributes.empty()) {
+        Write(attribute.m_text);
+        AttributeName name{Keep(attribute.m_namespaceURI), Keep(attribute.m_localName)};
+        m_attributes.push_back(name);
+        return;
+    }
+    const std::size_t start = m_out.size();
+    const std::size_t version = m_scopeVersion;
+    SetAttribute(attribute.m_namespaceURI, attribute.m_localName, attribute.m_value);
+    // Kept only when it declared nothing: the text is then the attribute's
+    // alone.
+    if (m_scopeVersion == version) {
+        attribute.m_text.assign(m_out.data() + start, m_out.size() - start);
+        attribute.m_version = version;
+    }
 }
 
 std::string StreamWriter::PrefixFor(std::string_view namespaceURI) {

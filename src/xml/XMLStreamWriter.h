@@ -37,6 +37,25 @@ public:
     void DeclareNamespace(std::string_view prefix, std::string_view namespaceURI);
     void SetAttribute(std::string_view namespaceURI, std::string_view localName, std::string_view value);
     std::string PrefixFor(std::string_view namespaceURI);
+
+    // An attribute set alike on many elements (the xsi:type of every value
+    // of one type). Set through the writer, it is written as SetAttribute
+    // writes it and its text is kept; set again where the declarations in
+    // scope are the same (ScopeVersion), on an element that has no other
+    // attribute yet, that text is copied as it stands, without resolving
+    // or checking its name again.
+    class RepeatedAttribute {
+    public:
+        RepeatedAttribute(std::string_view namespaceURI, std::string_view localName, std::string_view value)
+            : m_namespaceURI(namespaceURI), m_localName(localName), m_value(value) {}
+
+    private:
+        friend class StreamWriter;
+        std::string m_namespaceURI, m_localName, m_value;
+        std::string m_text;         // ` prefix:local="value"` as last written
+        std::size_t m_version = 0;  // the scope it was written in; 0: none
+    };
+    void SetAttribute(RepeatedAttribute& attribute);
     // "prefix:localName" for a name in `namespaceURI` where the writer
     // stands (PrefixFor's prefix); the name alone when it needs none (no
     // namespace, or the default one).

@@ -280,3 +280,31 @@ TEST(StreamWriterPrefixes, TheScopeVersionNamesTheDeclarationsInScope) {
               "<p:a xmlns:p=\"urn:a\" xmlns:q=\"urn:q\"/><p:b xmlns:p=\"urn:b\" xmlns:q=\"urn:q\" xmlns:NS1=\"urn:a\"/>"
               "<p:a xmlns:p=\"urn:a\" xmlns:NS1=\"urn:q\"/></r:root>");
 }
+
+// An attribute kept for many elements writes what SetAttribute writes in
+// every scope it meets: its prefix follows the declarations in scope, a
+// namespace not in scope is declared, and it is still refused twice on one
+// element.
+TEST(StreamWriterPrefixes, ARepeatedAttributeIsWrittenAsSetAttributeWritesIt) {
+    xml::StreamWriter writer;
+    xml::StreamWriter::RepeatedAttribute type("urn:t", "type", "a<b");
+    writer.StartElement({}, "root");
+    writer.DeclareNamespace("t", "urn:t");
+    for (int i = 0; i < 2; ++i) {
+        writer.StartElement({}, "item");
+        writer.SetAttribute(type);
+        writer.EndElement();
+    }
+    writer.StartElement("urn:other", "item", "t");  // t means another namespace here
+    writer.SetAttribute(type);
+    EXPECT_THROW(writer.SetAttribute(type), std::logic_error);
+    writer.EndElement();
+    writer.StartElement({}, "item");
+    writer.SetAttribute({}, "id", "1");
+    writer.SetAttribute(type);
+    EXPECT_THROW(writer.SetAttribute(type), std::logic_error);
+    EXPECT_EQ(writer.Finish(),
+              "<?xml version=\"1.0\"?>\n<root xmlns:t=\"urn:t\"><item t:type=\"a&lt;b\"/><item t:type=\"a&lt;b\"/>"
+              "<t:item xmlns:t=\"urn:other\" xmlns:NS1=\"urn:t\" NS1:type=\"a&lt;b\"/>"
+              "<item id=\"1\" t:type=\"a&lt;b\"/></root>");
+}
