@@ -1,6 +1,7 @@
 #include "soap/XSBinary.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "soap/XSValueError.h"
@@ -11,12 +12,13 @@ namespace {
 
 constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// What each byte is in a base64 text: its value, or one of these.
-constexpr signed char kNotBase64 = -1, kSpace = -2, kPad = -3;
+// What each byte is in a base64 text: its value, or one of these (wider
+// than a byte, so that the values of four are or-ed without conversion).
+constexpr std::int16_t kNotBase64 = -1, kSpace = -2, kPad = -3;
 constexpr auto kBase64Values = [] {
-    std::array<signed char, 256> values{};
+    std::array<std::int16_t, 256> values{};
     values.fill(kNotBase64);
-    for (int i = 0; i < 64; ++i) values[static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<signed char>(i);
+    for (int i = 0; i < 64; ++i) values[static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<std::int16_t>(i);
     for (char c : {' ', '\t', '\r', '\n'}) values[static_cast<unsigned char>(c)] = kSpace;
     values['='] = kPad;
     return values;
@@ -58,7 +60,7 @@ Decoded DecodeBase64(std::string_view text, char* out) noexcept {
             }
             if (p == end) break;
         }
-        const signed char value = kBase64Values[*p++];
+        const int value = kBase64Values[*p++];
         if (value >= 0) {
             if (padding > 0) return {false, spaced, 0};
             group = (group << 6) | static_cast<unsigned>(value);
@@ -140,12 +142,12 @@ namespace {
 
 // What each byte is in a hexBinary text: its value, or -1.
 constexpr auto kHexValues = [] {
-    std::array<signed char, 256> values{};
+    std::array<std::int16_t, 256> values{};
     values.fill(-1);
-    for (std::size_t i = 0; i < 10; ++i) values['0' + i] = static_cast<signed char>(i);
+    for (std::size_t i = 0; i < 10; ++i) values['0' + i] = static_cast<std::int16_t>(i);
     for (std::size_t i = 0; i < 6; ++i) {
-        values['A' + i] = static_cast<signed char>(10 + i);
-        values['a' + i] = static_cast<signed char>(10 + i);
+        values['A' + i] = static_cast<std::int16_t>(10 + i);
+        values['a' + i] = static_cast<std::int16_t>(10 + i);
     }
     return values;
 }();
