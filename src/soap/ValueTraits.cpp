@@ -37,13 +37,32 @@ std::int64_t IntegerOf(std::string_view text, std::int64_t low, std::int64_t hig
 
 std::string ValueTraits<std::string>::FromValue(const CallValue& value) { return std::string(TextOf(value)); }
 
+std::string ValueTraits<std::string>::FromValue(CallValue&& value) {
+    auto* text = std::get_if<std::string>(&value);
+    return text ? std::move(*text) : std::string();
+}
+
 WideString ValueTraits<WideString>::FromValue(const CallValue& value) { return WideString(TextOf(value)); }
+
+WideString ValueTraits<WideString>::FromValue(CallValue&& value) {
+    auto* text = std::get_if<std::string>(&value);
+    return text ? WideString(std::move(*text)) : WideString();
+}
 
 CallValue ValueTraits<std::vector<WideString>>::ToValue(std::vector<WideString> value) {
     std::vector<std::string> items;
     items.reserve(value.size());
     for (WideString& item : value) items.emplace_back(std::move(item));
     return CallValue(std::move(items));
+}
+
+std::vector<WideString> ValueTraits<std::vector<WideString>>::FromValue(CallValue&& value) {
+    std::vector<WideString> items;
+    if (auto* list = std::get_if<std::vector<std::string>>(&value)) {
+        items.reserve(list->size());
+        for (std::string& item : *list) items.emplace_back(std::move(item));
+    }
+    return items;
 }
 
 std::vector<WideString> ValueTraits<std::vector<WideString>>::FromValue(const CallValue& value) {
