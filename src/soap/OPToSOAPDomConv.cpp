@@ -70,15 +70,21 @@ public:
     }
     // The xsi:type attribute naming the type, on the open element: its text
     // is built once for every scope it is written in.
+    // A type named once goes the plain way; from its second value on, the
+    // attribute's text is kept.
     void SetTypeAttribute(const TypeRecord& type, Use use) {
-        Entry* entry = &Find(type, use);
-        if (!entry->TypeAttribute || entry->AttributeVersion != m_writer.ScopeVersion()) {
-            const std::string& name = QualifiedName(type, use);
-            entry = &Find(type, use);
-            entry->TypeAttribute.emplace(kXMLSchemaInstanceNamespace, "type", name);
-            entry->AttributeVersion = m_writer.ScopeVersion();
+        const std::string& name = QualifiedName(type, use);
+        Entry& entry = Find(type, use);
+        if (!entry.TypeAttribute) {
+            if (!entry.Named) {
+                entry.Named = true;
+                m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", name);
+                return;
+            }
+            entry.TypeAttribute =
+                std::make_unique<xml::StreamWriter::RepeatedAttribute>(kXMLSchemaInstanceNamespace, "type");
         }
-        m_writer.SetAttribute(*entry->TypeAttribute);
+        m_writer.SetAttribute(*entry.TypeAttribute, name);
     }
 
 private:
@@ -88,8 +94,8 @@ private:
         XmlName Xml;
         std::string QName;
         std::size_t Version = 0;
-        std::optional<xml::StreamWriter::RepeatedAttribute> TypeAttribute;
-        std::size_t AttributeVersion = 0;
+        bool Named = false;
+        std::unique_ptr<xml::StreamWriter::RepeatedAttribute> TypeAttribute;
     };
 
     Entry& Find(const TypeRecord& type, Use use) {
@@ -104,7 +110,7 @@ private:
                               std::string(type.Name)};
         }
         if (m_entries.empty()) m_entries.reserve(4);
-        return m_entries.emplace_back(Entry{&type, use, std::move(*xml), {}, 0, std::nullopt, 0});
+        return m_entries.emplace_back(Entry{&type, use, std::move(*xml), {}, 0, false, nullptr});
     }
 
     xml::StreamWriter& m_writer;

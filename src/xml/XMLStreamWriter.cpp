@@ -196,10 +196,14 @@ void StreamWriter::StartElement(std::string_view namespaceURI, std::string_view 
     bool declare = false;
     // An element in no namespace undeclares a default one in scope.
     std::string_view bound;
-    const bool undeclareDefault = namespaceURI.empty() && Resolve("", m_bindings.size(), bound);
+    const bool undeclareDefault =
+        namespaceURI.empty() && m_defaultDeclarations > 0 && Resolve("", m_bindings.size(), bound);
     if (!namespaceURI.empty()) elementPrefix = ElementPrefix(namespaceURI, prefix, declare);
     // A prefix already in scope was checked where it was declared.
-    CheckName(declare ? std::string_view(elementPrefix) : std::string_view(), localName);
+    if (declare)
+        CheckName(elementPrefix, localName);
+    else
+        CheckLocalName(localName);
 
     Element element{m_names.size(), {}, m_bindings.size(), m_scopeVersion};
     element.qualifiedName.at = m_names.size();
@@ -215,6 +219,20 @@ void StreamWriter::StartElement(std::string_view namespaceURI, std::string_view 
     m_tagOpen = true;
     if (undeclareDefault) Declare("", "", true);
     if (declare) Declare(elementPrefix, namespaceURI, true);
+}
+
+void StreamWriter::CheckLocalName(std::string_view localName) {
+    for (std::size_t i = 0; i < m_checkedCount; ++i)
+        if (m_checked[i].size == localName.size() &&
+            std::memcmp(m_checked[i].text, localName.data(), localName.size()) == 0)
+            return;
+    CheckName({}, localName);
+    if (localName.size() > kCheckedNameBytes) return;
+    CheckedName& kept = m_checked[m_nextChecked];
+    kept.size = localName.size();
+    localName.copy(kept.text, localName.size());
+    m_nextChecked = (m_nextChecked + 1) % kCheckedNames;
+    if (m_checkedCount < kCheckedNames) ++m_checkedCount;
 }
 
 void StreamWriter::RequireOpenTag() const {
@@ -239,6 +257,7 @@ void StreamWriter::Declare(std::string_view prefix, std::string_view namespaceUR
         AppendAttributeText("xmlns", prefix, namespaceURI);
     }
     const std::size_t version = m_endedCount == 0 ? ++m_lastVersion : VersionAfterDeclaring(prefix, namespaceURI);
+    if (prefix.empty()) ++m_defaultDeclarations;
     Binding binding{Keep(prefix), Keep(namespaceURI), version};
     m_bindings.push_back(binding);
     m_scopeVersion = version;
@@ -294,9 +313,7 @@ void StreamWriter::SetAttribute(std::string_view namespaceURI, std::string_view 
         return;
     }
     RequireOpenTag();
-    for (const auto& [ns, local] : m_attributes)
-        if (Same(View(local), localName) && Same(View(ns), namespaceURI))
-            throw std::logic_error("xml::StreamWriter: an attribute set twice on one element");
+    RequireNewAttribute(namespaceURI, localName);
     CheckName({}, localName);
     // A prefix in scope was checked where it was declared, a generated one
     // where it is declared here.
@@ -310,20 +327,32 @@ void StreamWriter::SetAttribute(std::string_view namespaceURI, std::string_view 
     m_attributes.push_back(attribute);
 }
 
-void StreamWriter::SetAttribute(RepeatedAttribute& attribute) {
-    if (attribute.m_version == m_scopeVersion && m_tagOpen && m_attributes.empty()) {
-        Write(attribute.m_text);
+void StreamWriter::ThrowAttributeSetTwice() {
+    throw std::logic_error("xml::StreamWriter: an attribute set twice on one element");
+}
+
+void StreamWriter::SetAttribute(RepeatedAttribute& attribute, std::string_view value) {
+    if (attribute.m_version == m_scopeVersion && m_tagOpen &&
+        attribute.m_size - attribute.m_valueAt == value.size() + 1 &&
+        std::string_view(attribute.m_text + attribute.m_valueAt, value.size()) == value) {
+        RequireNewAttribute(attribute.m_namespaceURI, attribute.m_localName);
+        Write(std::string_view(attribute.m_text, attribute.m_size));
         AttributeName name{Keep(attribute.m_namespaceURI), Keep(attribute.m_localName)};
         m_attributes.push_back(name);
         return;
     }
     const std::size_t start = m_out.size();
     const std::size_t version = m_scopeVersion;
-    SetAttribute(attribute.m_namespaceURI, attribute.m_localName, attribute.m_value);
-    // Kept only when it declared nothing: the text is then the attribute's
-    // alone.
-    if (m_scopeVersion == version) {
-        attribute.m_text.assign(m_out.data() + start, m_out.size() - start);
+    SetAttribute(attribute.m_namespaceURI, attribute.m_localName, value);
+    // Kept only when it declared nothing (the text is then the attribute's
+    // alone), its value needed no escaping, and it fits.
+    const std::size_t size = m_out.size() - start;
+    attribute.m_version = 0;
+    if (m_scopeVersion == version && size <= RepeatedAttribute::kTextBytes && size > value.size() + 1 &&
+        std::string_view(m_out.data() + m_out.size() - value.size() - 1, value.size()) == value) {
+        std::memcpy(attribute.m_text, m_out.data() + start, size);
+        attribute.m_size = size;
+        attribute.m_valueAt = size - value.size() - 1;
         attribute.m_version = version;
     }
 }
@@ -381,6 +410,8 @@ void StreamWriter::EndElement(bool keepDeclarations) {
     }
     if (element.firstBinding < m_bindings.size()) {
         if (keepDeclarations) KeepEndedDeclarations(element);
+        for (std::size_t i = element.firstBinding; i < m_bindings.size(); ++i)
+            if (DeclaredPrefix(i).empty()) --m_defaultDeclarations;
         m_bindings.resize(element.firstBinding);
         m_scopeVersion = element.versionBefore;
     }

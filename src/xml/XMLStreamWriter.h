@@ -39,23 +39,26 @@ public:
     std::string PrefixFor(std::string_view namespaceURI);
 
     // An attribute set alike on many elements (the xsi:type of every value
-    // of one type). Set through the writer, it is written as SetAttribute
-    // writes it and its text is kept; set again where the declarations in
-    // scope are the same (ScopeVersion), on an element that has no other
-    // attribute yet, that text is copied as it stands, without resolving
-    // or checking its name again.
+    // of one type), whose namespace and name must outlive it (literals, as
+    // a rule). Set through the writer, it is written as SetAttribute writes
+    // it and its text is kept in place; set again with the same value where
+    // the declarations in scope are the same (ScopeVersion), that text is
+    // copied as it stands, without resolving or checking its name again.
     class RepeatedAttribute {
     public:
-        RepeatedAttribute(std::string_view namespaceURI, std::string_view localName, std::string_view value)
-            : m_namespaceURI(namespaceURI), m_localName(localName), m_value(value) {}
+        RepeatedAttribute(std::string_view namespaceURI, std::string_view localName) noexcept
+            : m_namespaceURI(namespaceURI), m_localName(localName) {}
 
     private:
         friend class StreamWriter;
-        std::string m_namespaceURI, m_localName, m_value;
-        std::string m_text;         // ` prefix:local="value"` as last written
-        std::size_t m_version = 0;  // the scope it was written in; 0: none
+        static constexpr std::size_t kTextBytes = 80;
+        std::string_view m_namespaceURI, m_localName;
+        std::size_t m_version = 0;  // the scope its text was written in; 0: none
+        std::size_t m_size = 0;     // ` prefix:local="value"`, the value unescaped
+        std::size_t m_valueAt = 0;
+        char m_text[kTextBytes];
     };
-    void SetAttribute(RepeatedAttribute& attribute);
+    void SetAttribute(RepeatedAttribute& attribute, std::string_view value);
     // "prefix:localName" for a name in `namespaceURI` where the writer
     // stands (PrefixFor's prefix); the name alone when it needs none (no
     // namespace, or the default one).
@@ -130,6 +133,15 @@ private:
 
     std::string ElementPrefix(std::string_view namespaceURI, std::string_view prefix, bool& declare);
     void RequireOpenTag() const;
+    // std::logic_error for an attribute already set on the open element.
+    void RequireNewAttribute(std::string_view namespaceURI, std::string_view localName) const {
+        for (const auto& [ns, local] : m_attributes)
+            if (View(local) == localName && View(ns) == namespaceURI) ThrowAttributeSetTwice();
+    }
+    [[noreturn]] static void ThrowAttributeSetTwice();
+    // CheckName for a local name without prefix; the few names an answer
+    // uses again and again (its items' and members' names) are checked once.
+    void CheckLocalName(std::string_view localName);
     // The declaration, with a prefix already checked as an XML name (or
     // checked here, unless `prefixChecked`).
     void Declare(std::string_view prefix, std::string_view namespaceURI, bool prefixChecked);
@@ -183,6 +195,19 @@ private:
     static constexpr std::size_t kFoundPrefixes = 4;
     FoundPrefix m_found[kFoundPrefixes] = {};
     std::size_t m_nextFound = 0;
+    // The names CheckLocalName found to be names, kept in place.
+    static constexpr std::size_t kCheckedNames = 8;
+    static constexpr std::size_t kCheckedNameBytes = 24;
+    struct CheckedName {
+        std::size_t size;
+        char text[kCheckedNameBytes];
+    };
+    CheckedName m_checked[kCheckedNames];
+    std::size_t m_checkedCount = 0;
+    std::size_t m_nextChecked = 0;
+    // Default namespace declarations in scope (xmlns="..." or xmlns=""):
+    // while there are none, an element in no namespace has none to undo.
+    std::size_t m_defaultDeclarations = 0;
     std::size_t m_scopeVersion = 1;
     std::size_t m_lastVersion = 1;  // the highest version given so far
     EndedDeclaration m_ended[kEndedDeclarations];

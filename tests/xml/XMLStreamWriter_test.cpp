@@ -282,29 +282,30 @@ TEST(StreamWriterPrefixes, TheScopeVersionNamesTheDeclarationsInScope) {
 }
 
 // An attribute kept for many elements writes what SetAttribute writes in
-// every scope it meets: its prefix follows the declarations in scope, a
-// namespace not in scope is declared, and it is still refused twice on one
-// element.
+// every scope it meets and for every value it is given: its prefix follows
+// the declarations in scope, a namespace not in scope is declared, a value
+// is escaped, and it is still refused twice on one element.
 TEST(StreamWriterPrefixes, ARepeatedAttributeIsWrittenAsSetAttributeWritesIt) {
     xml::StreamWriter writer;
-    xml::StreamWriter::RepeatedAttribute type("urn:t", "type", "a<b");
+    xml::StreamWriter::RepeatedAttribute type("urn:t", "type");
     writer.StartElement({}, "root");
     writer.DeclareNamespace("t", "urn:t");
-    for (int i = 0; i < 2; ++i) {
+    for (const char* value : {"t:x", "t:x", "t:y", "a<b", "a<b", "t:x"}) {
         writer.StartElement({}, "item");
-        writer.SetAttribute(type);
+        writer.SetAttribute(type, value);
         writer.EndElement();
     }
     writer.StartElement("urn:other", "item", "t");  // t means another namespace here
-    writer.SetAttribute(type);
-    EXPECT_THROW(writer.SetAttribute(type), std::logic_error);
+    writer.SetAttribute(type, "t:x");
+    EXPECT_THROW(writer.SetAttribute(type, "t:x"), std::logic_error);
     writer.EndElement();
     writer.StartElement({}, "item");
     writer.SetAttribute({}, "id", "1");
-    writer.SetAttribute(type);
-    EXPECT_THROW(writer.SetAttribute(type), std::logic_error);
+    writer.SetAttribute(type, "t:x");
+    EXPECT_THROW(writer.SetAttribute(type, "t:x"), std::logic_error);
     EXPECT_EQ(writer.Finish(),
-              "<?xml version=\"1.0\"?>\n<root xmlns:t=\"urn:t\"><item t:type=\"a&lt;b\"/><item t:type=\"a&lt;b\"/>"
-              "<t:item xmlns:t=\"urn:other\" xmlns:NS1=\"urn:t\" NS1:type=\"a&lt;b\"/>"
-              "<item id=\"1\" t:type=\"a&lt;b\"/></root>");
+              "<?xml version=\"1.0\"?>\n<root xmlns:t=\"urn:t\"><item t:type=\"t:x\"/><item t:type=\"t:x\"/>"
+              "<item t:type=\"t:y\"/><item t:type=\"a&lt;b\"/><item t:type=\"a&lt;b\"/><item t:type=\"t:x\"/>"
+              "<t:item xmlns:t=\"urn:other\" xmlns:NS1=\"urn:t\" NS1:type=\"t:x\"/>"
+              "<item id=\"1\" t:type=\"t:x\"/></root>");
 }
