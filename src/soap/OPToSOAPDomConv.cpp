@@ -121,7 +121,9 @@ private:
 // Wide strings are UTF-8 already; 8-bit ones go through the code page,
 // unless they are ASCII, which both write alike.
 void WriteResultText(xml::StreamWriter& writer, const std::string& text, const TypeRecord& type) {
-    if (type.Kind == tkWString || base::IsAscii(text))
+    // A value of another form than text is in its codec's canonical form,
+    // which is ASCII.
+    if (type.Kind == tkWString || type.Form != LexicalForm::Text || base::IsAscii(text))
         writer.AppendText(text);
     else
         writer.AppendText(base::Cp1252ToUtf8(text));

@@ -77,6 +77,20 @@ std::vector<WideString> ValueTraits<std::vector<WideString>>::FromValue(const Ca
 CallValue ValueTraits<std::int32_t>::ToValue(std::int32_t value) { return CallValue(std::to_string(value)); }
 
 std::int32_t ValueTraits<std::int32_t>::FromValue(const CallValue& value) {
+    // The converter's canonical text ("-12"), of at most nine digits, is
+    // read here; any other text as IntegerOf reads it.
+    const std::string_view text = TextOf(value);
+    const std::size_t sign = !text.empty() && text[0] == '-' ? 1 : 0;
+    if (text.size() > sign && text.size() - sign <= 9) {
+        std::int32_t magnitude = 0;
+        std::size_t i = sign;
+        for (; i < text.size(); ++i) {
+            const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(text[i])) - '0';
+            if (digit > 9) break;
+            magnitude = magnitude * 10 + static_cast<std::int32_t>(digit);
+        }
+        if (i == text.size()) return sign ? -magnitude : magnitude;
+    }
     return static_cast<std::int32_t>(
         IntegerOf(TextOf(value), std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }

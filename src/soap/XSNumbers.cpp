@@ -174,28 +174,30 @@ std::size_t FormatShortFloat(float value, char* out) noexcept {
     // or further from it, which must exceed half the spacing of floats there,
     // 2^(exponent - 24).
     const int places = -shift;
-    constexpr double kTenths[] = {1, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8, 1e-9, 1e-10, 1e-11, 1e-12};
+    static constexpr double kTenths[] = {1, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8, 1e-9, 1e-10, 1e-11, 1e-12};
     // 2^(exponent - 24) built from its bits: a normal double for every
     // exponent taken here.
     const double halfSpacing = std::bit_cast<double>(static_cast<std::uint64_t>(exponent - 24 + 1023) << 52);
     if (places >= static_cast<int>(std::size(kTenths)) || !(halfSpacing < 5 * kTenths[places])) return 0;
     std::uint64_t scaled = mantissa;
     for (int i = 0; i < places; ++i) scaled *= 5;
+    // Right to left: the fraction's digits (its leading zeros included),
+    // the point, the integer's digits ("0" at least).
+    char text[40];
+    char* const end = text + sizeof text;
+    char* at = end;
+    for (int i = 0; i < places; ++i) {
+        *--at = static_cast<char>('0' + scaled % 10);
+        scaled /= 10;
+    }
+    *--at = '.';
     do {
-        digits[count++] = static_cast<char>('0' + scaled % 10);
+        *--at = static_cast<char>('0' + scaled % 10);
         scaled /= 10;
     } while (scaled != 0);
-    const auto fractionDigits = static_cast<std::size_t>(places);
-    if (count <= fractionDigits) {
-        *p++ = '0';
-        *p++ = '.';
-        for (std::size_t i = count; i < fractionDigits; ++i) *p++ = '0';
-    } else {
-        while (count > fractionDigits) *p++ = digits[--count];
-        *p++ = '.';
-    }
-    while (count > 0) *p++ = digits[--count];
-    return static_cast<std::size_t>(p - out);
+    const auto length = static_cast<std::size_t>(end - at);
+    std::memcpy(p, at, length);
+    return static_cast<std::size_t>(p - out) + length;
 }
 
 template <class T>
@@ -215,15 +217,22 @@ std::string FormatFloating(T value) {
 
 std::int32_t ParseXSInt(std::string_view sent) {
     const std::string_view text = TrimXSWhitespace(sent);
-    std::size_t pos = 0;
-    if (!text.empty() && (text[0] == '+' || text[0] == '-')) ++pos;
-    if (pos == text.size() || SkipDigits(text, pos) != text.size()) ThrowBadXSValue(sent, "xsd:int");
-    std::int32_t value = 0;
-    // from_chars takes a "-" but no "+"; it refuses a value beyond 32 bits.
-    const std::string_view digits = text[0] == '+' ? text.substr(1) : text;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (error != std::errc{} || end != digits.data() + digits.size()) ThrowBadXSValue(sent, "xsd:int");
-    return value;
+    const bool negative = !text.empty() && text[0] == '-';
+    std::size_t pos = !text.empty() && (text[0] == '+' || negative) ? 1 : 0;
+    if (pos == text.size()) ThrowBadXSValue(sent, "xsd:int");
+    // Digits by hand, leading zeros allowed: the magnitude stops growing
+    // past the type's range, however long the text.
+    constexpr std::uint64_t kLimit = std::uint64_t{1} << 31;
+    std::uint64_t magnitude = 0;
+    for (; pos < text.size(); ++pos) {
+        const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(text[pos])) - '0';
+        if (digit > 9) ThrowBadXSValue(sent, "xsd:int");
+        magnitude = magnitude * 10 + digit;
+        if (magnitude > kLimit) ThrowBadXSValue(sent, "xsd:int");
+    }
+    if (!negative && magnitude == kLimit) ThrowBadXSValue(sent, "xsd:int");
+    return static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(magnitude)
+                                              : static_cast<std::int64_t>(magnitude));
 }
 
 std::string FormatXSInt(std::int32_t value) { return std::to_string(value); }

@@ -222,8 +222,9 @@ void StreamWriter::StartElement(std::string_view namespaceURI, std::string_view 
 }
 
 void StreamWriter::CheckLocalName(std::string_view localName) {
+    // Kept names are not empty: a first byte to compare before the rest.
     for (std::size_t i = 0; i < m_checkedCount; ++i)
-        if (m_checked[i].size == localName.size() &&
+        if (m_checked[i].size == localName.size() && m_checked[i].text[0] == localName[0] &&
             std::memcmp(m_checked[i].text, localName.data(), localName.size()) == 0)
             return;
     CheckName({}, localName);
@@ -323,8 +324,16 @@ void StreamWriter::SetAttribute(std::string_view namespaceURI, std::string_view 
         DeclareNamespace(prefix, namespaceURI);
     }
     AppendAttributeText(prefix, localName, value);
-    AttributeName attribute{Keep(namespaceURI), Keep(localName)};
+    AttributeName attribute{Keep(namespaceURI), Keep(localName), nullptr};
     m_attributes.push_back(attribute);
+}
+
+std::string_view StreamWriter::AttributeNamespace(const AttributeName& name) const noexcept {
+    return name.repeated ? name.repeated->m_namespaceURI : View(name.namespaceURI);
+}
+
+std::string_view StreamWriter::AttributeLocalName(const AttributeName& name) const noexcept {
+    return name.repeated ? name.repeated->m_localName : View(name.localName);
 }
 
 void StreamWriter::ThrowAttributeSetTwice() {
@@ -337,7 +346,7 @@ void StreamWriter::SetAttribute(RepeatedAttribute& attribute, std::string_view v
         std::string_view(attribute.m_text + attribute.m_valueAt, value.size()) == value) {
         RequireNewAttribute(attribute.m_namespaceURI, attribute.m_localName);
         Write(std::string_view(attribute.m_text, attribute.m_size));
-        AttributeName name{Keep(attribute.m_namespaceURI), Keep(attribute.m_localName)};
+        AttributeName name{{}, {}, &attribute};
         m_attributes.push_back(name);
         return;
     }

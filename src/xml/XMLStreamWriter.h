@@ -40,7 +40,7 @@ public:
 
     // An attribute set alike on many elements (the xsi:type of every value
     // of one type), whose namespace and name must outlive it (literals, as
-    // a rule). Set through the writer, it is written as SetAttribute writes
+    // a rule), and which must outlive the start tags it is set on. Set through the writer, it is written as SetAttribute writes
     // it and its text is kept in place; set again with the same value where
     // the declarations in scope are the same (ScopeVersion), that text is
     // copied as it stands, without resolving or checking its name again.
@@ -91,9 +91,13 @@ private:
         Span prefix, uri;
         std::size_t version;  // the scope's version once it is declared
     };
+    // A repeated attribute's names are its own, which outlive the tag.
     struct AttributeName {
         Span namespaceURI, localName;
+        const class RepeatedAttribute* repeated;
     };
+    std::string_view AttributeNamespace(const AttributeName& name) const noexcept;
+    std::string_view AttributeLocalName(const AttributeName& name) const noexcept;
     struct Element {
         std::size_t namesStart;     // m_names size before the element
         Span qualifiedName;         // for the end tag
@@ -135,8 +139,9 @@ private:
     void RequireOpenTag() const;
     // std::logic_error for an attribute already set on the open element.
     void RequireNewAttribute(std::string_view namespaceURI, std::string_view localName) const {
-        for (const auto& [ns, local] : m_attributes)
-            if (View(local) == localName && View(ns) == namespaceURI) ThrowAttributeSetTwice();
+        for (const AttributeName& name : m_attributes)
+            if (AttributeLocalName(name) == localName && AttributeNamespace(name) == namespaceURI)
+                ThrowAttributeSetTwice();
     }
     [[noreturn]] static void ThrowAttributeSetTwice();
     // CheckName for a local name without prefix; the few names an answer
