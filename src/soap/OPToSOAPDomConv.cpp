@@ -212,12 +212,12 @@ public:
             const Pending pending = m_pending[m_next];
             const soap::XmlName& xml = m_names.Name(*pending.Type, TypeNames::Use::Object);
             m_writer.StartElement(xml.URI, xml.Name);
-            m_writer.SetAttribute({}, "id", std::to_string(static_cast<long long>(m_next) + 1));
+            m_writer.SetAttribute(m_id, std::to_string(static_cast<long long>(m_next) + 1));
             m_names.SetTypeAttribute(*pending.Type, TypeNames::Use::Object);
             // Beside the call's response in the Body, they are marked as no
             // root of the serialisation: readers take the first root as the
             // response.
-            if (m_options & soRootRefNodesToBody) m_writer.SetAttribute(kSoapEncodingNamespace, "root", "0");
+            if (m_options & soRootRefNodesToBody) m_writer.SetAttribute(m_root, "0");
             WriteMembers(*pending.Type, *pending.Value);
             m_writer.EndElement();
         }
@@ -253,7 +253,7 @@ private:
                 // inside the standard library for that form (a false alarm).
                 std::string reference(1, '#');
                 reference += std::to_string(static_cast<long long>(m_pending.size()) + 1);
-                m_writer.SetAttribute({}, "href", reference);
+                m_writer.SetAttribute(m_href, reference);
                 m_pending.push_back({&type, &value});
                 return;
             }
@@ -336,6 +336,10 @@ private:
     bool m_manyValues = false;
     std::vector<Pending> m_pending;
     std::size_t m_next = 0;
+    // The attributes of every reference and multi-reference value.
+    xml::StreamWriter::RepeatedAttribute m_href{{}, "href"};
+    xml::StreamWriter::RepeatedAttribute m_id{{}, "id"};
+    xml::StreamWriter::RepeatedAttribute m_root{kSoapEncodingNamespace, "root"};
 };
 
 // An empty buffer takes the written text over instead of copying it.

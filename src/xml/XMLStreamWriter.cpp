@@ -341,11 +341,20 @@ void StreamWriter::ThrowAttributeSetTwice() {
 }
 
 void StreamWriter::SetAttribute(RepeatedAttribute& attribute, std::string_view value) {
-    if (attribute.m_version == m_scopeVersion && m_tagOpen &&
-        attribute.m_size - attribute.m_valueAt == value.size() + 1 &&
-        std::string_view(attribute.m_text + attribute.m_valueAt, value.size()) == value) {
+    if (attribute.m_version == m_scopeVersion && m_tagOpen) {
         RequireNewAttribute(attribute.m_namespaceURI, attribute.m_localName);
-        Write(std::string_view(attribute.m_text, attribute.m_size));
+        // The name as kept; the value too when it is the one kept with it.
+        if (std::string_view(attribute.m_text + attribute.m_valueAt, attribute.m_size - attribute.m_valueAt - 1) ==
+            value) {
+            Write(std::string_view(attribute.m_text, attribute.m_size));
+        } else {
+            Write(std::string_view(attribute.m_text, attribute.m_valueAt));
+            if (NeedsNoEscaping(value))
+                Write(value);
+            else
+                AppendEscaped(m_out, value, EscapeFor::AttributeValue);
+            Write('"');
+        }
         AttributeName name{{}, {}, &attribute};
         m_attributes.push_back(name);
         return;

@@ -39,11 +39,13 @@ public:
     std::string PrefixFor(std::string_view namespaceURI);
 
     // An attribute set alike on many elements (the xsi:type of every value
-    // of one type), whose namespace and name must outlive it (literals, as
-    // a rule), and which must outlive the start tags it is set on. Set through the writer, it is written as SetAttribute writes
-    // it and its text is kept in place; set again with the same value where
-    // the declarations in scope are the same (ScopeVersion), that text is
-    // copied as it stands, without resolving or checking its name again.
+    // of one type, the href of every reference), whose namespace and name
+    // must outlive it (literals, as a rule), and which must outlive the
+    // start tags it is set on. Set through the writer, it is written as
+    // SetAttribute writes it and its text is kept in place; set again where
+    // the declarations in scope are the same (ScopeVersion), the name is
+    // copied as it was written, without resolving or checking it again, and
+    // so is the value when it is the one kept.
     class RepeatedAttribute {
     public:
         RepeatedAttribute(std::string_view namespaceURI, std::string_view localName) noexcept
