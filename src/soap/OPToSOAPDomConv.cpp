@@ -7,6 +7,7 @@
 #include "soap/InvokeRegistry.h"
 #include "soap/LiteralEnvelope.h"
 #include "soap/LiteralFault.h"
+#include "soap/TypeNames.h"
 #include "web/RequestBodyLimit.h"
 #include "web/WebRequest.h"
 #include "xml/XMLStreamWriter.h"
@@ -42,81 +43,6 @@ std::string XsiTypeValue(xml::StreamWriter& writer, const TypeRecord& type) {
         return writer.QualifiedName(kXMLSchemaNamespace, "string");
     return name;
 }
-
-// The names of the types one answer writes, for every value of it: each type
-// asked of the registry once, and its "prefix:name" built again only where
-// the declarations in scope have changed since (a multi-reference value
-// declares its own prefix). A type the registry does not know is written as
-// a string where it is a simple value, and named after itself in a namespace
-// of its unit where it is an object or an array's item (as the WSDL
-// generator names it).
-class TypeNames {
-public:
-    enum class Use { Simple, Object };
-
-    explicit TypeNames(xml::StreamWriter& writer) : m_writer(writer) {}
-
-    // Both answers are valid until the next call.
-    const XmlName& Name(const TypeRecord& type, Use use) { return Find(type, use).Xml; }
-    const std::string& QualifiedName(const TypeRecord& type, Use use) {
-        Entry& entry = Find(type, use);
-        if (entry.Version != m_writer.ScopeVersion()) {
-            entry.QName = m_writer.QualifiedName(entry.Xml.URI, entry.Xml.Name);
-            // Declaring a prefix for it changes the scope: asked again here,
-            // the name is the same.
-            entry.Version = m_writer.ScopeVersion();
-        }
-        return entry.QName;
-    }
-    // The xsi:type attribute naming the type, on the open element: its text
-    // is built once for every scope it is written in.
-    // A type named once goes the plain way; from its second value on, the
-    // attribute's text is kept.
-    void SetTypeAttribute(const TypeRecord& type, Use use) {
-        const std::string& name = QualifiedName(type, use);
-        Entry& entry = Find(type, use);
-        if (!entry.TypeAttribute) {
-            if (!entry.Named) {
-                entry.Named = true;
-                m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", name);
-                return;
-            }
-            entry.TypeAttribute =
-                std::make_unique<xml::StreamWriter::RepeatedAttribute>(kXMLSchemaInstanceNamespace, "type");
-        }
-        m_writer.SetAttribute(*entry.TypeAttribute, name);
-    }
-
-private:
-    struct Entry {
-        const TypeRecord* Type = nullptr;
-        Use For = Use::Simple;
-        XmlName Xml;
-        std::string QName;
-        std::size_t Version = 0;
-        bool Named = false;
-        std::unique_ptr<xml::StreamWriter::RepeatedAttribute> TypeAttribute;
-    };
-
-    Entry& Find(const TypeRecord& type, Use use) {
-        for (Entry& entry : m_entries)
-            if (entry.Type == &type && entry.For == use) return entry;
-        std::optional<XmlName> xml = RemTypeRegistry().TypeInfoToXSD(type);
-        if (!xml) {
-            if (use == Use::Simple)
-                xml = XmlName{std::string(kXMLSchemaNamespace), "string"};
-            else
-                xml = XmlName{"urn:" + std::string(type.UnitName.empty() ? type.Name : type.UnitName),
-                              std::string(type.Name)};
-        }
-        if (m_entries.empty()) m_entries.reserve(4);
-        return m_entries.emplace_back(Entry{&type, use, std::move(*xml), {}, 0, false, nullptr});
-    }
-
-    xml::StreamWriter& m_writer;
-    // Few types per answer: searched in order.
-    std::vector<Entry> m_entries;
-};
 
 // Wide strings are UTF-8 already; 8-bit ones go through the code page,
 // unless they are ASCII, which both write alike.

@@ -6,19 +6,12 @@
 #include "soap/InvokeRegistry.h"
 #include "soap/Namespaces.h"
 #include "soap/Soap12Names.h"
+#include "soap/TypeNames.h"
 #include "xml/XMLStreamWriter.h"
 
 namespace soap {
 
 namespace {
-
-// A type's XML name: its registration, or its own name in a namespace of
-// its unit, as the SOAP 1.1 envelopes name it.
-XmlName XmlNameOf(const TypeRecord& type) {
-    if (std::optional<XmlName> registered = RemTypeRegistry().TypeInfoToXSD(type)) return *registered;
-    if (type.Kind != tkClass && type.Kind != tkDynArray) return {std::string(kXMLSchemaNamespace), "string"};
-    return {"urn:" + std::string(type.UnitName.empty() ? type.Name : type.UnitName), std::string(type.Name)};
-}
 
 void WriteText(xml::StreamWriter& writer, const std::string& text, const TypeRecord* type) {
     if (text.empty()) return;
@@ -32,19 +25,18 @@ void WriteText(xml::StreamWriter& writer, const std::string& text, const TypeRec
 // objects written where they stand (SOAP 1.2 puts a shared value in one of
 // its accessors, and no value of an answer here is shared), arrays with
 // enc:itemType and enc:arraySize.
-void WriteEncoded(xml::StreamWriter& writer, const TypeRecord& type, const CallValue& value) {
+void WriteEncoded(xml::StreamWriter& writer, TypeNames& names, const TypeRecord& type, const CallValue& value) {
     if (std::holds_alternative<std::monostate>(value) && type.Kind == tkClass) {
         writer.SetAttribute(kXMLSchemaInstanceNamespace, "nil", "true");
         return;
     }
     if (type.Kind == tkClass) {
-        const XmlName name = XmlNameOf(type);
-        writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", writer.QualifiedName(name.URI, name.Name));
+        names.SetTypeAttribute(type, TypeNames::Use::Object);
         const auto* object = std::get_if<CompoundValue>(&value);
         static const CallValue kAbsent;
         for (std::size_t i = 0; i < type.Members.size(); ++i) {
             writer.StartElement({}, type.Members[i].Name);
-            WriteEncoded(writer, *type.Members[i].Type,
+            WriteEncoded(writer, names, *type.Members[i].Type,
                          object && i < object->Items.size() ? object->Items[i] : kAbsent);
             writer.EndElement();
         }
@@ -65,10 +57,11 @@ void WriteEncoded(xml::StreamWriter& writer, const TypeRecord& type, const CallV
         } else {
             sizes = std::to_string(static_cast<unsigned long long>(strings->size()));
         }
-        const XmlName item = itemType ? XmlNameOf(*itemType) : XmlName{std::string(kXMLSchemaNamespace), "anyType"};
         writer.SetAttribute(kXMLSchemaInstanceNamespace, "type",
                             writer.QualifiedName(kSoap12EncodingNamespace, "Array"));
-        writer.SetAttribute(kSoap12EncodingNamespace, "itemType", writer.QualifiedName(item.URI, item.Name));
+        writer.SetAttribute(kSoap12EncodingNamespace, "itemType",
+                            itemType ? names.QualifiedName(*itemType, TypeNames::UseOf(*itemType))
+                                     : writer.QualifiedName(kXMLSchemaNamespace, "anyType"));
         writer.SetAttribute(kSoap12EncodingNamespace, "arraySize", sizes);
         if (strings) {
             for (const std::string& text : *strings) {
@@ -81,7 +74,7 @@ void WriteEncoded(xml::StreamWriter& writer, const TypeRecord& type, const CallV
         for (const CallValue& itemValue : compound->Items) {
             writer.StartElement({}, "item");
             if (itemType)
-                WriteEncoded(writer, *itemType, itemValue);
+                WriteEncoded(writer, names, *itemType, itemValue);
             else if (const auto* text = std::get_if<std::string>(&itemValue))
                 writer.AppendText(*text);
             writer.EndElement();
@@ -92,8 +85,7 @@ void WriteEncoded(xml::StreamWriter& writer, const TypeRecord& type, const CallV
         writer.SetAttribute(kXMLSchemaInstanceNamespace, "nil", "true");
         return;
     }
-    const XmlName name = XmlNameOf(type);
-    writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", writer.QualifiedName(name.URI, name.Name));
+    names.SetTypeAttribute(type, TypeNames::Use::Simple);
     if (const auto* text = std::get_if<std::string>(&value)) WriteText(writer, *text, &type);
 }
 
@@ -119,6 +111,7 @@ std::string Soap12Response(const TIntfMetaData& metaData, std::size_t methodInde
                            bool rpcStyle) {
     const TIntfMethEntry& method = metaData.Methods[methodIndex];
     xml::StreamWriter writer;
+    TypeNames names(writer);
     writer.StartElement(kSoap12EnvelopeNamespace, "Envelope", kSoap12EnvelopePrefix);
     if (rpcStyle) {
         writer.DeclareNamespace("xsd", kXMLSchemaNamespace);
@@ -137,7 +130,7 @@ std::string Soap12Response(const TIntfMetaData& metaData, std::size_t methodInde
         // find it there, and those that follow rpc:result find it too.
         if (method.ResultInfo) {
             writer.StartElement({}, "return");
-            WriteEncoded(writer, *method.ResultInfo, context.Result());
+            WriteEncoded(writer, names, *method.ResultInfo, context.Result());
             writer.EndElement();
             writer.StartElement(kSoap12RpcNamespace, "result");
             writer.AppendText("return");
@@ -152,7 +145,7 @@ std::string Soap12Response(const TIntfMetaData& metaData, std::size_t methodInde
         const std::string name = ExternalParameterName(metaData, method, param);
         if (rpcStyle) {
             writer.StartElement({}, name);
-            WriteEncoded(writer, *param.Info, value);
+            WriteEncoded(writer, names, *param.Info, value);
             writer.EndElement();
         } else {
             WriteWrapped(writer, name, *param.Info, value);
