@@ -222,11 +222,15 @@ void StreamWriter::StartElement(std::string_view namespaceURI, std::string_view 
 }
 
 void StreamWriter::CheckLocalName(std::string_view localName) {
-    // Kept names are not empty: a first byte to compare before the rest.
-    for (std::size_t i = 0; i < m_checkedCount; ++i)
-        if (m_checked[i].size == localName.size() && m_checked[i].text[0] == localName[0] &&
-            std::memcmp(m_checked[i].text, localName.data(), localName.size()) == 0)
-            return;
+    // Kept names are not empty: a first byte to compare before the rest,
+    // which is short and compared without a call.
+    for (std::size_t i = 0; i < m_checkedCount; ++i) {
+        const CheckedName& kept = m_checked[i];
+        if (kept.size != localName.size() || kept.text[0] != localName[0]) continue;
+        std::size_t at = 1;
+        while (at < kept.size && kept.text[at] == localName[at]) ++at;
+        if (at == kept.size) return;
+    }
     CheckName({}, localName);
     if (localName.size() > kCheckedNameBytes) return;
     CheckedName& kept = m_checked[m_nextChecked];
