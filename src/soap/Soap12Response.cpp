@@ -1,5 +1,6 @@
 #include "soap/Soap12Envelope.h"
 
+#include <optional>
 #include <vector>
 
 #include "base/Text.h"
@@ -13,6 +14,31 @@ namespace soap {
 
 namespace {
 
+// A type's XML name: its registration, or its own name in a namespace of
+// its unit, as the SOAP 1.1 envelopes name it.
+XmlName XmlNameOf(const TypeRecord& type) {
+    if (std::optional<XmlName> registered = RemTypeRegistry().TypeInfoToXSD(type)) return *registered;
+    if (type.Kind != tkClass && type.Kind != tkDynArray) return {std::string(kXMLSchemaNamespace), "string"};
+    return {"urn:" + std::string(type.UnitName.empty() ? type.Name : type.UnitName), std::string(type.Name)};
+}
+
+// The "prefix:name" of a type where the writer stands, and its xsi:type on
+// the open element: through the answer's type names once it has them
+// (`names`), asked of the registry for the one value of a scalar answer,
+// which the names would only cost.
+std::string TypeQName(xml::StreamWriter& writer, TypeNames* names, const TypeRecord& type) {
+    if (names) return names->QualifiedName(type, TypeNames::UseOf(type));
+    const XmlName name = XmlNameOf(type);
+    return writer.QualifiedName(name.URI, name.Name);
+}
+
+void SetTypeAttribute(xml::StreamWriter& writer, TypeNames* names, const TypeRecord& type) {
+    if (names)
+        names->SetTypeAttribute(type, TypeNames::UseOf(type));
+    else
+        writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", TypeQName(writer, nullptr, type));
+}
+
 void WriteText(xml::StreamWriter& writer, const std::string& text, const TypeRecord* type) {
     if (text.empty()) return;
     if ((type && type->Kind == tkWString) || base::IsAscii(text))
@@ -25,13 +51,15 @@ void WriteText(xml::StreamWriter& writer, const std::string& text, const TypeRec
 // objects written where they stand (SOAP 1.2 puts a shared value in one of
 // its accessors, and no value of an answer here is shared), arrays with
 // enc:itemType and enc:arraySize.
-void WriteEncoded(xml::StreamWriter& writer, TypeNames& names, const TypeRecord& type, const CallValue& value) {
+void WriteEncoded(xml::StreamWriter& writer, std::optional<TypeNames>& names, const TypeRecord& type,
+                  const CallValue& value) {
     if (std::holds_alternative<std::monostate>(value) && type.Kind == tkClass) {
         writer.SetAttribute(kXMLSchemaInstanceNamespace, "nil", "true");
         return;
     }
+    if ((type.Kind == tkClass || type.Kind == tkDynArray) && !names) names.emplace(writer);
     if (type.Kind == tkClass) {
-        names.SetTypeAttribute(type, TypeNames::Use::Object);
+        SetTypeAttribute(writer, &*names, type);
         const auto* object = std::get_if<CompoundValue>(&value);
         static const CallValue kAbsent;
         for (std::size_t i = 0; i < type.Members.size(); ++i) {
@@ -59,9 +87,9 @@ void WriteEncoded(xml::StreamWriter& writer, TypeNames& names, const TypeRecord&
         }
         writer.SetAttribute(kXMLSchemaInstanceNamespace, "type",
                             writer.QualifiedName(kSoap12EncodingNamespace, "Array"));
-        writer.SetAttribute(kSoap12EncodingNamespace, "itemType",
-                            itemType ? names.QualifiedName(*itemType, TypeNames::UseOf(*itemType))
-                                     : writer.QualifiedName(kXMLSchemaNamespace, "anyType"));
+        writer.SetAttribute(
+            kSoap12EncodingNamespace, "itemType",
+            itemType ? TypeQName(writer, &*names, *itemType) : writer.QualifiedName(kXMLSchemaNamespace, "anyType"));
         writer.SetAttribute(kSoap12EncodingNamespace, "arraySize", sizes);
         if (strings) {
             for (const std::string& text : *strings) {
@@ -85,7 +113,7 @@ void WriteEncoded(xml::StreamWriter& writer, TypeNames& names, const TypeRecord&
         writer.SetAttribute(kXMLSchemaInstanceNamespace, "nil", "true");
         return;
     }
-    names.SetTypeAttribute(type, TypeNames::Use::Simple);
+    SetTypeAttribute(writer, names ? &*names : nullptr, type);
     if (const auto* text = std::get_if<std::string>(&value)) WriteText(writer, *text, &type);
 }
 
@@ -111,7 +139,9 @@ std::string Soap12Response(const TIntfMetaData& metaData, std::size_t methodInde
                            bool rpcStyle) {
     const TIntfMethEntry& method = metaData.Methods[methodIndex];
     xml::StreamWriter writer;
-    TypeNames names(writer);
+    // Made at the first object or array, which have many values to name; a
+    // scalar answer has one, and asks the registry for it.
+    std::optional<TypeNames> names;
     writer.StartElement(kSoap12EnvelopeNamespace, "Envelope", kSoap12EnvelopePrefix);
     if (rpcStyle) {
         writer.DeclareNamespace("xsd", kXMLSchemaNamespace);

@@ -35,7 +35,9 @@ void TypeNames::SetTypeAttribute(const TypeRecord& type, Use use) {
 }
 
 TypeNames::Entry& TypeNames::Find(const TypeRecord& type, Use use) {
-    for (Entry& entry : m_entries)
+    for (std::size_t i = 0; i < m_inPlaceCount; ++i)
+        if (m_inPlace[i]->Type == &type && m_inPlace[i]->For == use) return *m_inPlace[i];
+    for (Entry& entry : m_more)
         if (entry.Type == &type && entry.For == use) return entry;
     std::optional<XmlName> xml = RemTypeRegistry().TypeInfoToXSD(type);
     if (!xml) {
@@ -45,8 +47,9 @@ TypeNames::Entry& TypeNames::Find(const TypeRecord& type, Use use) {
             xml = XmlName{"urn:" + std::string(type.UnitName.empty() ? type.Name : type.UnitName),
                           std::string(type.Name)};
     }
-    if (m_entries.empty()) m_entries.reserve(4);
-    return m_entries.emplace_back(Entry{&type, use, std::move(*xml), {}, 0, false, nullptr});
+    Entry entry{&type, use, std::move(*xml), {}, 0, false, nullptr};
+    if (m_inPlaceCount < kInPlace) return m_inPlace[m_inPlaceCount++].emplace(std::move(entry));
+    return m_more.emplace_back(std::move(entry));
 }
 
 }  // namespace soap

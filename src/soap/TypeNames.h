@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,8 +54,12 @@ private:
     Entry& Find(const TypeRecord& type, Use use);
 
     xml::StreamWriter& m_writer;
-    // Few types per answer: searched in order.
-    std::vector<Entry> m_entries;
+    // Few types per answer: searched in order, the first kept in place so
+    // that a small answer allocates nothing for them.
+    static constexpr std::size_t kInPlace = 4;
+    std::optional<Entry> m_inPlace[kInPlace];
+    std::size_t m_inPlaceCount = 0;
+    std::vector<Entry> m_more;
 };
 
 }  // namespace soap

@@ -222,6 +222,12 @@ void StreamWriter::StartElement(std::string_view namespaceURI, std::string_view 
 }
 
 void StreamWriter::CheckLocalName(std::string_view localName) {
+    // A small document checks each of its few names once anyway.
+    if (m_namesToCheckFirst > 0) {
+        --m_namesToCheckFirst;
+        CheckName({}, localName);
+        return;
+    }
     // Kept names are not empty: a first byte to compare before the rest,
     // which is short and compared without a call.
     for (std::size_t i = 0; i < m_checkedCount; ++i) {
@@ -432,8 +438,9 @@ void StreamWriter::EndElement(bool keepDeclarations) {
     }
     if (element.firstBinding < m_bindings.size()) {
         if (keepDeclarations) KeepEndedDeclarations(element);
-        for (std::size_t i = element.firstBinding; i < m_bindings.size(); ++i)
-            if (DeclaredPrefix(i).empty()) --m_defaultDeclarations;
+        if (m_defaultDeclarations > 0)
+            for (std::size_t i = element.firstBinding; i < m_bindings.size(); ++i)
+                if (DeclaredPrefix(i).empty()) --m_defaultDeclarations;
         m_bindings.resize(element.firstBinding);
         m_scopeVersion = element.versionBefore;
     }

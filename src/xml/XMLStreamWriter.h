@@ -211,6 +211,7 @@ private:
     };
     CheckedName m_checked[kCheckedNames];
     std::size_t m_checkedCount = 0;
+    std::size_t m_namesToCheckFirst = 16;  // before any is kept
     std::size_t m_nextChecked = 0;
     // Default namespace declarations in scope (xmlns="..." or xmlns=""):
     // while there are none, an element in no namespace has none to undo.
