@@ -83,9 +83,7 @@ public:
     // readers do not look outside of).
     enum class Objects { AsOptionsSay, InPlace };
     PartWriter(xml::StreamWriter& writer, TSOAPConvertOptions options, Objects objects = Objects::AsOptionsSay)
-        : m_writer(writer),
-          m_options(objects == Objects::InPlace ? options & ~soSendMultiRefObj : options),
-          m_names(writer) {}
+        : m_writer(writer), m_options(objects == Objects::InPlace ? options & ~soSendMultiRefObj : options) {}
 
     void WritePart(std::string_view name, const TypeRecord& type, const CallValue& value) {
         m_manyValues = type.Kind == tkDynArray || type.Kind == tkClass;
@@ -136,10 +134,10 @@ public:
         for (; m_next < m_pending.size(); ++m_next) {
             // Copied out: writing one may queue more and move the list.
             const Pending pending = m_pending[m_next];
-            const soap::XmlName& xml = m_names.Name(*pending.Type, TypeNames::Use::Object);
+            const soap::XmlName& xml = Names().Name(*pending.Type, TypeNames::Use::Object);
             m_writer.StartElement(xml.URI, xml.Name);
             m_writer.SetAttribute(m_id, std::to_string(static_cast<long long>(m_next) + 1));
-            m_names.SetTypeAttribute(*pending.Type, TypeNames::Use::Object);
+            Names().SetTypeAttribute(*pending.Type, TypeNames::Use::Object);
             // Beside the call's response in the Body, they are marked as no
             // root of the serialisation: readers take the first root as the
             // response.
@@ -164,7 +162,7 @@ public:
     }
 
 private:
-    const std::string& TypeQName(const TypeRecord& type) { return m_names.QualifiedName(type, TypeNames::Use::Object); }
+    const std::string& TypeQName(const TypeRecord& type) { return Names().QualifiedName(type, TypeNames::Use::Object); }
 
     // The attributes and content of the open element for a value; `typed`
     // writes its xsi:type.
@@ -183,7 +181,7 @@ private:
                 m_pending.push_back({&type, &value});
                 return;
             }
-            if (typed) m_names.SetTypeAttribute(type, TypeNames::Use::Object);
+            if (typed) Names().SetTypeAttribute(type, TypeNames::Use::Object);
             WriteMembers(type, value);
             return;
         }
@@ -193,7 +191,7 @@ private:
         }
         if (typed && !(m_options & soSendUntyped)) {
             if (m_manyValues)
-                m_names.SetTypeAttribute(type, TypeNames::Use::Simple);
+                Names().SetTypeAttribute(type, TypeNames::Use::Simple);
             else
                 m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", XsiTypeValue(m_writer, type));
         }
@@ -256,7 +254,13 @@ private:
 
     xml::StreamWriter& m_writer;
     TSOAPConvertOptions m_options;
-    TypeNames m_names;
+    // Made at the first value that needs them: an answer of one scalar
+    // names its type without them.
+    std::optional<TypeNames> m_names;
+    TypeNames& Names() {
+        if (!m_names) m_names.emplace(m_writer);
+        return *m_names;
+    }
     // Whether the part being written is an object or an array, whose values
     // keep their types' names; a scalar part has one value to name.
     bool m_manyValues = false;
