@@ -380,7 +380,7 @@ void RegisterXSValueTypes() {
     SetCanonicalTextCodec(LexicalForm::Decimal, [](Text text) { return ParseXSDecimal(text); });
     SetCanonicalTextCodec(LexicalForm::DateTime, [](Text text) { return FormatXSDateTime(ParseXSDateTime(text)); });
     SetCanonicalTextCodec(LexicalForm::Base64, [](Text text) { return CanonicalXSBase64(text); });
-    SetCanonicalTextCodec(LexicalForm::HexBinary, [](Text text) { return FormatXSHexBinary(ParseXSHexBinary(text)); });
+    SetCanonicalTextCodec(LexicalForm::HexBinary, [](Text text) { return CanonicalXSHexBinary(text); });
     SetCanonicalTextCodec(LexicalForm::Short, [](Text text) { return std::to_string(ParseXSShort(text)); });
     TRemotableTypeRegistry& registry = RemTypeRegistry();
     if (registry.IsRegistered(kSingleType)) return;

@@ -178,6 +178,17 @@ public:
                         std::string_view extName = {});
     // The first registration of the type; nullopt when it has none.
     std::optional<XmlName> TypeInfoToXSD(const TypeRecord& info) const;
+    // Calls visit(uri, name) with that registration, without copying it,
+    // while the registry is locked (visit must not register types); false,
+    // without a call, when the type has none.
+    template <class Visit>
+    bool VisitXSDName(const TypeRecord& info, Visit&& visit) const {
+        std::lock_guard lock(m_lock);
+        const std::optional<NameView> found = FindEntry(info);
+        if (!found) return false;
+        visit(found->URI, found->Name);
+        return true;
+    }
     bool IsRegistered(const TypeRecord& info) const;
     // Every registration, in order.
     std::vector<TRemRegEntry> Entries() const;

@@ -7,6 +7,7 @@
 #include "soap/InvokeRegistry.h"
 #include "soap/LiteralEnvelope.h"
 #include "soap/LiteralFault.h"
+#include "soap/TypeNames.h"
 #include "web/RequestBodyLimit.h"
 #include "web/WebRequest.h"
 #include "xml/XMLStreamWriter.h"
@@ -36,70 +37,19 @@ void StartEnvelope(xml::StreamWriter& writer, TSOAPConvertOptions options) {
 // The xsi:type value of a type where the writer stands; a type the registry
 // does not know goes out as a string.
 std::string XsiTypeValue(xml::StreamWriter& writer, const TypeRecord& type) {
-    std::optional<XmlName> xml = RemTypeRegistry().TypeInfoToXSD(type);
-    if (!xml) return writer.QualifiedName(kXMLSchemaNamespace, "string");
-    return writer.QualifiedName(xml->URI, xml->Name);
+    std::string name;
+    if (!RemTypeRegistry().VisitXSDName(
+            type, [&](std::string_view uri, std::string_view local) { name = writer.QualifiedName(uri, local); }))
+        return writer.QualifiedName(kXMLSchemaNamespace, "string");
+    return name;
 }
-
-// The names of the types one answer writes, for every value of it: each type
-// asked of the registry once, and its "prefix:name" built again only where
-// the declarations in scope have changed since (a multi-reference value
-// declares its own prefix). A type the registry does not know is written as
-// a string where it is a simple value, and named after itself in a namespace
-// of its unit where it is an object or an array's item (as the WSDL
-// generator names it).
-class TypeNames {
-public:
-    enum class Use { Simple, Object };
-
-    explicit TypeNames(xml::StreamWriter& writer) : m_writer(writer) {}
-
-    // Both answers are valid until the next call.
-    const XmlName& Name(const TypeRecord& type, Use use) { return Find(type, use).Xml; }
-    const std::string& QualifiedName(const TypeRecord& type, Use use) {
-        Entry& entry = Find(type, use);
-        if (entry.Version != m_writer.ScopeVersion()) {
-            entry.QName = m_writer.QualifiedName(entry.Xml.URI, entry.Xml.Name);
-            // Declaring a prefix for it changes the scope: asked again here,
-            // the name is the same.
-            entry.Version = m_writer.ScopeVersion();
-        }
-        return entry.QName;
-    }
-
-private:
-    struct Entry {
-        const TypeRecord* Type = nullptr;
-        Use For = Use::Simple;
-        XmlName Xml;
-        std::string QName;
-        std::size_t Version = 0;
-    };
-
-    Entry& Find(const TypeRecord& type, Use use) {
-        for (Entry& entry : m_entries)
-            if (entry.Type == &type && entry.For == use) return entry;
-        std::optional<XmlName> xml = RemTypeRegistry().TypeInfoToXSD(type);
-        if (!xml) {
-            if (use == Use::Simple)
-                xml = XmlName{std::string(kXMLSchemaNamespace), "string"};
-            else
-                xml = XmlName{"urn:" + std::string(type.UnitName.empty() ? type.Name : type.UnitName),
-                              std::string(type.Name)};
-        }
-        if (m_entries.empty()) m_entries.reserve(4);
-        return m_entries.emplace_back(Entry{&type, use, std::move(*xml), {}, 0});
-    }
-
-    xml::StreamWriter& m_writer;
-    // Few types per answer: searched in order.
-    std::vector<Entry> m_entries;
-};
 
 // Wide strings are UTF-8 already; 8-bit ones go through the code page,
 // unless they are ASCII, which both write alike.
 void WriteResultText(xml::StreamWriter& writer, const std::string& text, const TypeRecord& type) {
-    if (type.Kind == tkWString || base::IsAscii(text))
+    // A value of another form than text is in its codec's canonical form,
+    // which is ASCII.
+    if (type.Kind == tkWString || type.Form != LexicalForm::Text || base::IsAscii(text))
         writer.AppendText(text);
     else
         writer.AppendText(base::Cp1252ToUtf8(text));
@@ -133,9 +83,7 @@ public:
     // readers do not look outside of).
     enum class Objects { AsOptionsSay, InPlace };
     PartWriter(xml::StreamWriter& writer, TSOAPConvertOptions options, Objects objects = Objects::AsOptionsSay)
-        : m_writer(writer),
-          m_options(objects == Objects::InPlace ? options & ~soSendMultiRefObj : options),
-          m_names(writer) {}
+        : m_writer(writer), m_options(objects == Objects::InPlace ? options & ~soSendMultiRefObj : options) {}
 
     void WritePart(std::string_view name, const TypeRecord& type, const CallValue& value) {
         m_manyValues = type.Kind == tkDynArray || type.Kind == tkClass;
@@ -186,14 +134,14 @@ public:
         for (; m_next < m_pending.size(); ++m_next) {
             // Copied out: writing one may queue more and move the list.
             const Pending pending = m_pending[m_next];
-            const soap::XmlName& xml = m_names.Name(*pending.Type, TypeNames::Use::Object);
+            const soap::XmlName& xml = Names().Name(*pending.Type, TypeNames::Use::Object);
             m_writer.StartElement(xml.URI, xml.Name);
-            m_writer.SetAttribute({}, "id", std::to_string(static_cast<long long>(m_next) + 1));
-            m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", TypeQName(*pending.Type));
+            m_writer.SetAttribute(m_id, std::to_string(static_cast<long long>(m_next) + 1));
+            Names().SetTypeAttribute(*pending.Type, TypeNames::Use::Object);
             // Beside the call's response in the Body, they are marked as no
             // root of the serialisation: readers take the first root as the
             // response.
-            if (m_options & soRootRefNodesToBody) m_writer.SetAttribute(kSoapEncodingNamespace, "root", "0");
+            if (m_options & soRootRefNodesToBody) m_writer.SetAttribute(m_root, "0");
             WriteMembers(*pending.Type, *pending.Value);
             m_writer.EndElement();
         }
@@ -214,7 +162,7 @@ public:
     }
 
 private:
-    const std::string& TypeQName(const TypeRecord& type) { return m_names.QualifiedName(type, TypeNames::Use::Object); }
+    const std::string& TypeQName(const TypeRecord& type) { return Names().QualifiedName(type, TypeNames::Use::Object); }
 
     // The attributes and content of the open element for a value; `typed`
     // writes its xsi:type.
@@ -229,11 +177,11 @@ private:
                 // inside the standard library for that form (a false alarm).
                 std::string reference(1, '#');
                 reference += std::to_string(static_cast<long long>(m_pending.size()) + 1);
-                m_writer.SetAttribute({}, "href", reference);
+                m_writer.SetAttribute(m_href, reference);
                 m_pending.push_back({&type, &value});
                 return;
             }
-            if (typed) m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", TypeQName(type));
+            if (typed) Names().SetTypeAttribute(type, TypeNames::Use::Object);
             WriteMembers(type, value);
             return;
         }
@@ -243,8 +191,7 @@ private:
         }
         if (typed && !(m_options & soSendUntyped)) {
             if (m_manyValues)
-                m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "type",
-                                      m_names.QualifiedName(type, TypeNames::Use::Simple));
+                Names().SetTypeAttribute(type, TypeNames::Use::Simple);
             else
                 m_writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", XsiTypeValue(m_writer, type));
         }
@@ -307,12 +254,22 @@ private:
 
     xml::StreamWriter& m_writer;
     TSOAPConvertOptions m_options;
-    TypeNames m_names;
+    // Made at the first value that needs them: an answer of one scalar
+    // names its type without them.
+    std::optional<TypeNames> m_names;
+    TypeNames& Names() {
+        if (!m_names) m_names.emplace(m_writer);
+        return *m_names;
+    }
     // Whether the part being written is an object or an array, whose values
     // keep their types' names; a scalar part has one value to name.
     bool m_manyValues = false;
     std::vector<Pending> m_pending;
     std::size_t m_next = 0;
+    // The attributes of every reference and multi-reference value.
+    xml::StreamWriter::RepeatedAttribute m_href{{}, "href"};
+    xml::StreamWriter::RepeatedAttribute m_id{{}, "id"};
+    xml::StreamWriter::RepeatedAttribute m_root{kSoapEncodingNamespace, "root"};
 };
 
 // An empty buffer takes the written text over instead of copying it.

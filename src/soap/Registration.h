@@ -109,14 +109,17 @@ std::optional<std::size_t> VirtualPositionOf(Method method) noexcept {
 template <class Intf, class R, class... A, std::size_t... I>
 void CallWithArgs(Intf& target, R (Intf::*method)(A...), TInvContext& context, std::index_sequence<I...>) {
     // An argument the envelope did not carry reads as its type's empty value.
-    auto arg = [&context](std::size_t index) -> const CallValue& {
-        static const CallValue kAbsent;
-        return index < context.ArgCount() ? context.Arg(index) : kAbsent;
+    CallValue absent;
+    auto arg = [&context, &absent](std::size_t index) -> CallValue& {
+        return index < context.ArgCount() ? context.Arg(index) : absent;
     };
     (void)arg;  // an operation without parameters reads none
-    // In parameters from the context; out parameters start empty.
-    std::tuple<ValueType<A>...> args{
-        (PassingOf<A>() == ParameterPassing::Out ? ValueType<A>{} : ValueTraits<ValueType<A>>::FromValue(arg(I)))...};
+    // In parameters from the context, moved out of it: nothing reads them
+    // after the call (the answer carries out parameters and the result
+    // alone). Out parameters start empty.
+    std::tuple<ValueType<A>...> args{(PassingOf<A>() == ParameterPassing::Out
+                                          ? ValueType<A>{}
+                                          : ValueTraits<ValueType<A>>::FromValue(std::move(arg(I))))...};
     if constexpr (std::is_void_v<R>) {
         (target.*method)(std::get<I>(args)...);
     } else {

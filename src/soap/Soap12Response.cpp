@@ -1,11 +1,13 @@
 #include "soap/Soap12Envelope.h"
 
+#include <optional>
 #include <vector>
 
 #include "base/Text.h"
 #include "soap/InvokeRegistry.h"
 #include "soap/Namespaces.h"
 #include "soap/Soap12Names.h"
+#include "soap/TypeNames.h"
 #include "xml/XMLStreamWriter.h"
 
 namespace soap {
@@ -20,6 +22,23 @@ XmlName XmlNameOf(const TypeRecord& type) {
     return {"urn:" + std::string(type.UnitName.empty() ? type.Name : type.UnitName), std::string(type.Name)};
 }
 
+// The "prefix:name" of a type where the writer stands, and its xsi:type on
+// the open element: through the answer's type names once it has them
+// (`names`), asked of the registry for the one value of a scalar answer,
+// which the names would only cost.
+std::string TypeQName(xml::StreamWriter& writer, TypeNames* names, const TypeRecord& type) {
+    if (names) return names->QualifiedName(type, TypeNames::UseOf(type));
+    const XmlName name = XmlNameOf(type);
+    return writer.QualifiedName(name.URI, name.Name);
+}
+
+void SetTypeAttribute(xml::StreamWriter& writer, TypeNames* names, const TypeRecord& type) {
+    if (names)
+        names->SetTypeAttribute(type, TypeNames::UseOf(type));
+    else
+        writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", TypeQName(writer, nullptr, type));
+}
+
 void WriteText(xml::StreamWriter& writer, const std::string& text, const TypeRecord* type) {
     if (text.empty()) return;
     if ((type && type->Kind == tkWString) || base::IsAscii(text))
@@ -32,19 +51,20 @@ void WriteText(xml::StreamWriter& writer, const std::string& text, const TypeRec
 // objects written where they stand (SOAP 1.2 puts a shared value in one of
 // its accessors, and no value of an answer here is shared), arrays with
 // enc:itemType and enc:arraySize.
-void WriteEncoded(xml::StreamWriter& writer, const TypeRecord& type, const CallValue& value) {
+void WriteEncoded(xml::StreamWriter& writer, std::optional<TypeNames>& names, const TypeRecord& type,
+                  const CallValue& value) {
     if (std::holds_alternative<std::monostate>(value) && type.Kind == tkClass) {
         writer.SetAttribute(kXMLSchemaInstanceNamespace, "nil", "true");
         return;
     }
+    if ((type.Kind == tkClass || type.Kind == tkDynArray) && !names) names.emplace(writer);
     if (type.Kind == tkClass) {
-        const XmlName name = XmlNameOf(type);
-        writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", writer.QualifiedName(name.URI, name.Name));
+        SetTypeAttribute(writer, &*names, type);
         const auto* object = std::get_if<CompoundValue>(&value);
         static const CallValue kAbsent;
         for (std::size_t i = 0; i < type.Members.size(); ++i) {
             writer.StartElement({}, type.Members[i].Name);
-            WriteEncoded(writer, *type.Members[i].Type,
+            WriteEncoded(writer, names, *type.Members[i].Type,
                          object && i < object->Items.size() ? object->Items[i] : kAbsent);
             writer.EndElement();
         }
@@ -65,10 +85,11 @@ void WriteEncoded(xml::StreamWriter& writer, const TypeRecord& type, const CallV
         } else {
             sizes = std::to_string(static_cast<unsigned long long>(strings->size()));
         }
-        const XmlName item = itemType ? XmlNameOf(*itemType) : XmlName{std::string(kXMLSchemaNamespace), "anyType"};
         writer.SetAttribute(kXMLSchemaInstanceNamespace, "type",
                             writer.QualifiedName(kSoap12EncodingNamespace, "Array"));
-        writer.SetAttribute(kSoap12EncodingNamespace, "itemType", writer.QualifiedName(item.URI, item.Name));
+        writer.SetAttribute(
+            kSoap12EncodingNamespace, "itemType",
+            itemType ? TypeQName(writer, &*names, *itemType) : writer.QualifiedName(kXMLSchemaNamespace, "anyType"));
         writer.SetAttribute(kSoap12EncodingNamespace, "arraySize", sizes);
         if (strings) {
             for (const std::string& text : *strings) {
@@ -81,7 +102,7 @@ void WriteEncoded(xml::StreamWriter& writer, const TypeRecord& type, const CallV
         for (const CallValue& itemValue : compound->Items) {
             writer.StartElement({}, "item");
             if (itemType)
-                WriteEncoded(writer, *itemType, itemValue);
+                WriteEncoded(writer, names, *itemType, itemValue);
             else if (const auto* text = std::get_if<std::string>(&itemValue))
                 writer.AppendText(*text);
             writer.EndElement();
@@ -92,8 +113,7 @@ void WriteEncoded(xml::StreamWriter& writer, const TypeRecord& type, const CallV
         writer.SetAttribute(kXMLSchemaInstanceNamespace, "nil", "true");
         return;
     }
-    const XmlName name = XmlNameOf(type);
-    writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", writer.QualifiedName(name.URI, name.Name));
+    SetTypeAttribute(writer, names ? &*names : nullptr, type);
     if (const auto* text = std::get_if<std::string>(&value)) WriteText(writer, *text, &type);
 }
 
@@ -119,6 +139,9 @@ std::string Soap12Response(const TIntfMetaData& metaData, std::size_t methodInde
                            bool rpcStyle) {
     const TIntfMethEntry& method = metaData.Methods[methodIndex];
     xml::StreamWriter writer;
+    // Made at the first object or array, which have many values to name; a
+    // scalar answer has one, and asks the registry for it.
+    std::optional<TypeNames> names;
     writer.StartElement(kSoap12EnvelopeNamespace, "Envelope", kSoap12EnvelopePrefix);
     if (rpcStyle) {
         writer.DeclareNamespace("xsd", kXMLSchemaNamespace);
@@ -137,7 +160,7 @@ std::string Soap12Response(const TIntfMetaData& metaData, std::size_t methodInde
         // find it there, and those that follow rpc:result find it too.
         if (method.ResultInfo) {
             writer.StartElement({}, "return");
-            WriteEncoded(writer, *method.ResultInfo, context.Result());
+            WriteEncoded(writer, names, *method.ResultInfo, context.Result());
             writer.EndElement();
             writer.StartElement(kSoap12RpcNamespace, "result");
             writer.AppendText("return");
@@ -152,7 +175,7 @@ std::string Soap12Response(const TIntfMetaData& metaData, std::size_t methodInde
         const std::string name = ExternalParameterName(metaData, method, param);
         if (rpcStyle) {
             writer.StartElement({}, name);
-            WriteEncoded(writer, *param.Info, value);
+            WriteEncoded(writer, names, *param.Info, value);
             writer.EndElement();
         } else {
             WriteWrapped(writer, name, *param.Info, value);

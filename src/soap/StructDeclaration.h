@@ -190,6 +190,21 @@ struct ValueTraits<T> {
         ReadMembers(object, next);
         return object;
     }
+    // From a value of its own, every member is moved out of it.
+    static T FromValue(CallValue&& value) {
+        auto* compound = std::get_if<CompoundValue>(&value);
+        if (!compound) return FromValue(std::as_const(value));
+        detail::CompoundOf(value, 0);
+        CallValue absent;
+        T object{};
+        std::size_t i = 0;
+        auto next = [&]() -> CallValue& {
+            const std::size_t at = i++;
+            return at < compound->Items.size() ? compound->Items[at] : absent;
+        };
+        ReadMembers(object, next);
+        return object;
+    }
 
     // The members' values, in order, appended to `compound`, and read back
     // from `next` (which gives each member's value in turn): for the structs
@@ -221,6 +236,14 @@ private:
             if (std::holds_alternative<std::monostate>(value))
                 detail::ThrowAbsentMember(kDeclaration.Name, member.Name);
         return ValueTraits<M>::FromValue(value);
+    }
+    template <class Member>
+    static auto ReadMember(const Member& member, CallValue& value) {
+        using M = detail::MemberType<Member>;
+        if constexpr (!detail::kMayBeAbsent<M>)
+            if (std::holds_alternative<std::monostate>(value))
+                detail::ThrowAbsentMember(kDeclaration.Name, member.Name);
+        return ValueTraits<M>::FromValue(std::move(value));
     }
     static constexpr const auto& kDeclaration = detail::StructRecords<T>::kDeclaration;
     template <class Member>

@@ -37,13 +37,32 @@ std::int64_t IntegerOf(std::string_view text, std::int64_t low, std::int64_t hig
 
 std::string ValueTraits<std::string>::FromValue(const CallValue& value) { return std::string(TextOf(value)); }
 
+std::string ValueTraits<std::string>::FromValue(CallValue&& value) {
+    auto* text = std::get_if<std::string>(&value);
+    return text ? std::move(*text) : std::string();
+}
+
 WideString ValueTraits<WideString>::FromValue(const CallValue& value) { return WideString(TextOf(value)); }
+
+WideString ValueTraits<WideString>::FromValue(CallValue&& value) {
+    auto* text = std::get_if<std::string>(&value);
+    return text ? WideString(std::move(*text)) : WideString();
+}
 
 CallValue ValueTraits<std::vector<WideString>>::ToValue(std::vector<WideString> value) {
     std::vector<std::string> items;
     items.reserve(value.size());
     for (WideString& item : value) items.emplace_back(std::move(item));
     return CallValue(std::move(items));
+}
+
+std::vector<WideString> ValueTraits<std::vector<WideString>>::FromValue(CallValue&& value) {
+    std::vector<WideString> items;
+    if (auto* list = std::get_if<std::vector<std::string>>(&value)) {
+        items.reserve(list->size());
+        for (std::string& item : *list) items.emplace_back(std::move(item));
+    }
+    return items;
 }
 
 std::vector<WideString> ValueTraits<std::vector<WideString>>::FromValue(const CallValue& value) {
@@ -58,6 +77,20 @@ std::vector<WideString> ValueTraits<std::vector<WideString>>::FromValue(const Ca
 CallValue ValueTraits<std::int32_t>::ToValue(std::int32_t value) { return CallValue(std::to_string(value)); }
 
 std::int32_t ValueTraits<std::int32_t>::FromValue(const CallValue& value) {
+    // The converter's canonical text ("-12"), of at most nine digits, is
+    // read here; any other text as IntegerOf reads it.
+    const std::string_view text = TextOf(value);
+    const std::size_t sign = !text.empty() && text[0] == '-' ? 1 : 0;
+    if (text.size() > sign && text.size() - sign <= 9) {
+        std::int32_t magnitude = 0;
+        std::size_t i = sign;
+        for (; i < text.size(); ++i) {
+            const unsigned digit = static_cast<unsigned>(static_cast<unsigned char>(text[i])) - '0';
+            if (digit > 9) break;
+            magnitude = magnitude * 10 + static_cast<std::int32_t>(digit);
+        }
+        if (i == text.size()) return sign ? -magnitude : magnitude;
+    }
     return static_cast<std::int32_t>(
         IntegerOf(TextOf(value), std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }

@@ -53,8 +53,10 @@ template <>
 struct ValueTraits<std::string> {
     static constexpr const TypeRecord& Type() noexcept { return kStringType; }
     static CallValue ToValue(std::string value) { return CallValue(std::move(value)); }
-    // An absent value reads empty.
+    // An absent value reads empty. From a value of its own (a call's
+    // argument, read once), the text is moved out instead of copied.
     static std::string FromValue(const CallValue& value);
+    static std::string FromValue(CallValue&& value);
 };
 
 template <>
@@ -62,6 +64,7 @@ struct ValueTraits<WideString> {
     static constexpr const TypeRecord& Type() noexcept { return kWideStringType; }
     static CallValue ToValue(WideString value) { return CallValue(std::string(std::move(value))); }
     static WideString FromValue(const CallValue& value);
+    static WideString FromValue(CallValue&& value);
 };
 
 template <>
@@ -70,6 +73,7 @@ struct ValueTraits<std::vector<WideString>> {
     static CallValue ToValue(std::vector<WideString> value);
     // An absent value, or a scalar, reads as an empty array.
     static std::vector<WideString> FromValue(const CallValue& value);
+    static std::vector<WideString> FromValue(CallValue&& value);
 };
 
 // Integers and doubles read an absent value as 0 and throw

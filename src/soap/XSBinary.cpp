@@ -1,8 +1,9 @@
 #include "soap/XSBinary.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
-#include "base/HexDigit.h"
 #include "soap/XSValueError.h"
 
 namespace soap {
@@ -11,12 +12,13 @@ namespace {
 
 constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// What each byte is in a base64 text: its value, or one of these.
-constexpr signed char kNotBase64 = -1, kSpace = -2, kPad = -3;
+// What each byte is in a base64 text: its value, or one of these (wider
+// than a byte, so that the values of four are or-ed without conversion).
+constexpr std::int16_t kNotBase64 = -1, kSpace = -2, kPad = -3;
 constexpr auto kBase64Values = [] {
-    std::array<signed char, 256> values{};
+    std::array<std::int16_t, 256> values{};
     values.fill(kNotBase64);
-    for (int i = 0; i < 64; ++i) values[static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<signed char>(i);
+    for (int i = 0; i < 64; ++i) values[static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<std::int16_t>(i);
     for (char c : {' ', '\t', '\r', '\n'}) values[static_cast<unsigned char>(c)] = kSpace;
     values['='] = kPad;
     return values;
@@ -37,8 +39,28 @@ Decoded DecodeBase64(std::string_view text, char* out) noexcept {
     int padding = 0;  // "=" seen
     bool spaced = false;
     std::size_t size = 0;
-    for (char c : text) {
-        const signed char value = kBase64Values[static_cast<unsigned char>(c)];
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = p + text.size();
+    while (p != end) {
+        if (count == 0 && padding == 0) {
+            // Whole groups of four characters of the alphabet, as nearly all
+            // of a text is: four look-ups and three bytes, no state.
+            while (end - p >= 4) {
+                const int a = kBase64Values[p[0]], b = kBase64Values[p[1]], c = kBase64Values[p[2]],
+                          d = kBase64Values[p[3]];
+                if ((a | b | c | d) < 0) break;
+                if constexpr (Write) {
+                    const auto whole = static_cast<unsigned>(a << 18 | b << 12 | c << 6 | d);
+                    out[size] = static_cast<char>(whole >> 16);
+                    out[size + 1] = static_cast<char>((whole >> 8) & 0xFF);
+                    out[size + 2] = static_cast<char>(whole & 0xFF);
+                }
+                size += 3;
+                p += 4;
+            }
+            if (p == end) break;
+        }
+        const int value = kBase64Values[*p++];
         if (value >= 0) {
             if (padding > 0) return {false, spaced, 0};
             group = (group << 6) | static_cast<unsigned>(value);
@@ -116,28 +138,81 @@ std::string FormatXSBase64(std::string_view bytes) {
     return out;
 }
 
-std::string ParseXSHexBinary(std::string_view sent) {
+namespace {
+
+// What each byte is in a hexBinary text: its value, or -1.
+constexpr auto kHexValues = [] {
+    std::array<std::int16_t, 256> values{};
+    values.fill(-1);
+    for (std::size_t i = 0; i < 10; ++i) values['0' + i] = static_cast<std::int16_t>(i);
+    for (std::size_t i = 0; i < 6; ++i) {
+        values['A' + i] = static_cast<std::int16_t>(10 + i);
+        values['a' + i] = static_cast<std::int16_t>(10 + i);
+    }
+    return values;
+}();
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// Each byte of a hexBinary text as its canonical digit (a capital letter
+// for either case), or 0 for a byte that is no digit.
+constexpr auto kCanonicalHexDigits = [] {
+    std::array<char, 256> digits{};
+    for (std::size_t i = 0; i < 256; ++i)
+        if (kHexValues[i] >= 0) digits[i] = kHexDigits[kHexValues[i]];
+    return digits;
+}();
+
+// Each byte written as its two digits.
+constexpr auto kHexPairs = [] {
+    std::array<std::array<char, 2>, 256> pairs{};
+    for (std::size_t i = 0; i < 256; ++i) pairs[i] = {kHexDigits[i >> 4], kHexDigits[i & 0xF]};
+    return pairs;
+}();
+
+// The text without its surrounding whitespace, of an even length.
+std::string_view HexDigitsOf(std::string_view sent) {
     const std::string_view text = TrimXSWhitespace(sent);
     if (text.size() % 2 != 0) ThrowBadXSValue(sent, "xsd:hexBinary");
-    std::string bytes;
-    bytes.reserve(text.size() / 2);
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int high = base::HexDigitValue(text[i]);
-        const int low = base::HexDigitValue(text[i + 1]);
-        if (high < 0 || low < 0) ThrowBadXSValue(sent, "xsd:hexBinary");
-        bytes += static_cast<char>(high * 16 + low);
+    return text;
+}
+
+}  // namespace
+
+std::string ParseXSHexBinary(std::string_view sent) {
+    const std::string_view text = HexDigitsOf(sent);
+    std::string bytes(text.size() / 2, '\0');
+    const auto* digits = reinterpret_cast<const unsigned char*>(text.data());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const int high = kHexValues[digits[2 * i]], low = kHexValues[digits[2 * i + 1]];
+        if ((high | low) < 0) ThrowBadXSValue(sent, "xsd:hexBinary");
+        bytes[i] = static_cast<char>(high << 4 | low);
     }
     return bytes;
 }
 
+std::string CanonicalXSHexBinary(std::string_view sent) {
+    const std::string_view text = HexDigitsOf(sent);
+    std::string canonical(text.size(), '\0');
+    const auto* digits = reinterpret_cast<const unsigned char*>(text.data());
+    char* out = canonical.data();
+    char missing = 1;  // stays non-zero while every byte is a digit
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char digit = kCanonicalHexDigits[digits[i]];
+        out[i] = digit;
+        missing = static_cast<char>(missing & (digit != 0));
+    }
+    if (!missing) ThrowBadXSValue(sent, "xsd:hexBinary");
+    return canonical;
+}
+
 std::string FormatXSHexBinary(std::string_view bytes) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(bytes.size() * 2);
+    std::string out(bytes.size() * 2, '\0');
+    char* at = out.data();
     for (char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        out += kHex[b >> 4];
-        out += kHex[b & 0xF];
+        const std::array<char, 2>& pair = kHexPairs[static_cast<unsigned char>(c)];
+        std::memcpy(at, pair.data(), 2);
+        at += 2;
     }
     return out;
 }

@@ -21,6 +21,9 @@ std::string FormatXSBase64(std::string_view bytes);
 
 // xsd:hexBinary: two hexadecimal digits per byte, either letter case.
 std::string ParseXSHexBinary(std::string_view text);
+// The text FormatXSHexBinary gives for the bytes of `text`, read by the
+// rules of ParseXSHexBinary (the same error), without decoding it.
+std::string CanonicalXSHexBinary(std::string_view text);
 // Capital letters, the canonical form.
 std::string FormatXSHexBinary(std::string_view bytes);
 

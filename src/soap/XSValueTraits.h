@@ -80,6 +80,10 @@ struct ValueTraits<std::optional<T>> {
         if (std::holds_alternative<std::monostate>(value)) return std::nullopt;
         return ValueTraits<T>::FromValue(value);
     }
+    static std::optional<T> FromValue(CallValue&& value) {
+        if (std::holds_alternative<std::monostate>(value)) return std::nullopt;
+        return ValueTraits<T>::FromValue(std::move(value));
+    }
 };
 
 namespace detail {
@@ -130,6 +134,27 @@ struct ValueTraits<NamedArray<Item, Record>> {
             return CallValue(std::move(array));
         }
     }
+    // From a value of its own, every item is moved out of it.
+    static NamedArray<Item, Record> FromValue(CallValue&& value) {
+        NamedArray<Item, Record> items;
+        if constexpr (std::is_same_v<Item, WideString>) {
+            if (auto* texts = std::get_if<std::vector<std::string>>(&value)) {
+                items.reserve(texts->size());
+                for (std::string& text : *texts) items.emplace_back(std::move(text));
+            }
+        } else {
+            auto* array = std::get_if<CompoundValue>(&value);
+            // Absent, or of another shape: as from a value shared.
+            if (!array) return FromValue(std::as_const(value));
+            detail::CompoundOf(value, 1);
+            items.reserve(array->Items.size());
+            for (CallValue& item : array->Items) {
+                detail::CheckPresent<Item>(item, Record.Name);
+                items.push_back(ValueTraits<Item>::FromValue(std::move(item)));
+            }
+        }
+        return items;
+    }
     static NamedArray<Item, Record> FromValue(const CallValue& value) {
         NamedArray<Item, Record> items;
         if constexpr (std::is_same_v<Item, WideString>) {
@@ -159,6 +184,20 @@ struct ValueTraits<NamedArray2D<Item, Record>> {
         array.Items.reserve(items.Items.size());
         for (Item& item : items.Items) array.Items.push_back(ValueTraits<Item>::ToValue(std::move(item)));
         return CallValue(std::move(array));
+    }
+    static NamedArray2D<Item, Record> FromValue(CallValue&& value) {
+        auto* array = std::get_if<CompoundValue>(&value);
+        if (!array) return FromValue(std::as_const(value));
+        detail::CompoundOf(value, 2);
+        NamedArray2D<Item, Record> items;
+        items.Rows = array->Dimensions[0];
+        items.Columns = array->Dimensions[1];
+        items.Items.reserve(array->Items.size());
+        for (CallValue& item : array->Items) {
+            detail::CheckPresent<Item>(item, Record.Name);
+            items.Items.push_back(ValueTraits<Item>::FromValue(std::move(item)));
+        }
+        return items;
     }
     static NamedArray2D<Item, Record> FromValue(const CallValue& value) {
         const CompoundValue& array = detail::CompoundOf(value, 2);

@@ -196,12 +196,16 @@ void StreamWriter::StartElement(std::string_view namespaceURI, std::string_view 
     bool declare = false;
     // An element in no namespace undeclares a default one in scope.
     std::string_view bound;
-    const bool undeclareDefault = namespaceURI.empty() && Resolve("", m_bindings.size(), bound);
+    const bool undeclareDefault =
+        namespaceURI.empty() && m_defaultDeclarations > 0 && Resolve("", m_bindings.size(), bound);
     if (!namespaceURI.empty()) elementPrefix = ElementPrefix(namespaceURI, prefix, declare);
     // A prefix already in scope was checked where it was declared.
-    CheckName(declare ? std::string_view(elementPrefix) : std::string_view(), localName);
+    if (declare)
+        CheckName(elementPrefix, localName);
+    else
+        CheckLocalName(localName);
 
-    Element element{m_names.size(), {}, m_bindings.size()};
+    Element element{m_names.size(), {}, m_bindings.size(), m_scopeVersion};
     element.qualifiedName.at = m_names.size();
     if (!elementPrefix.empty()) {
         m_names.append(elementPrefix.data(), elementPrefix.size());
@@ -215,6 +219,31 @@ void StreamWriter::StartElement(std::string_view namespaceURI, std::string_view 
     m_tagOpen = true;
     if (undeclareDefault) Declare("", "", true);
     if (declare) Declare(elementPrefix, namespaceURI, true);
+}
+
+void StreamWriter::CheckLocalName(std::string_view localName) {
+    // A small document checks each of its few names once anyway.
+    if (m_namesToCheckFirst > 0) {
+        --m_namesToCheckFirst;
+        CheckName({}, localName);
+        return;
+    }
+    // Kept names are not empty: a first byte to compare before the rest,
+    // which is short and compared without a call.
+    for (std::size_t i = 0; i < m_checkedCount; ++i) {
+        const CheckedName& kept = m_checked[i];
+        if (kept.size != localName.size() || kept.text[0] != localName[0]) continue;
+        std::size_t at = 1;
+        while (at < kept.size && kept.text[at] == localName[at]) ++at;
+        if (at == kept.size) return;
+    }
+    CheckName({}, localName);
+    if (localName.size() > kCheckedNameBytes) return;
+    CheckedName& kept = m_checked[m_nextChecked];
+    kept.size = localName.size();
+    localName.copy(kept.text, localName.size());
+    m_nextChecked = (m_nextChecked + 1) % kCheckedNames;
+    if (m_checkedCount < kCheckedNames) ++m_checkedCount;
 }
 
 void StreamWriter::RequireOpenTag() const {
@@ -238,9 +267,40 @@ void StreamWriter::Declare(std::string_view prefix, std::string_view namespaceUR
         if (!prefixChecked) CheckName({}, prefix);
         AppendAttributeText("xmlns", prefix, namespaceURI);
     }
-    Binding binding{Keep(prefix), Keep(namespaceURI)};
+    const std::size_t version = m_endedCount == 0 ? ++m_lastVersion : VersionAfterDeclaring(prefix, namespaceURI);
+    if (prefix.empty()) ++m_defaultDeclarations;
+    Binding binding{Keep(prefix), Keep(namespaceURI), version};
     m_bindings.push_back(binding);
-    ++m_scopeVersion;
+    m_scopeVersion = version;
+}
+
+std::size_t StreamWriter::VersionAfterDeclaring(std::string_view prefix, std::string_view namespaceURI) noexcept {
+    // The same declarations on the same scope make the same scope: the
+    // version the ended sibling had then holds again.
+    for (std::size_t i = 0; i < m_endedCount; ++i) {
+        const EndedDeclaration& ended = m_ended[i];
+        if (ended.versionBefore == m_scopeVersion &&
+            Same(std::string_view(m_endedText + ended.prefixAt, ended.prefixSize), prefix) &&
+            Same(std::string_view(m_endedText + ended.uriAt, ended.uriSize), namespaceURI))
+            return ended.version;
+    }
+    return ++m_lastVersion;
+}
+
+void StreamWriter::KeepEndedDeclarations(const Element& element) noexcept {
+    m_endedCount = 0;
+    std::size_t used = 0;
+    std::size_t before = element.versionBefore;
+    for (std::size_t i = element.firstBinding; i < m_bindings.size() && m_endedCount < kEndedDeclarations; ++i) {
+        const std::string_view prefix = DeclaredPrefix(i), uri = DeclaredURI(i);
+        if (prefix.size() + uri.size() > kEndedTextBytes - used) break;
+        prefix.copy(m_endedText + used, prefix.size());
+        uri.copy(m_endedText + used + prefix.size(), uri.size());
+        m_ended[m_endedCount++] = {before,        m_bindings[i].version, used,
+                                   prefix.size(), used + prefix.size(),  uri.size()};
+        used += prefix.size() + uri.size();
+        before = m_bindings[i].version;
+    }
 }
 
 void StreamWriter::AppendAttributeText(std::string_view prefix, std::string_view localName, std::string_view value) {
@@ -264,9 +324,7 @@ void StreamWriter::SetAttribute(std::string_view namespaceURI, std::string_view 
         return;
     }
     RequireOpenTag();
-    for (const auto& [ns, local] : m_attributes)
-        if (Same(View(local), localName) && Same(View(ns), namespaceURI))
-            throw std::logic_error("xml::StreamWriter: an attribute set twice on one element");
+    RequireNewAttribute(namespaceURI, localName);
     CheckName({}, localName);
     // A prefix in scope was checked where it was declared, a generated one
     // where it is declared here.
@@ -276,8 +334,55 @@ void StreamWriter::SetAttribute(std::string_view namespaceURI, std::string_view 
         DeclareNamespace(prefix, namespaceURI);
     }
     AppendAttributeText(prefix, localName, value);
-    AttributeName attribute{Keep(namespaceURI), Keep(localName)};
+    AttributeName attribute{Keep(namespaceURI), Keep(localName), nullptr};
     m_attributes.push_back(attribute);
+}
+
+std::string_view StreamWriter::AttributeNamespace(const AttributeName& name) const noexcept {
+    return name.repeated ? name.repeated->m_namespaceURI : View(name.namespaceURI);
+}
+
+std::string_view StreamWriter::AttributeLocalName(const AttributeName& name) const noexcept {
+    return name.repeated ? name.repeated->m_localName : View(name.localName);
+}
+
+void StreamWriter::ThrowAttributeSetTwice() {
+    throw std::logic_error("xml::StreamWriter: an attribute set twice on one element");
+}
+
+void StreamWriter::SetAttribute(RepeatedAttribute& attribute, std::string_view value) {
+    if (attribute.m_version == m_scopeVersion && m_tagOpen) {
+        RequireNewAttribute(attribute.m_namespaceURI, attribute.m_localName);
+        // The name as kept; the value too when it is the one kept with it.
+        if (std::string_view(attribute.m_text + attribute.m_valueAt, attribute.m_size - attribute.m_valueAt - 1) ==
+            value) {
+            Write(std::string_view(attribute.m_text, attribute.m_size));
+        } else {
+            Write(std::string_view(attribute.m_text, attribute.m_valueAt));
+            if (NeedsNoEscaping(value))
+                Write(value);
+            else
+                AppendEscaped(m_out, value, EscapeFor::AttributeValue);
+            Write('"');
+        }
+        AttributeName name{{}, {}, &attribute};
+        m_attributes.push_back(name);
+        return;
+    }
+    const std::size_t start = m_out.size();
+    const std::size_t version = m_scopeVersion;
+    SetAttribute(attribute.m_namespaceURI, attribute.m_localName, value);
+    // Kept only when it declared nothing (the text is then the attribute's
+    // alone), its value needed no escaping, and it fits.
+    const std::size_t size = m_out.size() - start;
+    attribute.m_version = 0;
+    if (m_scopeVersion == version && size <= RepeatedAttribute::kTextBytes && size > value.size() + 1 &&
+        std::string_view(m_out.data() + m_out.size() - value.size() - 1, value.size()) == value) {
+        std::memcpy(attribute.m_text, m_out.data() + start, size);
+        attribute.m_size = size;
+        attribute.m_valueAt = size - value.size() - 1;
+        attribute.m_version = version;
+    }
 }
 
 std::string StreamWriter::PrefixFor(std::string_view namespaceURI) {
@@ -317,7 +422,9 @@ void StreamWriter::TextElement(std::string_view localName, std::string_view text
     EndElement();
 }
 
-void StreamWriter::EndElement() {
+void StreamWriter::EndElement() { EndElement(true); }
+
+void StreamWriter::EndElement(bool keepDeclarations) {
     if (m_open.empty()) throw std::logic_error("xml::StreamWriter: no element to end");
     const Element& element = m_open.back();
     if (m_tagOpen) {
@@ -330,15 +437,20 @@ void StreamWriter::EndElement() {
         Write('>');
     }
     if (element.firstBinding < m_bindings.size()) {
+        if (keepDeclarations) KeepEndedDeclarations(element);
+        if (m_defaultDeclarations > 0)
+            for (std::size_t i = element.firstBinding; i < m_bindings.size(); ++i)
+                if (DeclaredPrefix(i).empty()) --m_defaultDeclarations;
         m_bindings.resize(element.firstBinding);
-        ++m_scopeVersion;
+        m_scopeVersion = element.versionBefore;
     }
     m_names.resize(element.namesStart);
     m_open.pop_back();
 }
 
 std::string StreamWriter::Finish() {
-    while (!m_open.empty()) EndElement();
+    // Nothing is declared after these.
+    while (!m_open.empty()) EndElement(false);
     return std::string(m_out.data(), m_out.size());
 }
 

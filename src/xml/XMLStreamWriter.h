@@ -37,13 +37,42 @@ public:
     void DeclareNamespace(std::string_view prefix, std::string_view namespaceURI);
     void SetAttribute(std::string_view namespaceURI, std::string_view localName, std::string_view value);
     std::string PrefixFor(std::string_view namespaceURI);
+
+    // An attribute set alike on many elements (the xsi:type of every value
+    // of one type, the href of every reference), whose namespace and name
+    // must outlive it (literals, as a rule), and which must outlive the
+    // start tags it is set on. Set through the writer, it is written as
+    // SetAttribute writes it and its text is kept in place; set again where
+    // the declarations in scope are the same (ScopeVersion), the name is
+    // copied as it was written, without resolving or checking it again, and
+    // so is the value when it is the one kept.
+    class RepeatedAttribute {
+    public:
+        RepeatedAttribute(std::string_view namespaceURI, std::string_view localName) noexcept
+            : m_namespaceURI(namespaceURI), m_localName(localName) {}
+
+    private:
+        friend class StreamWriter;
+        static constexpr std::size_t kTextBytes = 80;
+        std::string_view m_namespaceURI, m_localName;
+        std::size_t m_version = 0;  // the scope its text was written in; 0: none
+        std::size_t m_size = 0;     // ` prefix:local="value"`, the value unescaped
+        std::size_t m_valueAt = 0;
+        char m_text[kTextBytes];
+    };
+    void SetAttribute(RepeatedAttribute& attribute, std::string_view value);
     // "prefix:localName" for a name in `namespaceURI` where the writer
     // stands (PrefixFor's prefix); the name alone when it needs none (no
     // namespace, or the default one).
     std::string QualifiedName(std::string_view namespaceURI, std::string_view localName);
-    // Changes whenever a namespace declaration comes into scope or leaves
-    // it: a prefix that PrefixFor gave still means its namespace, and is
-    // still the one it would give, while this answers the same.
+    // Names the namespace declarations in scope: a prefix that PrefixFor
+    // gave still means its namespace, and is still the one it would give,
+    // while this answers the same. It changes whenever a declaration comes
+    // into scope, and goes back to what it was when the declarations of an
+    // element leave it; an element that declares again what the sibling
+    // before it declared (as every multi-reference value of one type does)
+    // comes back to the sibling's version, so that what was resolved inside
+    // one sibling holds in the next.
     std::size_t ScopeVersion() const noexcept { return m_scopeVersion; }
     // Character data, escaped.
     void AppendText(std::string_view text);
@@ -62,17 +91,38 @@ private:
     };
     struct Binding {
         Span prefix, uri;
+        std::size_t version;  // the scope's version once it is declared
     };
+    // A repeated attribute's names are its own, which outlive the tag.
     struct AttributeName {
         Span namespaceURI, localName;
+        const class RepeatedAttribute* repeated;
     };
+    std::string_view AttributeNamespace(const AttributeName& name) const noexcept;
+    std::string_view AttributeLocalName(const AttributeName& name) const noexcept;
     struct Element {
-        std::size_t namesStart;    // m_names size before the element
-        Span qualifiedName;        // for the end tag
-        std::size_t firstBinding;  // its declarations start here in m_bindings
+        std::size_t namesStart;     // m_names size before the element
+        Span qualifiedName;         // for the end tag
+        std::size_t firstBinding;   // its declarations start here in m_bindings
+        std::size_t versionBefore;  // the scope's version before them
     };
+    // The declarations of the last element ended that had any, each with
+    // the scope's version before and after it, kept in place (as far as
+    // they fit) so that a sibling declaring the same comes back to the same
+    // versions.
+    struct EndedDeclaration {
+        std::size_t versionBefore, version;
+        std::size_t prefixAt, prefixSize, uriAt, uriSize;  // in m_endedText
+    };
+    static constexpr std::size_t kEndedDeclarations = 4;
+    static constexpr std::size_t kEndedTextBytes = 256;
 
     Span Keep(std::string_view text);
+    // The scope's version once `prefix` is declared as `namespaceURI` where
+    // it now stands.
+    std::size_t VersionAfterDeclaring(std::string_view prefix, std::string_view namespaceURI) noexcept;
+    void KeepEndedDeclarations(const Element& element) noexcept;
+    void EndElement(bool keepDeclarations);
     std::string_view View(Span span) const noexcept { return {m_names.data() + span.at, span.size}; }
     std::string_view DeclaredPrefix(std::size_t binding) const noexcept { return View(m_bindings[binding].prefix); }
     std::string_view DeclaredURI(std::size_t binding) const noexcept { return View(m_bindings[binding].uri); }
@@ -89,6 +139,16 @@ private:
 
     std::string ElementPrefix(std::string_view namespaceURI, std::string_view prefix, bool& declare);
     void RequireOpenTag() const;
+    // std::logic_error for an attribute already set on the open element.
+    void RequireNewAttribute(std::string_view namespaceURI, std::string_view localName) const {
+        for (const AttributeName& name : m_attributes)
+            if (AttributeLocalName(name) == localName && AttributeNamespace(name) == namespaceURI)
+                ThrowAttributeSetTwice();
+    }
+    [[noreturn]] static void ThrowAttributeSetTwice();
+    // CheckName for a local name without prefix; the few names an answer
+    // uses again and again (its items' and members' names) are checked once.
+    void CheckLocalName(std::string_view localName);
     // The declaration, with a prefix already checked as an XML name (or
     // checked here, unless `prefixChecked`).
     void Declare(std::string_view prefix, std::string_view namespaceURI, bool prefixChecked);
@@ -142,7 +202,25 @@ private:
     static constexpr std::size_t kFoundPrefixes = 4;
     FoundPrefix m_found[kFoundPrefixes] = {};
     std::size_t m_nextFound = 0;
+    // The names CheckLocalName found to be names, kept in place.
+    static constexpr std::size_t kCheckedNames = 8;
+    static constexpr std::size_t kCheckedNameBytes = 24;
+    struct CheckedName {
+        std::size_t size;
+        char text[kCheckedNameBytes];
+    };
+    CheckedName m_checked[kCheckedNames];
+    std::size_t m_checkedCount = 0;
+    std::size_t m_namesToCheckFirst = 16;  // before any is kept
+    std::size_t m_nextChecked = 0;
+    // Default namespace declarations in scope (xmlns="..." or xmlns=""):
+    // while there are none, an element in no namespace has none to undo.
+    std::size_t m_defaultDeclarations = 0;
     std::size_t m_scopeVersion = 1;
+    std::size_t m_lastVersion = 1;  // the highest version given so far
+    EndedDeclaration m_ended[kEndedDeclarations];
+    std::size_t m_endedCount = 0;
+    char m_endedText[kEndedTextBytes];
     bool m_tagOpen = false;
 };
 

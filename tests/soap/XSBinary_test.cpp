@@ -79,7 +79,43 @@ TEST(XSHexBinaryTest, EveryByteValueRoundTripsInCapitals) {
         } catch (const soap::ESOAPDomConvertError& e) {
             EXPECT_NE(e.Message().find("xsd:hexBinary"), std::string::npos) << refused;
         }
+        try {
+            soap::CanonicalXSHexBinary(refused);
+            ADD_FAILURE() << "canonical: " << refused;
+        } catch (const soap::ESOAPDomConvertError& e) {
+            EXPECT_NE(e.Message().find("xsd:hexBinary"), std::string::npos) << refused;
+        }
     }
+    EXPECT_EQ(soap::CanonicalXSHexBinary(" deadBEEF09af\n"), "DEADBEEF09AF");
+    EXPECT_EQ(soap::CanonicalXSHexBinary(text), text);
+}
+
+// Long texts are read four characters at a time: one character out of
+// place anywhere in them, a whitespace or a padding "=" included, is read
+// as a character by character reader reads it.
+TEST(XSBase64Test, ACharacterAnywhereInALongTextIsReadByTheSameRules) {
+    const std::string bytes = EveryByte().substr(0, 39);
+    const std::string text = soap::FormatXSBase64(bytes);  // 52 characters, no padding
+    for (std::size_t at = 0; at <= text.size(); ++at) {
+        const std::string spaced = text.substr(0, at) + " \r\n" + text.substr(at);
+        EXPECT_EQ(soap::ParseXSBase64(spaced), bytes) << at;
+        EXPECT_EQ(soap::CanonicalXSBase64(spaced), text) << at;
+        for (const char* wrong : {"-", "=", "\xC3\xA9", "A"}) {
+            const std::string bad = text.substr(0, at) + wrong + text.substr(at);
+            // One more alphabet character leaves a group short.
+            for (auto read : {soap::ParseXSBase64, soap::CanonicalXSBase64}) {
+                try {
+                    read(bad);
+                    ADD_FAILURE() << "read: " << bad;
+                } catch (const soap::ESOAPDomConvertError& e) {
+                    EXPECT_NE(e.Message().find("xsd:base64Binary"), std::string::npos) << bad;
+                }
+            }
+        }
+    }
+    // Padding after whole groups read fast.
+    EXPECT_EQ(soap::ParseXSBase64(text + "Zg=="), bytes + "f");
+    EXPECT_EQ(soap::ParseXSBase64(text + "Zm8="), bytes + "fo");
 }
 
 }  // namespace

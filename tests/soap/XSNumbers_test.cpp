@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "base/Text.h"
 #include "soap/SOAPDomConvertError.h"
@@ -132,6 +135,48 @@ TEST(XSFloatTest, EveryWrittenValueReadsBackExactly) {
     for (double value : {0.1, 1.0 / 3, 5e-324, 1.7976931348623157e308, -2.2250738585072014e-308}) {
         EXPECT_EQ(soap::ParseXSDouble(soap::FormatXSDouble(value)), value);
     }
+}
+
+// Floats of few binary places ("12.25", "1024") and short decimal texts have
+// a quick road of their own; its answers are the general algorithm's, the
+// shortest form and the correctly rounded value, on either side of where it
+// gives way (a spacing of floats finer than the last decimal place, plain
+// form longer than exponent form, more digits than the type holds exactly).
+TEST(XSFloatTest, ShortValuesAreWrittenAndReadAsTheGeneralAlgorithmDoes) {
+    auto general = [](auto value) {
+        char buffer[64];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+        return std::string(buffer, result.ptr);
+    };
+    for (int places = 0; places <= 14; ++places) {
+        for (std::uint32_t k = 1; k < (1u << 24); k += k < 4096 ? 1 : 997) {
+            for (float sign : {1.0f, -1.0f}) {
+                const float value = sign * std::ldexp(static_cast<float>(k), -places);
+                const std::string text = soap::FormatXSFloat(value);
+                ASSERT_EQ(text, general(value)) << k << " / 2^" << places;
+                float read = 0;
+                std::from_chars(text.data(), text.data() + text.size(), read);
+                ASSERT_EQ(soap::ParseXSFloat(text), read) << text;
+                double readDouble = 0;
+                std::from_chars(text.data(), text.data() + text.size(), readDouble);
+                ASSERT_EQ(soap::ParseXSDouble(text), readDouble) << text;
+            }
+        }
+    }
+    for (const char* text : {"16777215", "16777217", "0.1", "0.3", "1.0000001", "9999999.5", "0.0000000001",
+                             "0.00000000001", "123456789", "9007199254740993", "1.00000000000000000001", "000000001.5",
+                             "-0.000", "5.", ".5", "+.5", "100000", "120000", "1.7976931348623157"}) {
+        float read = 0;
+        std::string_view digits = text[0] == '+' ? text + 1 : text;
+        std::from_chars(digits.data(), digits.data() + digits.size(), read);
+        EXPECT_EQ(soap::ParseXSFloat(text), read) << text;
+        EXPECT_EQ(std::signbit(soap::ParseXSFloat(text)), std::signbit(read)) << text;
+        double readDouble = 0;
+        std::from_chars(digits.data(), digits.data() + digits.size(), readDouble);
+        EXPECT_EQ(soap::ParseXSDouble(text), readDouble) << text;
+    }
+    for (float value : {1e5f, 1.2e5f, 1e6f, 1234567.0f, 0.015625f, 0.0078125f, 1.0f / 3, 16777215.0f, 8388607.5f})
+        EXPECT_EQ(soap::FormatXSFloat(value), general(value)) << value;
 }
 
 TEST(XSDecimalTest, KeepsEveryDigitInPlainForm) {

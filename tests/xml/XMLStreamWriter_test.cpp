@@ -245,3 +245,67 @@ TEST(StreamWriterPrefixes, ACountedPrefixNeverMeansTwoNamespaces) {
               "<?xml version=\"1.0\"?>\n<r:root xmlns:r=\"urn:root\"><NS1:a xmlns:NS1=\"urn:a\"/>"
               "<NS1:b xmlns:NS1=\"urn:b\"/></r:root>");
 }
+
+// Names resolved once per scope (an answer's type names) are resolved again
+// only where the declarations in scope differ: a sibling that declares what
+// the one before it declared is in the same scope, one that binds the same
+// prefix to another namespace is not, and so is not told the first one's
+// prefixes.
+TEST(StreamWriterPrefixes, TheScopeVersionNamesTheDeclarationsInScope) {
+    xml::StreamWriter writer;
+    writer.StartElement("urn:root", "root", "r");
+    const std::size_t root = writer.ScopeVersion();
+    std::size_t first = 0;
+    for (int sibling = 0; sibling < 3; ++sibling) {
+        writer.StartElement("urn:a", "a", "p");
+        writer.DeclareNamespace("q", "urn:q");
+        if (sibling == 0) first = writer.ScopeVersion();
+        EXPECT_EQ(writer.ScopeVersion(), first) << sibling;
+        EXPECT_EQ(writer.PrefixFor("urn:a"), "p");
+        writer.EndElement();
+        EXPECT_EQ(writer.ScopeVersion(), root);
+    }
+    EXPECT_NE(first, root);
+    writer.StartElement("urn:b", "b", "p");  // p now means urn:b
+    writer.DeclareNamespace("q", "urn:q");
+    EXPECT_NE(writer.ScopeVersion(), first);
+    EXPECT_EQ(writer.PrefixFor("urn:a"), "NS1");
+    writer.EndElement();
+    writer.StartElement("urn:a", "a", "p");  // the first declaration alone
+    EXPECT_NE(writer.ScopeVersion(), first);
+    EXPECT_EQ(writer.PrefixFor("urn:q"), "NS1");
+    EXPECT_EQ(writer.Finish(),
+              "<?xml version=\"1.0\"?>\n<r:root xmlns:r=\"urn:root\">"
+              "<p:a xmlns:p=\"urn:a\" xmlns:q=\"urn:q\"/><p:a xmlns:p=\"urn:a\" xmlns:q=\"urn:q\"/>"
+              "<p:a xmlns:p=\"urn:a\" xmlns:q=\"urn:q\"/><p:b xmlns:p=\"urn:b\" xmlns:q=\"urn:q\" xmlns:NS1=\"urn:a\"/>"
+              "<p:a xmlns:p=\"urn:a\" xmlns:NS1=\"urn:q\"/></r:root>");
+}
+
+// An attribute kept for many elements writes what SetAttribute writes in
+// every scope it meets and for every value it is given: its prefix follows
+// the declarations in scope, a namespace not in scope is declared, a value
+// is escaped, and it is still refused twice on one element.
+TEST(StreamWriterPrefixes, ARepeatedAttributeIsWrittenAsSetAttributeWritesIt) {
+    xml::StreamWriter writer;
+    xml::StreamWriter::RepeatedAttribute type("urn:t", "type");
+    writer.StartElement({}, "root");
+    writer.DeclareNamespace("t", "urn:t");
+    for (const char* value : {"t:x", "t:x", "t:y", "a<b", "a<b", "t:x"}) {
+        writer.StartElement({}, "item");
+        writer.SetAttribute(type, value);
+        writer.EndElement();
+    }
+    writer.StartElement("urn:other", "item", "t");  // t means another namespace here
+    writer.SetAttribute(type, "t:x");
+    EXPECT_THROW(writer.SetAttribute(type, "t:x"), std::logic_error);
+    writer.EndElement();
+    writer.StartElement({}, "item");
+    writer.SetAttribute({}, "id", "1");
+    writer.SetAttribute(type, "t:x");
+    EXPECT_THROW(writer.SetAttribute(type, "t:x"), std::logic_error);
+    EXPECT_EQ(writer.Finish(),
+              "<?xml version=\"1.0\"?>\n<root xmlns:t=\"urn:t\"><item t:type=\"t:x\"/><item t:type=\"t:x\"/>"
+              "<item t:type=\"t:y\"/><item t:type=\"a&lt;b\"/><item t:type=\"a&lt;b\"/><item t:type=\"t:x\"/>"
+              "<t:item xmlns:t=\"urn:other\" xmlns:NS1=\"urn:t\" NS1:type=\"t:x\"/>"
+              "<item id=\"1\" t:type=\"t:x\"/></root>");
+}
