@@ -9,6 +9,7 @@
 
 #include "base/Text.h"
 #include "publish/WsdlNames.h"
+#include "publish/WsdlSections.h"
 #include "soap/InvokeRegistry.h"
 #include "soap/LiteralFault.h"
 #include "soap/Namespaces.h"
@@ -47,12 +48,13 @@ public:
         WriteMessages();
         WritePortType();
         WriteBinding();
-        WriteService(ports);
+        WriteWsdlService(m_out, m_binding, Names(), ports);
     }
 
 private:
     // "tns:" before a reference; nothing when there is no target namespace.
     std::string_view Tns() const { return m_targetNamespace.empty() ? std::string_view() : "tns:"; }
+    WsdlInterfaceNames Names() const { return {m_externalName, Tns()}; }
     // The `attribute` that names method i's message: its operation name, i
     // and `suffix` ("Request" or "Response"), qualified when `qualified`.
     void MessageAttribute(xml::CheckedName attribute, std::size_t i, std::string_view suffix, bool qualified) {
@@ -223,21 +225,11 @@ private:
 
     void WriteBinding() {
         const xml::CheckedName soapPrefix = m_binding.Prefix;
-        m_out.StartElement("binding");
-        m_out.Attribute("name", {m_externalName, "binding"});
-        m_out.Attribute("type", {Tns(), m_externalName});
-        m_out.StartElement(soapPrefix, "binding");
-        m_out.Attribute("style", "document");
-        m_out.Attribute("transport", soap::kSoapHttpTransport);
-        m_out.EndElement();
+        StartWsdlBinding(m_out, m_binding, Names(), "document");
         for (std::size_t i = 0; i < m_info.Methods.size(); ++i) {
             const soap::TIntfMethEntry& method = m_info.Methods[i];
-            m_out.StartElement("operation");
-            m_out.Attribute("name", m_methods[i].OperationName);
-            m_out.StartElement(soapPrefix, "operation");
-            m_out.Attribute("soapAction", base::Cp1252ToUtf8(soap::InvRegistry().SoapActionOf(m_info, method.Name)));
-            m_out.Attribute("style", "document");
-            m_out.EndElement();
+            StartWsdlOperation(m_out, m_binding, m_methods[i].OperationName,
+                               base::Cp1252ToUtf8(soap::InvRegistry().SoapActionOf(m_info, method.Name)), "document");
             // A literal body names no namespace: the part's element carries it.
             m_out.StartElement("input");
             m_out.StartElement(soapPrefix, "body");
@@ -258,21 +250,6 @@ private:
                 m_out.EndElement();
                 m_out.EndElement();
             }
-            m_out.EndElement();
-        }
-        m_out.EndElement();
-    }
-
-    void WriteService(const TPortList& ports) {
-        m_out.StartElement("service");
-        m_out.Attribute("name", {m_externalName, "service"});
-        for (const TPort& entry : ports) {
-            m_out.StartElement("port");
-            m_out.Attribute("name", entry.Name);
-            m_out.Attribute("binding", {Tns(), m_externalName, "binding"});
-            m_out.StartElement(m_binding.Prefix, "address");
-            m_out.Attribute("location", entry.Address);
-            m_out.EndElement();
             m_out.EndElement();
         }
         m_out.EndElement();

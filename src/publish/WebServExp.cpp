@@ -7,6 +7,7 @@
 #include "base/Text.h"
 #include "publish/SchemaTypes.h"
 #include "publish/WsdlNames.h"
+#include "publish/WsdlSections.h"
 #include "soap/InvokeRegistry.h"
 #include "soap/Namespaces.h"
 
@@ -82,7 +83,6 @@ private:
     }
     void WritePortType();
     void WriteBinding();
-    void WriteService(const TPortList& ports);
 
     // The faults the operations declare, each once, in order of first use.
     std::vector<const soap::FaultDeclaration*> Faults() const {
@@ -136,7 +136,7 @@ void Generator::Run(const TPortList& ports) {
     WriteMessages();
     WritePortType();
     WriteBinding();
-    WriteService(ports);
+    WriteWsdlService(m_out, m_binding, {m_externalName, Tns()}, ports);
 }
 
 void Generator::WriteRootAttributes() {
@@ -312,13 +312,7 @@ void Generator::WritePortType() {
 
 void Generator::WriteBinding() {
     const xml::CheckedName soapPrefix = m_binding.Prefix;
-    m_out.StartElement("binding");
-    m_out.Attribute("name", {m_externalName, "binding"});
-    m_out.Attribute("type", {Tns(), m_externalName});
-    m_out.StartElement(soapPrefix, "binding");
-    m_out.Attribute("style", "rpc");
-    m_out.Attribute("transport", soap::kSoapHttpTransport);
-    m_out.EndElement();
+    StartWsdlBinding(m_out, m_binding, {m_externalName, Tns()}, "rpc");
 
     auto writeBody = [&] {
         m_out.StartElement(soapPrefix, "body");
@@ -343,12 +337,8 @@ void Generator::WriteBinding() {
     };
     for (std::size_t i = 0; i < m_info.Methods.size(); ++i) {
         const soap::TIntfMethEntry& method = m_info.Methods[i];
-        m_out.StartElement("operation");
-        m_out.Attribute("name", m_methods[i].OperationName);
-        m_out.StartElement(soapPrefix, "operation");
-        m_out.Attribute("soapAction", base::Cp1252ToUtf8(soap::InvRegistry().SoapActionOf(m_info, method.Name)));
-        m_out.Attribute("style", "rpc");
-        m_out.EndElement();
+        StartWsdlOperation(m_out, m_binding, m_methods[i].OperationName,
+                           base::Cp1252ToUtf8(soap::InvRegistry().SoapActionOf(m_info, method.Name)), "rpc");
         // The binding's input and output name no message: WSDL's schema
         // allows only a name there, and strict readers refuse anything else.
         m_out.StartElement("input");
@@ -370,21 +360,6 @@ void Generator::WriteBinding() {
             m_out.EndElement();
             m_out.EndElement();
         }
-        m_out.EndElement();
-    }
-    m_out.EndElement();
-}
-
-void Generator::WriteService(const TPortList& ports) {
-    m_out.StartElement("service");
-    m_out.Attribute("name", {m_externalName, "service"});
-    for (const TPort& entry : ports) {
-        m_out.StartElement("port");
-        m_out.Attribute("name", entry.Name);
-        m_out.Attribute("binding", {Tns(), m_externalName, "binding"});
-        m_out.StartElement(m_binding.Prefix, "address");
-        m_out.Attribute("location", entry.Address);
-        m_out.EndElement();
         m_out.EndElement();
     }
     m_out.EndElement();
