@@ -88,6 +88,13 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"PrefixReboundInAChild", "<p:a xmlns:p='urn:1'><p:b xmlns:p='urn:2' p:x='1'/></p:a>", true},
         ReaderCase{"TwoPrefixesOneNamespaceDifferentNames", "<a xmlns:p='urn:1' xmlns:q='urn:1' p:x='1' q:y='2'/>",
                    true},
+        ReaderCase{"SiblingsBindOnePrefixEachTheirOwn",
+                   "<r><a xmlns:p='urn:1'><p:x p:t='1'/></a><b xmlns:p='urn:2'><p:x p:t='2'/></b>"
+                   "<p:c xmlns:p='urn:3'/></r>",
+                   true},
+        ReaderCase{"SiblingsDeclareTheDefaultEachTheirOwn",
+                   "<r><a xmlns='urn:1'><x/></a><b xmlns='urn:2'><x/></b><y/><c xmlns='urn:3'/><z/></r>", true},
+        ReaderCase{"PrefixUsedAgainOutOfItsScope", "<r><a xmlns:p='urn:1'><p:x/></a><p:y/></r>", false},
         ReaderCase{"DeclarationAfterItsUseInTheTag", "<p:a p:x='1' xmlns:p='urn:p'/>", true},
         ReaderCase{"UnprefixedAttributeBesidePrefixedOne", "<a xmlns:p='urn:p' x='1' p:x='2'/>", true},
         ReaderCase{"TextMergedAroundChildren", "<a>one<b/>two\n<c>three</c>  </a>", true},
