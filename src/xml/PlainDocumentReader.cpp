@@ -288,9 +288,14 @@ private:
     // bound at once, as it holds for the whole tag.
     bool ReadAttribute(TagAttribute& attribute) {
         if (!ReadQName(attribute.name)) return false;
-        SkipSpace();
-        if (!Take('=')) return false;
-        SkipSpace();
+        // Nearly always name="value", with no blanks to look for.
+        if (m_p != m_end && *m_p == '=') {
+            ++m_p;
+        } else {
+            SkipSpace();
+            if (!Take('=')) return false;
+        }
+        if (m_p != m_end && *m_p != '"' && *m_p != '\'') SkipSpace();
         if (!ReadValue(attribute.value)) return false;
         const std::string_view prefix = attribute.name.Prefix(), local = attribute.name.Local();
         attribute.declaration = prefix == "xmlns" || (prefix.empty() && local == "xmlns");
@@ -375,12 +380,17 @@ private:
     bool ReadEndTag() {
         const char* const tagStart = m_p;
         m_p += 2;  // "</"
-        QName name;
-        if (!ReadQName(name)) return false;
-        SkipSpace();
-        if (!Take('>') || m_depth == 0 || !ShortEnough(tagStart)) return false;
+        if (m_depth == 0) return false;
         const OpenElement& open = m_open[m_depth - 1];
-        if (name.Qualified() != open.name.Qualified()) return false;
+        // The name can only be the open element's: its bytes, then blanks
+        // or the ">" (so that no longer name is taken for it).
+        const std::string_view expected = open.name.Qualified();
+        if (static_cast<std::size_t>(m_end - m_p) < expected.size() ||
+            std::memcmp(m_p, expected.data(), expected.size()) != 0)
+            return false;
+        m_p += expected.size();
+        SkipSpace();
+        if (!Take('>') || !ShortEnough(tagStart)) return false;
         m_builder.EndElement();
         SetBindingCount(open.bindings);
         --m_depth;
