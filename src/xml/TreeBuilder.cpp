@@ -149,7 +149,11 @@ void TreeBuilder::AppendLeaf(NodeKind kind, std::string_view target, std::string
 
 void TreeBuilder::FlushText() {
     if (m_text.empty()) return;
-    if (m_current && !IsXmlWhitespace(m_text)) {
+    // Text that begins with something else than a blank is never only
+    // blanks: the whole of it need not be looked at.
+    const char first = m_text.front();
+    const bool blank = first == ' ' || first == '\t' || first == '\r' || first == '\n';
+    if (m_current && (!blank || !IsXmlWhitespace(m_text))) {
         Node* last = m_current->m_lastChild;
         if (last && last->m_kind == NodeKind::Text) {
             last->SetText(m_document.m_arena.Concatenate(last->Value(), m_text));

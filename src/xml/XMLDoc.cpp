@@ -87,11 +87,10 @@ Document& Node::OwnerDocument() const noexcept {
     return *node->m_document;
 }
 
-std::uint32_t Node::SizeOf(std::string_view text) {
+void Node::ThrowTooLarge() {
     // A document holds at most what its memory does; a single text of 4 GiB
     // or more is beyond what any document here may hold.
-    if (text.size() > UINT32_MAX) throw std::bad_alloc();
-    return static_cast<std::uint32_t>(text.size());
+    throw std::bad_alloc();
 }
 
 ElementNode& Node::Building() {

@@ -187,8 +187,13 @@ private:
     // The same for building, where a text node has no place.
     ElementNode& Building();
 
-    // The texts of a node, each as long as a document may make them.
-    static std::uint32_t SizeOf(std::string_view text);
+    // The texts of a node, each as long as a document may make them. Asked
+    // for every name and text parsed: the check in line, its failure not.
+    static std::uint32_t SizeOf(std::string_view text) {
+        if (text.size() > UINT32_MAX) ThrowTooLarge();
+        return static_cast<std::uint32_t>(text.size());
+    }
+    [[noreturn]] static void ThrowTooLarge();
     void SetText(std::string_view text) {
         m_text = text.data();
         m_textSize = SizeOf(text);
