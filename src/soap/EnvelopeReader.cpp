@@ -520,9 +520,9 @@ private:
         if (IsNil(element)) return {};
         if (type.Kind == tkDynArray || type.Kind == tkClass) {
             m_reading.push_back(&element);
-            CallValue value = type.Kind == tkClass ? ReadObject(element, type, depth) : ReadArray(element, type, depth);
+            CallValue value = type.Kind == tkClass ? ReadObject(element, type, depth)
+                                                   : ReadArray(element, type, depth, IsStringArray(type) && !asRow);
             m_reading.pop_back();
-            if (type.Kind == tkDynArray && IsStringArray(type) && !asRow) return StringsOf(std::move(value));
             return value;
         }
         CheckSimpleContent(element);
@@ -540,18 +540,11 @@ private:
         return canonical;
     }
 
-    // The context's form of an array of strings; an item not sent is an
-    // empty string.
-    static CallValue StringsOf(CallValue array) {
-        std::vector<std::string> strings;
-        if (auto* compound = std::get_if<CompoundValue>(&array)) {
-            strings.reserve(compound->Items.size());
-            for (CallValue& item : compound->Items) {
-                auto* text = std::get_if<std::string>(&item);
-                strings.push_back(text ? std::move(*text) : std::string());
-            }
-        }
-        return strings;
+    // An item of an array of strings in the context's form of the array:
+    // an item not sent (nil) is an empty string.
+    static std::string StringOf(CallValue item) {
+        auto* text = std::get_if<std::string>(&item);
+        return text ? std::move(*text) : std::string();
     }
 
     CallValue ReadObject(const xml::Node& element, const TypeRecord& type, std::size_t depth) {
@@ -626,7 +619,10 @@ private:
     // an array of arrays of equal length. An array sent in part (an offset
     // of its first item sent, positions of its items) has its declared
     // sizes, the items not sent nil.
-    CallValue ReadArray(const xml::Node& element, const TypeRecord& type, std::size_t depth) {
+    // `asStrings`: an array of strings, read straight into the context's
+    // form of it (StringOf) rather than into a record per item first, which
+    // would hold every item twice while it is converted.
+    CallValue ReadArray(const xml::Node& element, const TypeRecord& type, std::size_t depth, bool asStrings) {
         CheckCompoundContent(element);
         const std::size_t rank = ArrayRank(type);
         const TypeRecord* itemType = ArrayItemType(type);
@@ -663,8 +659,14 @@ private:
             return itemType ? ReadTyped(ResolveValue(item, itemType), *itemType, depth + 1)
                             : CallValue(Resolve(item).Text());
         };
+        std::vector<std::string> strings;
         if (!partial) {
             if (slots != items.size()) SizeMismatch();
+            if (asStrings) {
+                strings.reserve(items.size());
+                for (const xml::Node* item : items) strings.push_back(StringOf(read(*item)));
+                return strings;
+            }
             array.Items.reserve(items.size());
             for (const xml::Node* item : items) array.Items.push_back(read(*item));
             return array;
@@ -672,7 +674,10 @@ private:
         // The slots not sent are values of the array all the same.
         if (items.size() > slots) SizeMismatch();
         CountValues(slots - items.size());
-        array.Items.resize(slots);
+        if (asStrings)
+            strings.resize(slots);
+        else
+            array.Items.resize(slots);
         std::vector<bool> sent(slots);
         std::size_t next = offset ? LinearIndex(offset->Value, array.Dimensions) : 0;
         for (const xml::Node* item : items) {
@@ -686,9 +691,13 @@ private:
                     base::Utf8Text{base::Format("Requête SOAP incorrecte : deux éléments du tableau à la position %s",
                                                 {std::to_string(static_cast<unsigned long long>(index))})});
             sent[index] = true;
-            array.Items[index] = read(*item);
+            if (asStrings)
+                strings[index] = StringOf(read(*item));
+            else
+                array.Items[index] = read(*item);
             next = index + 1;
         }
+        if (asStrings) return strings;
         return array;
     }
 

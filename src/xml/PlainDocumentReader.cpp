@@ -142,6 +142,12 @@ private:
         QName name;
         std::size_t bindings;  // in scope before its start tag
     };
+    struct Resolved {
+        Span prefix;
+        Span uri;
+        bool bound;
+        std::size_t generation;
+    };
     struct TagAttribute {
         QName name;
         Span value;
@@ -250,24 +256,46 @@ private:
 
     // The URI bound to `prefix` ("" for the default namespace) in scope;
     // false for a prefix that nothing binds.
-    bool Resolve(std::string_view prefix, Span& uri) const noexcept {
+    // Nearly every name of a document is unprefixed or has the prefix the
+    // one before had (items, their xsi:type), under the same declarations:
+    // the last answer for each kind serves again until a declaration comes
+    // or goes.
+    bool Resolve(std::string_view prefix, Span& uri) noexcept {
+        Resolved& last = m_resolved[prefix.empty() ? 0 : 1];
+        if (last.generation == m_bindingGeneration && SameBytes(last.prefix, prefix)) {
+            uri = last.uri;
+            return last.bound;
+        }
+        bool bound = prefix.empty();
+        uri = Span{nullptr, nullptr};
         for (std::size_t i = m_bindingCount; i-- > 0;) {
             if (SameBytes(m_bindings[i].prefix, prefix)) {
                 uri = m_bindings[i].uri;
-                return true;
+                bound = true;
+                break;
             }
         }
-        uri = Span{nullptr, nullptr};
-        return prefix.empty();
+        last = Resolved{Span{prefix.data(), prefix.data() + prefix.size()}, uri, bound, m_bindingGeneration};
+        return bound;
+    }
+    // The bindings in scope changed: answers resolved before may not hold.
+    void SetBindingCount(std::size_t count) noexcept {
+        if (count != m_bindingCount) ++m_bindingGeneration;
+        m_bindingCount = count;
     }
 
     // Reads one attribute of a start tag into `attribute`; a declaration is
     // bound at once, as it holds for the whole tag.
     bool ReadAttribute(TagAttribute& attribute) {
         if (!ReadQName(attribute.name)) return false;
-        SkipSpace();
-        if (!Take('=')) return false;
-        SkipSpace();
+        // Nearly always name="value", with no blanks to look for.
+        if (m_p != m_end && *m_p == '=') {
+            ++m_p;
+        } else {
+            SkipSpace();
+            if (!Take('=')) return false;
+        }
+        if (m_p != m_end && *m_p != '"' && *m_p != '\'') SkipSpace();
         if (!ReadValue(attribute.value)) return false;
         const std::string_view prefix = attribute.name.Prefix(), local = attribute.name.Local();
         attribute.declaration = prefix == "xmlns" || (prefix.empty() && local == "xmlns");
@@ -275,6 +303,7 @@ private:
         // Undeclaring a prefix is not allowed in XML 1.0 namespaces.
         if (!prefix.empty() && (IsReserved(local) || attribute.value.begin == attribute.value.end)) return false;
         if (IsReservedNamespace(attribute.value.View()) || m_bindingCount == kMaxBindings) return false;
+        ++m_bindingGeneration;
         m_bindings[m_bindingCount++] =
             Binding{prefix.empty() ? Span{local.data(), local.data()} : Span{local.data(), attribute.name.end},
                     attribute.value};
@@ -341,7 +370,7 @@ private:
         }
         if (empty) {
             m_builder.EndElement();
-            m_bindingCount = bindingsBefore;
+            SetBindingCount(bindingsBefore);
         } else {
             m_open[m_depth++] = OpenElement{element, bindingsBefore};
         }
@@ -351,14 +380,19 @@ private:
     bool ReadEndTag() {
         const char* const tagStart = m_p;
         m_p += 2;  // "</"
-        QName name;
-        if (!ReadQName(name)) return false;
-        SkipSpace();
-        if (!Take('>') || m_depth == 0 || !ShortEnough(tagStart)) return false;
+        if (m_depth == 0) return false;
         const OpenElement& open = m_open[m_depth - 1];
-        if (name.Qualified() != open.name.Qualified()) return false;
+        // The name can only be the open element's: its bytes, then blanks
+        // or the ">" (so that no longer name is taken for it).
+        const std::string_view expected = open.name.Qualified();
+        if (static_cast<std::size_t>(m_end - m_p) < expected.size() ||
+            std::memcmp(m_p, expected.data(), expected.size()) != 0)
+            return false;
+        m_p += expected.size();
+        SkipSpace();
+        if (!Take('>') || !ShortEnough(tagStart)) return false;
         m_builder.EndElement();
-        m_bindingCount = open.bindings;
+        SetBindingCount(open.bindings);
         --m_depth;
         return true;
     }
@@ -369,6 +403,10 @@ private:
     std::size_t m_maxMarkup;
     std::size_t m_depth = 0;
     std::size_t m_bindingCount = 0;
+    // Counts every change of the bindings in scope; the answers below hold
+    // for the count they were found at (none before the first).
+    std::size_t m_bindingGeneration = 1;
+    Resolved m_resolved[2] = {};
     // Left unset: each entry is written before it is read.
     Binding m_bindings[kMaxBindings];
     OpenElement m_open[kMaxOpenElements];

@@ -56,7 +56,7 @@ void TreeBuilder::StartElement(std::string_view namespaceURI, std::string_view l
     CheckBudget<EDOMAttributeLimitExceeded>(m_attributeCount, m_options.MaxAttributes, "Plus de %d attributs");
 
     Arena& arena = m_document.m_arena;
-    Node* element = m_document.MakeNode(NodeKind::Element, m_current);
+    ElementNode* element = m_document.MakeNode(NodeKind::Element, m_current);
     // The declarations first, then the other attributes, in one array of
     // exactly their number (up to the power of two the tree's own building
     // expects).
@@ -113,7 +113,8 @@ void TreeBuilder::AddAttribute(std::string_view namespaceURI, std::string_view p
 
 void TreeBuilder::EndElement() {
     FlushText();
-    m_current = m_current ? m_current->m_parent : nullptr;
+    // Only elements have children.
+    m_current = m_current ? static_cast<ElementNode*>(m_current->m_parent) : nullptr;
     --m_depth;
 }
 
@@ -140,7 +141,7 @@ void TreeBuilder::AppendLeaf(NodeKind kind, std::string_view target, std::string
     if (!m_current) return;
     FlushText();
     Arena& arena = m_document.m_arena;
-    Node* node = m_document.MakeNode(kind, m_current);
+    ElementNode* node = m_document.MakeNode(kind, m_current);
     node->SetName({}, target, arena);
     node->SetText(arena.Copy(value));
     m_current->AppendChild(node);
@@ -148,12 +149,16 @@ void TreeBuilder::AppendLeaf(NodeKind kind, std::string_view target, std::string
 
 void TreeBuilder::FlushText() {
     if (m_text.empty()) return;
-    if (m_current && !IsXmlWhitespace(m_text)) {
+    // Text that begins with something else than a blank is never only
+    // blanks: the whole of it need not be looked at.
+    const char first = m_text.front();
+    const bool blank = first == ' ' || first == '\t' || first == '\r' || first == '\n';
+    if (m_current && (!blank || !IsXmlWhitespace(m_text))) {
         Node* last = m_current->m_lastChild;
         if (last && last->m_kind == NodeKind::Text) {
             last->SetText(m_document.m_arena.Concatenate(last->Value(), m_text));
         } else {
-            Node* text = m_document.MakeNode(NodeKind::Text, m_current);
+            Node* text = m_document.MakeTextNode(m_current);
             text->SetText(m_textBuffered ? m_document.m_arena.Copy(m_text) : Keep(m_text));
             m_current->AppendChild(text);
         }

@@ -61,7 +61,7 @@ private:
 
     Document& m_document;
     const ParseOptions& m_options;
-    Node* m_current = nullptr;
+    ElementNode* m_current = nullptr;
     std::size_t m_depth = 0;
     std::size_t m_elementCount = 0, m_attributeCount = 0, m_namespaceCount = 0;
     bool m_inputKept = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <stdexcept>
 #include <utility>
 
 namespace xml {
@@ -86,14 +87,18 @@ Document& Node::OwnerDocument() const noexcept {
     return *node->m_document;
 }
 
-std::uint32_t Node::SizeOf(std::string_view text) {
+void Node::ThrowTooLarge() {
     // A document holds at most what its memory does; a single text of 4 GiB
     // or more is beyond what any document here may hold.
-    if (text.size() > UINT32_MAX) throw std::bad_alloc();
-    return static_cast<std::uint32_t>(text.size());
+    throw std::bad_alloc();
 }
 
-void Node::SetName(std::string_view prefix, std::string_view localName, Arena& arena) {
+ElementNode& Node::Building() {
+    if (ElementNode* e = Full()) return *e;
+    throw std::logic_error("a text node holds no children nor attributes");
+}
+
+void ElementNode::SetName(std::string_view prefix, std::string_view localName, Arena& arena) {
     if (prefix.empty()) {
         const std::string_view name = arena.Copy(localName);
         m_name = name.data();
@@ -107,7 +112,7 @@ void Node::SetName(std::string_view prefix, std::string_view localName, Arena& a
     m_prefixSize = SizeOf(prefix);
 }
 
-Attribute& Node::AddAttribute(Arena& arena, std::string_view localName) {
+Attribute& ElementNode::AddAttribute(Arena& arena, std::string_view localName) {
     if (m_attributeCount == AttributeRoom(m_attributeCount)) {
         if (m_attributeCount > UINT32_MAX / 2) throw std::bad_alloc();
         const std::uint32_t room = m_attributeCount == 0 ? 1 : m_attributeCount * 2;
@@ -136,13 +141,13 @@ const Attribute* Node::SearchAttribute(std::string_view namespaceURI, std::strin
 
 std::size_t Node::ChildElementCount() const noexcept {
     std::size_t count = 0;
-    for (const Node* child = m_firstChild; child; child = child->m_next)
+    for (const Node* child = FirstChild(); child; child = child->m_next)
         if (child->IsElement()) ++count;
     return count;
 }
 
 Node* Node::FirstChildElement() const noexcept {
-    for (Node* child = m_firstChild; child; child = child->m_next)
+    for (Node* child = FirstChild(); child; child = child->m_next)
         if (child->IsElement()) return child;
     return nullptr;
 }
@@ -155,7 +160,7 @@ std::string Node::Text() const {
 
 std::string_view Node::Text(std::string& buffer) const {
     const Node* first = nullptr;
-    for (const Node* child = m_firstChild; child; child = child->m_next) {
+    for (const Node* child = FirstChild(); child; child = child->m_next) {
         if (child->m_kind != NodeKind::Text) continue;
         if (!first) {
             first = child;
@@ -174,7 +179,7 @@ namespace {
 
 // The names of a new element and what it needs declared, by the rules of
 // AppendElement; declares what it must on `element`.
-void NameElement(Node& element, std::string_view namespaceURI, std::string_view prefix, std::string& outPrefix) {
+void NameElement(ElementNode& element, std::string_view namespaceURI, std::string_view prefix, std::string& outPrefix) {
     if (namespaceURI.empty()) {
         outPrefix.clear();
         std::string_view bound;
@@ -200,7 +205,7 @@ void NameElement(Node& element, std::string_view namespaceURI, std::string_view 
 
 }  // namespace
 
-void Document::NameNewElement(Node& element, std::string_view namespaceURI, std::string_view localName,
+void Document::NameNewElement(ElementNode& element, std::string_view namespaceURI, std::string_view localName,
                               std::string_view prefix) {
     // The namespace first: a declaration made for the element may hold the
     // same text, and an unprefixed element in a default namespace gets it
@@ -212,24 +217,26 @@ void Document::NameNewElement(Node& element, std::string_view namespaceURI, std:
 }
 
 Node& Node::AppendElement(std::string_view namespaceURI, std::string_view localName, std::string_view prefix) {
+    ElementNode& parent = Building();
     Document& document = OwnerDocument();
-    Node* element = document.MakeNode(NodeKind::Element, this);
-    AppendChild(element);
+    ElementNode* element = document.MakeNode(NodeKind::Element, this);
+    parent.AppendChild(element);
     document.NameNewElement(*element, namespaceURI, localName, prefix);
     return *element;
 }
 
 void Node::DeclareNamespace(std::string_view prefix, std::string_view namespaceURI) {
+    ElementNode& self = Building();
     Arena& arena = OwnerDocument().m_arena;
     const std::string_view uri = arena.Copy(namespaceURI);
-    if (prefix.empty() && m_kind == NodeKind::Element && m_prefixSize == 0) SetText(uri);
-    for (Attribute& a : std::span<Attribute>(m_attributes, m_attributeCount)) {
+    if (prefix.empty() && m_kind == NodeKind::Element && self.m_prefixSize == 0) SetText(uri);
+    for (Attribute& a : std::span<Attribute>(self.m_attributes, self.m_attributeCount)) {
         if (a.IsNamespaceDeclaration() && DeclaredPrefix(a) == prefix) {
             a.Value = uri;
             return;
         }
     }
-    Attribute& declaration = AddAttribute(arena, prefix.empty() ? std::string_view("xmlns") : arena.Copy(prefix));
+    Attribute& declaration = self.AddAttribute(arena, prefix.empty() ? std::string_view("xmlns") : arena.Copy(prefix));
     declaration.NamespaceURI = kXmlnsNamespace;
     if (!prefix.empty()) declaration.Prefix = "xmlns";
     declaration.Value = uri;
@@ -240,9 +247,10 @@ void Node::SetAttribute(std::string_view namespaceURI, std::string_view localNam
         DeclareNamespace(localName == "xmlns" ? std::string_view{} : localName, value);
         return;
     }
+    ElementNode& self = Building();
     Document& document = OwnerDocument();
     Arena& arena = document.m_arena;
-    for (Attribute& a : std::span<Attribute>(m_attributes, m_attributeCount)) {
+    for (Attribute& a : std::span<Attribute>(self.m_attributes, self.m_attributeCount)) {
         if (a.LocalName == localName && a.NamespaceURI == namespaceURI) {
             a.Value = arena.Copy(value);
             return;
@@ -253,21 +261,22 @@ void Node::SetAttribute(std::string_view namespaceURI, std::string_view localNam
         prefix = document.NextGeneratedPrefix(*this);
         DeclareNamespace(prefix, namespaceURI);
     }
-    Attribute& attribute = AddAttribute(arena, arena.Copy(localName));
+    Attribute& attribute = self.AddAttribute(arena, arena.Copy(localName));
     attribute.NamespaceURI = arena.Copy(namespaceURI);
     attribute.Prefix = arena.Copy(prefix);
     attribute.Value = arena.Copy(value);
 }
 
 Node& Node::AppendText(std::string_view text) {
+    ElementNode& self = Building();
     Document& document = OwnerDocument();
-    if (m_lastChild && m_lastChild->m_kind == NodeKind::Text) {
-        m_lastChild->SetText(document.m_arena.Concatenate(m_lastChild->Value(), text));
-        return *m_lastChild;
+    if (Node* last = self.m_lastChild; last && last->m_kind == NodeKind::Text) {
+        last->SetText(document.m_arena.Concatenate(last->Value(), text));
+        return *last;
     }
-    Node* child = document.MakeNode(NodeKind::Text, this);
+    Node* child = document.MakeTextNode(this);
     child->SetText(document.m_arena.Copy(text));
-    AppendChild(child);
+    self.AppendChild(child);
     return *child;
 }
 
@@ -292,7 +301,7 @@ Document::~Document() = default;
 
 Node& Document::CreateDocumentElement(std::string_view namespaceURI, std::string_view localName,
                                       std::string_view prefix) {
-    Node* root = MakeNode(NodeKind::Element, nullptr);
+    ElementNode* root = MakeNode(NodeKind::Element, nullptr);
     SetRoot(root);
     NameNewElement(*root, namespaceURI, localName, prefix);
     return *root;

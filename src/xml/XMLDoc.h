@@ -40,6 +40,7 @@ struct Attribute {
 };
 
 class Node;
+class ElementNode;
 
 // The children of a node in document order, as `Node*`. Walking them is a
 // list's walk: size() counts.
@@ -84,7 +85,9 @@ private:
 // A node lies in its document's memory and ends with it; nodes are never
 // destroyed one by one, so a tree of any depth ends without recursion.
 // Every text a node answers (names, namespaces, values) lives as long as
-// the document.
+// the document. A text node keeps only its place and its text: most nodes
+// of a request are the texts of its values, and they cost the least memory
+// that way; every other node is an ElementNode.
 class Node {
 public:
     Node(const Node&) = delete;
@@ -97,17 +100,14 @@ public:
     Document& OwnerDocument() const noexcept;
 
     // Element: names as parsed or created. A processing instruction keeps
-    // its target in LocalName.
+    // its target in LocalName. A text node has none.
     std::string_view NamespaceURI() const noexcept {
         return m_kind == NodeKind::Element ? std::string_view(m_text, m_textSize) : std::string_view();
     }
-    std::string_view LocalName() const noexcept {
-        return m_prefixSize == 0 ? std::string_view(m_name, m_nameSize)
-                                 : std::string_view(m_name + m_prefixSize + 1, m_nameSize - m_prefixSize - 1);
-    }
-    std::string_view Prefix() const noexcept { return {m_name, m_prefixSize}; }
+    inline std::string_view LocalName() const noexcept;
+    inline std::string_view Prefix() const noexcept;
     // prefix:local, or local.
-    std::string_view QualifiedName() const noexcept { return {m_name, m_nameSize}; }
+    inline std::string_view QualifiedName() const noexcept;
 
     // Text and comment content; processing-instruction data.
     std::string_view Value() const noexcept {
@@ -115,7 +115,7 @@ public:
     }
 
     // Attributes in document order, namespace declarations included.
-    std::span<const Attribute> Attributes() const noexcept { return {m_attributes, m_attributeCount}; }
+    inline std::span<const Attribute> Attributes() const noexcept;
     // The attribute with that namespace and local name ("" = no namespace).
     // Asking for one the element does not have mostly costs no search.
     const Attribute* FindAttribute(std::string_view namespaceURI, std::string_view localName) const noexcept {
@@ -124,11 +124,9 @@ public:
     }
     // False when no attribute of the element has that local name; true
     // when one may have it.
-    bool MayHaveAttribute(std::string_view localName) const noexcept {
-        return (m_attributeNames & NameBit(localName)) != 0;
-    }
-    ChildRange ChildNodes() const noexcept { return {m_firstChild, m_lastChild}; }
-    Node* FirstChild() const noexcept { return m_firstChild; }
+    inline bool MayHaveAttribute(std::string_view localName) const noexcept;
+    inline ChildRange ChildNodes() const noexcept;
+    inline Node* FirstChild() const noexcept;
     Node* NextSibling() const noexcept { return m_parent ? m_next : nullptr; }
     std::size_t ChildElementCount() const noexcept;
     Node* FirstChildElement() const noexcept;
@@ -139,7 +137,8 @@ public:
     // answer then points into.
     std::string_view Text(std::string& buffer) const;
 
-    // Building. Element children:
+    // Building, on any node but text (which holds no children and no
+    // attributes: std::logic_error). Element children:
     // - a non-empty `prefix` is used as given, and declared on the new
     //   element unless already bound to `namespaceURI` in scope;
     // - an empty `prefix` with an empty `namespaceURI` gives an unprefixed
@@ -177,26 +176,28 @@ public:
 
 private:
     friend class Document;
+    friend class ElementNode;
     friend class TreeBuilder;
     friend class ChildRange::Iterator;
     Node(NodeKind kind, Node* parent) noexcept : m_kind(kind), m_parent(parent) {}
 
-    // The texts of a node, each as long as a document may make them.
-    static std::uint32_t SizeOf(std::string_view text);
-    void SetName(std::string_view prefix, std::string_view localName, Arena& arena);
+    // The rest of any node but text; null for text.
+    inline const ElementNode* Full() const noexcept;
+    inline ElementNode* Full() noexcept;
+    // The same for building, where a text node has no place.
+    ElementNode& Building();
+
+    // The texts of a node, each as long as a document may make them. Asked
+    // for every name and text parsed: the check in line, its failure not.
+    static std::uint32_t SizeOf(std::string_view text) {
+        if (text.size() > UINT32_MAX) ThrowTooLarge();
+        return static_cast<std::uint32_t>(text.size());
+    }
+    [[noreturn]] static void ThrowTooLarge();
     void SetText(std::string_view text) {
         m_text = text.data();
         m_textSize = SizeOf(text);
     }
-    void AppendChild(Node* child) noexcept {
-        if (m_lastChild)
-            m_lastChild->m_next = child;
-        else
-            m_firstChild = child;
-        m_lastChild = child;
-    }
-    // Room for one more attribute, at the end, with that local name.
-    Attribute& AddAttribute(Arena& arena, std::string_view localName);
     const Attribute* SearchAttribute(std::string_view namespaceURI, std::string_view localName) const noexcept;
     // One of 32 bits for a local name: an element's attributes set theirs
     // in m_attributeNames, so that a lookup of a name none of them has
@@ -210,7 +211,7 @@ private:
     static std::uint32_t AttributeRoom(std::uint32_t count) noexcept { return count == 0 ? 0 : std::bit_ceil(count); }
 
     NodeKind m_kind;
-    std::uint32_t m_attributeNames = 0;
+    std::uint32_t m_textSize = 0;
     Node* m_parent;
     // The next sibling; the document element (which has none) points to
     // its document instead.
@@ -218,15 +219,75 @@ private:
         Node* m_next = nullptr;
         Document* m_document;
     };
+    // An element's namespace URI; any other node's value.
+    const char* m_text = "";
+};
+
+// Elements, comments and processing instructions: a node with a name,
+// attributes and children (a comment's name and an instruction's children
+// and attributes stay empty). Made and read only by the tree itself.
+class ElementNode final : public Node {
+private:
+    friend class Node;
+    friend class Document;
+    friend class TreeBuilder;
+    ElementNode(NodeKind kind, Node* parent) noexcept : Node(kind, parent) {}
+
+    void SetName(std::string_view prefix, std::string_view localName, Arena& arena);
+    void AppendChild(Node* child) noexcept {
+        if (m_lastChild)
+            m_lastChild->m_next = child;
+        else
+            m_firstChild = child;
+        m_lastChild = child;
+    }
+    // Room for one more attribute, at the end, with that local name.
+    Attribute& AddAttribute(Arena& arena, std::string_view localName);
+
+    std::uint32_t m_attributeNames = 0;
+    std::uint32_t m_nameSize = 0, m_prefixSize = 0, m_attributeCount = 0;
     Node* m_firstChild = nullptr;
     Node* m_lastChild = nullptr;
     // "prefix:local" (or "local"), its prefix the first m_prefixSize bytes.
     const char* m_name = "";
-    // An element's namespace URI; any other node's value.
-    const char* m_text = "";
     Attribute* m_attributes = nullptr;
-    std::uint32_t m_nameSize = 0, m_prefixSize = 0, m_textSize = 0, m_attributeCount = 0;
 };
+
+const ElementNode* Node::Full() const noexcept {
+    return m_kind == NodeKind::Text ? nullptr : static_cast<const ElementNode*>(this);
+}
+ElementNode* Node::Full() noexcept { return m_kind == NodeKind::Text ? nullptr : static_cast<ElementNode*>(this); }
+std::string_view Node::LocalName() const noexcept {
+    const ElementNode* e = Full();
+    if (!e) return {};
+    return e->m_prefixSize == 0
+               ? std::string_view(e->m_name, e->m_nameSize)
+               : std::string_view(e->m_name + e->m_prefixSize + 1, e->m_nameSize - e->m_prefixSize - 1);
+}
+std::string_view Node::Prefix() const noexcept {
+    const ElementNode* e = Full();
+    return e ? std::string_view(e->m_name, e->m_prefixSize) : std::string_view();
+}
+std::string_view Node::QualifiedName() const noexcept {
+    const ElementNode* e = Full();
+    return e ? std::string_view(e->m_name, e->m_nameSize) : std::string_view();
+}
+std::span<const Attribute> Node::Attributes() const noexcept {
+    const ElementNode* e = Full();
+    return e ? std::span<const Attribute>(e->m_attributes, e->m_attributeCount) : std::span<const Attribute>();
+}
+bool Node::MayHaveAttribute(std::string_view localName) const noexcept {
+    const ElementNode* e = Full();
+    return e && (e->m_attributeNames & NameBit(localName)) != 0;
+}
+ChildRange Node::ChildNodes() const noexcept {
+    const ElementNode* e = Full();
+    return e ? ChildRange(e->m_firstChild, e->m_lastChild) : ChildRange(nullptr, nullptr);
+}
+Node* Node::FirstChild() const noexcept {
+    const ElementNode* e = Full();
+    return e ? e->m_firstChild : nullptr;
+}
 
 ChildRange::Iterator& ChildRange::Iterator::operator++() noexcept {
     m_node = m_node->m_next;
@@ -284,13 +345,17 @@ public:
 private:
     friend class Node;
     friend class TreeBuilder;
-    // A new node in the document's memory, not yet linked to its parent.
-    Node* MakeNode(NodeKind kind, Node* parent) {
-        return ::new (m_arena.Allocate(sizeof(Node), alignof(Node))) Node(kind, parent);
+    // A new node in the document's memory, not yet linked to its parent:
+    // a text node takes only the room of its kind.
+    ElementNode* MakeNode(NodeKind kind, Node* parent) {
+        return ::new (m_arena.Allocate(sizeof(ElementNode), alignof(ElementNode))) ElementNode(kind, parent);
+    }
+    Node* MakeTextNode(Node* parent) {
+        return ::new (m_arena.Allocate(sizeof(Node), alignof(Node))) Node(NodeKind::Text, parent);
     }
     // Copies the names into the document and declares what they need, by
     // the rules of AppendElement.
-    void NameNewElement(Node& element, std::string_view namespaceURI, std::string_view localName,
+    void NameNewElement(ElementNode& element, std::string_view namespaceURI, std::string_view localName,
                         std::string_view prefix);
     // Makes `root` the document element.
     void SetRoot(Node* root) noexcept {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include "TreeDump.h"
 
@@ -174,6 +175,34 @@ TEST(Build, AttributesGrowAndAreFoundOnBuiltAndParsedElements) {
     }
     EXPECT_EQ(parsed->DocumentElement()->FindAttribute("urn:x", "b")->Value, "q");
     EXPECT_EQ(parsed->DocumentElement()->FindAttribute("", "a0")->Value, "p");
+}
+
+// A text node, built or parsed, is only its text: it answers no name, no
+// attributes and no children, and building on it is refused rather than
+// giving a tree no writer could put out.
+TEST(Build, TextNodesHoldOnlyTheirText) {
+    Document built;
+    Node& root = built.CreateDocumentElement("", "e");
+    Node& builtText = root.AppendText("one");
+    auto parsed = Document::Parse("<e>two</e>");
+    for (Node* text : {&builtText, parsed->DocumentElement()->FirstChild()}) {
+        ASSERT_EQ(text->Kind(), NodeKind::Text);
+        EXPECT_TRUE(text->LocalName().empty() && text->Prefix().empty() && text->QualifiedName().empty());
+        EXPECT_TRUE(text->NamespaceURI().empty());
+        EXPECT_TRUE(text->Attributes().empty());
+        EXPECT_EQ(text->FindAttribute("", "type"), nullptr);
+        EXPECT_TRUE(text->ChildNodes().empty());
+        EXPECT_EQ(text->FirstChild(), nullptr);
+        EXPECT_EQ(text->FirstChildElement(), nullptr);
+        EXPECT_EQ(text->Text(), "");
+        EXPECT_THROW(text->AppendElement("", "child"), std::logic_error);
+        EXPECT_THROW(text->AppendText("more"), std::logic_error);
+        EXPECT_THROW(text->SetAttribute("", "a", "v"), std::logic_error);
+        EXPECT_THROW(text->DeclareNamespace("p", "urn:p"), std::logic_error);
+    }
+    EXPECT_EQ(builtText.Value(), "one");
+    EXPECT_EQ(parsed->DocumentElement()->Text(), "two");
+    EXPECT_EQ(built.Write(), "<?xml version=\"1.0\"?>\n<e>one</e>");
 }
 
 }  // namespace
