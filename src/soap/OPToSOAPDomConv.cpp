@@ -134,8 +134,7 @@ public:
         for (; m_next < m_pending.size(); ++m_next) {
             // Copied out: writing one may queue more and move the list.
             const Pending pending = m_pending[m_next];
-            const soap::XmlName& xml = Names().Name(*pending.Type, TypeNames::Use::Object);
-            m_writer.StartElement(xml.URI, xml.Name);
+            Names().StartElementNamedAfter(*pending.Type);
             m_writer.SetAttribute(m_id, std::to_string(static_cast<long long>(m_next) + 1));
             Names().SetTypeAttribute(*pending.Type, TypeNames::Use::Object);
             // Beside the call's response in the Body, they are marked as no

@@ -221,6 +221,54 @@ void StreamWriter::StartElement(std::string_view namespaceURI, std::string_view 
     if (declare) Declare(elementPrefix, namespaceURI, true);
 }
 
+void StreamWriter::StartElement(RepeatedStart& start) {
+    CloseStartTag();
+    if (start.m_versionBefore == m_scopeVersion) {
+        // The same scope as where the text was kept: the same prefix, the
+        // same declaration, and names checked then.
+        Element element{m_names.size(), {m_names.size(), start.m_nameSize}, m_bindings.size(), m_scopeVersion};
+        m_names.append(start.m_text + 1, start.m_nameSize);
+        m_open.push_back(element);
+        if (start.m_declares) {
+            Binding binding{Keep({start.m_text + start.m_prefixAt, start.m_prefixSize}),
+                            Keep({start.m_text + start.m_uriAt, start.m_uriSize}), start.m_versionAfter};
+            m_bindings.push_back(binding);
+            m_scopeVersion = start.m_versionAfter;
+        }
+        Write(std::string_view(start.m_text, start.m_size));
+        m_tagOpen = true;
+        return;
+    }
+    const std::size_t at = m_out.size();
+    const std::size_t versionBefore = m_scopeVersion;
+    const std::size_t firstBinding = m_bindings.size();
+    StartElement(start.m_namespaceURI, start.m_localName);
+    start.m_versionBefore = 0;
+    // Kept when it declared nothing but, at most, its own prefix (not a
+    // default namespace, which needs its count), and it fits.
+    const std::size_t size = m_out.size() - at;
+    const std::size_t declared = m_bindings.size() - firstBinding;
+    if (size > RepeatedStart::kTextBytes || declared > 1 || (declared == 1 && DeclaredPrefix(firstBinding).empty()))
+        return;
+    std::memcpy(start.m_text, m_out.data() + at, size);
+    start.m_size = size;
+    start.m_nameSize = m_open.back().qualifiedName.size;
+    start.m_declares = declared == 1;
+    if (start.m_declares) {
+        // Found in the kept text, as ` xmlns:prefix="uri"` at its end.
+        const std::string_view prefix = DeclaredPrefix(firstBinding), uri = DeclaredURI(firstBinding);
+        start.m_uriAt = size - 1 - uri.size();
+        start.m_uriSize = uri.size();
+        start.m_prefixAt = start.m_uriAt - 2 - prefix.size();
+        start.m_prefixSize = prefix.size();
+        if (std::string_view(start.m_text + start.m_uriAt, uri.size()) != uri ||
+            std::string_view(start.m_text + start.m_prefixAt, prefix.size()) != prefix)
+            return;  // the URI needed escaping
+        start.m_versionAfter = m_scopeVersion;
+    }
+    start.m_versionBefore = versionBefore;
+}
+
 void StreamWriter::CheckLocalName(std::string_view localName) {
     // A small document checks each of its few names once anyway.
     if (m_namesToCheckFirst > 0) {

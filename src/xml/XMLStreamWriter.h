@@ -61,6 +61,32 @@ public:
         char m_text[kTextBytes];
     };
     void SetAttribute(RepeatedAttribute& attribute, std::string_view value);
+    // An element started alike many times (every multi-reference value of
+    // one type, each declaring its type's namespace again), whose namespace
+    // and name must outlive it. Started through the writer, it is started as
+    // StartElement starts it and its start tag's text so far is kept in
+    // place; started again where the declarations in scope are the same
+    // (ScopeVersion), that text is copied as it was written, and the scope
+    // takes the declaration it made, without resolving, numbering or
+    // checking anything again.
+    class RepeatedStart {
+    public:
+        RepeatedStart(std::string_view namespaceURI, std::string_view localName) noexcept
+            : m_namespaceURI(namespaceURI), m_localName(localName) {}
+
+    private:
+        friend class StreamWriter;
+        static constexpr std::size_t kTextBytes = 160;
+        std::string_view m_namespaceURI, m_localName;
+        std::size_t m_versionBefore = 0;  // 0: nothing kept
+        std::size_t m_versionAfter = 0;
+        std::size_t m_size = 0;      // `<prefix:local xmlns:prefix="uri"`
+        std::size_t m_nameSize = 0;  // `prefix:local`, after the `<`
+        bool m_declares = false;     // `prefix` and `uri` are declared
+        std::size_t m_prefixAt = 0, m_prefixSize = 0, m_uriAt = 0, m_uriSize = 0;
+        char m_text[kTextBytes];
+    };
+    void StartElement(RepeatedStart& start);
     // "prefix:localName" for a name in `namespaceURI` where the writer
     // stands (PrefixFor's prefix); the name alone when it needs none (no
     // namespace, or the default one).
