@@ -65,7 +65,7 @@ void WriteArrayResult(xml::StreamWriter& writer, const TypeRecord& type, const C
         kSoapEncodingNamespace, "arrayType",
         XsiTypeValue(writer, element) + "[" + std::to_string(static_cast<long long>(items->size())) + "]");
     for (const std::string& item : *items) {
-        writer.StartElement({}, "item");
+        writer.StartElement(xml::CheckedName("item"));
         if (!item.empty()) WriteResultText(writer, item, element);
         writer.EndElement();
     }
@@ -201,9 +201,13 @@ private:
     void WriteMembers(const TypeRecord& type, const CallValue& value) {
         static const CallValue kAbsent;
         const auto* object = std::get_if<CompoundValue>(&value);
+        const std::vector<xml::CheckedName>* names = CheckedMemberNames(type);
         for (std::size_t i = 0; i < type.Members.size(); ++i) {
             const MemberRecord& member = type.Members[i];
-            m_writer.StartElement({}, member.Name);
+            if (names)
+                m_writer.StartElement((*names)[i]);
+            else
+                m_writer.StartElement({}, member.Name);
             WriteTyped(*member.Type, object && i < object->Items.size() ? object->Items[i] : kAbsent, true);
             m_writer.EndElement();
         }
@@ -232,7 +236,7 @@ private:
                 "]");
         if (strings) {
             for (const std::string& item : *strings) {
-                m_writer.StartElement({}, "item");
+                m_writer.StartElement(xml::CheckedName("item"));
                 if (!item.empty()) WriteResultText(m_writer, item, itemType ? *itemType : kWideStringType);
                 m_writer.EndElement();
             }
@@ -242,7 +246,7 @@ private:
         // array's type by their own type need it); only arrays of strings
         // keep their bare items.
         for (const CallValue& item : compound->Items) {
-            m_writer.StartElement({}, "item");
+            m_writer.StartElement(xml::CheckedName("item"));
             if (itemType)
                 WriteTyped(*itemType, item, true);
             else if (const auto* text = std::get_if<std::string>(&item))
@@ -251,8 +255,38 @@ private:
         }
     }
 
+    // The member names of a type written before in this answer: its first
+    // object wrote (and so checked) every one of them, and keeps nothing,
+    // so that an answer of one object pays nothing for the many.
+    const std::vector<xml::CheckedName>* CheckedMemberNames(const TypeRecord& type) {
+        if (m_lastMembers < m_memberNames.size() && m_memberNames[m_lastMembers].Type == &type)
+            return &m_memberNames[m_lastMembers].Names;
+        for (std::size_t i = 0; i < m_memberNames.size(); ++i) {
+            if (m_memberNames[i].Type != &type) continue;
+            m_lastMembers = i;
+            return &m_memberNames[i].Names;
+        }
+        if (std::find(m_objectTypes.begin(), m_objectTypes.end(), &type) == m_objectTypes.end()) {
+            m_objectTypes.push_back(&type);
+            return nullptr;
+        }
+        CheckedMembers& checked = m_memberNames.emplace_back();
+        checked.Type = &type;
+        checked.Names.reserve(type.Members.size());
+        for (const MemberRecord& member : type.Members) checked.Names.push_back(xml::CheckedName::Of(member.Name));
+        m_lastMembers = m_memberNames.size() - 1;
+        return &checked.Names;
+    }
+
     xml::StreamWriter& m_writer;
     TSOAPConvertOptions m_options;
+    struct CheckedMembers {
+        const TypeRecord* Type = nullptr;
+        std::vector<xml::CheckedName> Names;
+    };
+    std::vector<CheckedMembers> m_memberNames;
+    std::size_t m_lastMembers = 0;
+    std::vector<const TypeRecord*> m_objectTypes;  // written once so far
     // Made at the first value that needs them: an answer of one scalar
     // names its type without them.
     std::optional<TypeNames> m_names;

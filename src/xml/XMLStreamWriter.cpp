@@ -205,7 +205,7 @@ void StreamWriter::StartElement(std::string_view namespaceURI, std::string_view 
     else
         CheckLocalName(localName);
 
-    Element element{m_names.size(), {}, m_bindings.size(), m_scopeVersion};
+    Element element{m_names.size(), {}, m_bindings.size(), m_scopeVersion, nullptr};
     element.qualifiedName.at = m_names.size();
     if (!elementPrefix.empty()) {
         m_names.append(elementPrefix.data(), elementPrefix.size());
@@ -221,12 +221,27 @@ void StreamWriter::StartElement(std::string_view namespaceURI, std::string_view 
     if (declare) Declare(elementPrefix, namespaceURI, true);
 }
 
+void StreamWriter::StartElement(CheckedName localName) {
+    if (localName.Empty()) CheckName({}, {});
+    CloseStartTag();
+    // An element in no namespace undeclares a default one in scope.
+    std::string_view bound;
+    const bool undeclareDefault = m_defaultDeclarations > 0 && Resolve("", m_bindings.size(), bound);
+    const std::string_view name = localName.Text();
+    Element element{m_names.size(), {0, name.size()}, m_bindings.size(), m_scopeVersion, name.data()};
+    m_open.push_back(element);
+    Write('<');
+    Write(name);
+    m_tagOpen = true;
+    if (undeclareDefault) Declare("", "", true);
+}
+
 void StreamWriter::StartElement(RepeatedStart& start) {
     CloseStartTag();
     if (start.m_versionBefore == m_scopeVersion) {
         // The same scope as where the text was kept: the same prefix, the
         // same declaration, and names checked then.
-        Element element{m_names.size(), {m_names.size(), start.m_nameSize}, m_bindings.size(), m_scopeVersion};
+        Element element{m_names.size(), {m_names.size(), start.m_nameSize}, m_bindings.size(), m_scopeVersion, nullptr};
         m_names.append(start.m_text + 1, start.m_nameSize);
         m_open.push_back(element);
         if (start.m_declares) {
@@ -279,7 +294,7 @@ void StreamWriter::CheckLocalName(std::string_view localName) {
     // Kept names are not empty: a first byte to compare before the rest,
     // which is short and compared without a call.
     for (std::size_t i = 0; i < m_checkedCount; ++i) {
-        const CheckedName& kept = m_checked[i];
+        const KnownName& kept = m_checked[i];
         if (kept.size != localName.size() || kept.text[0] != localName[0]) continue;
         std::size_t at = 1;
         while (at < kept.size && kept.text[at] == localName[at]) ++at;
@@ -287,7 +302,7 @@ void StreamWriter::CheckLocalName(std::string_view localName) {
     }
     CheckName({}, localName);
     if (localName.size() > kCheckedNameBytes) return;
-    CheckedName& kept = m_checked[m_nextChecked];
+    KnownName& kept = m_checked[m_nextChecked];
     kept.size = localName.size();
     localName.copy(kept.text, localName.size());
     m_nextChecked = (m_nextChecked + 1) % kCheckedNames;
@@ -481,7 +496,7 @@ void StreamWriter::EndElement(bool keepDeclarations) {
         m_attributes.clear();
     } else {
         Write("</");
-        Write(View(element.qualifiedName));
+        Write(QualifiedNameOf(element));
         Write('>');
     }
     if (element.firstBinding < m_bindings.size()) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "xml/CheckedName.h"
 #include "xml/InPlaceStack.h"
 #include "xml/XMLWriter.h"
 
@@ -31,6 +32,10 @@ public:
     // The prefix rules of Node::AppendElement (of CreateDocumentElement for
     // the first element).
     void StartElement(std::string_view namespaceURI, std::string_view localName, std::string_view prefix = {});
+    // An element in no namespace whose name is checked already (the items of
+    // an array, the members of a struct), and outlives the element: nothing
+    // to resolve, check or copy.
+    void StartElement(CheckedName localName);
     // These three act on the innermost element and only while nothing has
     // been written inside it (std::logic_error otherwise); each declaration
     // and each attribute once. Rules as the tree's.
@@ -131,7 +136,14 @@ private:
         Span qualifiedName;         // for the end tag
         std::size_t firstBinding;   // its declarations start here in m_bindings
         std::size_t versionBefore;  // the scope's version before them
+        // A checked name, which outlives the element, is not copied: the
+        // end tag's name is then its text, of qualifiedName.size bytes.
+        const char* outlivingName;
     };
+    std::string_view QualifiedNameOf(const Element& element) const noexcept {
+        return element.outlivingName ? std::string_view(element.outlivingName, element.qualifiedName.size)
+                                     : View(element.qualifiedName);
+    }
     // The declarations of the last element ended that had any, each with
     // the scope's version before and after it, kept in place (as far as
     // they fit) so that a sibling declaring the same comes back to the same
@@ -231,11 +243,11 @@ private:
     // The names CheckLocalName found to be names, kept in place.
     static constexpr std::size_t kCheckedNames = 8;
     static constexpr std::size_t kCheckedNameBytes = 24;
-    struct CheckedName {
+    struct KnownName {
         std::size_t size;
         char text[kCheckedNameBytes];
     };
-    CheckedName m_checked[kCheckedNames];
+    KnownName m_checked[kCheckedNames];
     std::size_t m_checkedCount = 0;
     std::size_t m_namesToCheckFirst = 16;  // before any is kept
     std::size_t m_nextChecked = 0;

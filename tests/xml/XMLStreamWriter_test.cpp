@@ -351,3 +351,28 @@ TEST(StreamWriterPrefixes, ARepeatedStartIsWrittenAsStartElementWritesIt) {
             << expected;
     }
 }
+
+// An element named by a checked name writes what StartElement writes for a
+// name in no namespace: under a default namespace it undeclares it, and
+// its end tag names it; the empty name is refused as StartElement refuses
+// it.
+TEST(StreamWriter, ACheckedNameStartsWhatANameInNoNamespaceStarts) {
+    auto write = [](auto start) {
+        xml::StreamWriter writer;
+        writer.StartElement("urn:root", "root", "r");
+        start(writer);
+        writer.AppendText("t");
+        writer.EndElement();
+        writer.StartElement("urn:d", "d");
+        writer.DeclareNamespace("", "urn:d");
+        start(writer);
+        start(writer);
+        return writer.Finish();
+    };
+    const std::string expected = write([](xml::StreamWriter& writer) { writer.StartElement({}, "item"); });
+    EXPECT_EQ(write([](xml::StreamWriter& writer) { writer.StartElement(xml::CheckedName("item")); }), expected);
+    EXPECT_NE(expected.find("<item xmlns=\"\"><item/></item>"), std::string::npos) << expected;
+    xml::StreamWriter writer;
+    writer.StartElement({}, "root");
+    EXPECT_THROW(writer.StartElement(xml::CheckedName()), xml::EDOMInvalidName);
+}
