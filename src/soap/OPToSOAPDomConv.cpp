@@ -135,7 +135,7 @@ public:
             // Copied out: writing one may queue more and move the list.
             const Pending pending = m_pending[m_next];
             Names().StartElementNamedAfter(*pending.Type);
-            m_writer.SetAttribute(m_id, std::to_string(static_cast<long long>(m_next) + 1));
+            m_writer.SetAttribute(m_id, ReferenceText(m_next + 1, false));
             Names().SetTypeAttribute(*pending.Type, TypeNames::Use::Object);
             // Beside the call's response in the Body, they are marked as no
             // root of the serialisation: readers take the first root as the
@@ -172,11 +172,7 @@ private:
         }
         if (type.Kind == tkClass) {
             if (m_options & soSendMultiRefObj) {
-                // Appended rather than "#" + text: GCC 12 warns of an overlap
-                // inside the standard library for that form (a false alarm).
-                std::string reference(1, '#');
-                reference += std::to_string(static_cast<long long>(m_pending.size()) + 1);
-                m_writer.SetAttribute(m_href, reference);
+                m_writer.SetAttribute(m_href, ReferenceText(m_pending.size() + 1, true));
                 m_pending.push_back({&type, &value});
                 return;
             }
@@ -277,6 +273,20 @@ private:
         m_lastMembers = m_memberNames.size() - 1;
         return &checked.Names;
     }
+
+    // The decimal id of a multi-reference value, or the "#id" that refers
+    // to it, in place: written once per value of a large answer.
+    std::string_view ReferenceText(std::size_t id, bool reference) noexcept {
+        char* const end = m_reference + sizeof m_reference;
+        char* at = end;
+        do {
+            *--at = static_cast<char>('0' + id % 10);
+            id /= 10;
+        } while (id != 0);
+        if (reference) *--at = '#';
+        return {at, static_cast<std::size_t>(end - at)};
+    }
+    char m_reference[24];
 
     xml::StreamWriter& m_writer;
     TSOAPConvertOptions m_options;
