@@ -351,6 +351,17 @@ std::size_t StreamWriter::VersionAfterDeclaring(std::string_view prefix, std::st
 }
 
 void StreamWriter::KeepEndedDeclarations(const Element& element) noexcept {
+    // The declarations kept already, as each sibling of a run of
+    // multi-reference values makes them: a version names one scope, so the
+    // same versions before and after each mean the same declarations.
+    if (m_bindings.size() - element.firstBinding == m_endedCount) {
+        std::size_t before = element.versionBefore, k = 0;
+        for (std::size_t i = element.firstBinding; i < m_bindings.size(); ++i, ++k) {
+            if (m_ended[k].versionBefore != before || m_ended[k].version != m_bindings[i].version) break;
+            before = m_bindings[i].version;
+        }
+        if (k == m_endedCount) return;
+    }
     m_endedCount = 0;
     std::size_t used = 0;
     std::size_t before = element.versionBefore;
