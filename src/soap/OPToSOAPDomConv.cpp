@@ -197,11 +197,11 @@ private:
     void WriteMembers(const TypeRecord& type, const CallValue& value) {
         static const CallValue kAbsent;
         const auto* object = std::get_if<CompoundValue>(&value);
-        const std::vector<xml::CheckedName>* names = CheckedMemberNames(type);
+        const std::size_t names = CheckedMemberNames(type);
         for (std::size_t i = 0; i < type.Members.size(); ++i) {
             const MemberRecord& member = type.Members[i];
-            if (names)
-                m_writer.StartElement((*names)[i]);
+            if (names != kNotChecked)
+                m_writer.StartElement(m_checkedNames[names + i]);
             else
                 m_writer.StartElement({}, member.Name);
             WriteTyped(*member.Type, object && i < object->Items.size() ? object->Items[i] : kAbsent, true);
@@ -251,27 +251,30 @@ private:
         }
     }
 
-    // The member names of a type written before in this answer: its first
+    // Where the member names of a type written before in this answer start
+    // in m_checkedNames (an index: writing a member may add more): its first
     // object wrote (and so checked) every one of them, and keeps nothing,
     // so that an answer of one object pays nothing for the many.
-    const std::vector<xml::CheckedName>* CheckedMemberNames(const TypeRecord& type) {
-        if (m_lastMembers < m_memberNames.size() && m_memberNames[m_lastMembers].Type == &type)
-            return &m_memberNames[m_lastMembers].Names;
-        for (std::size_t i = 0; i < m_memberNames.size(); ++i) {
-            if (m_memberNames[i].Type != &type) continue;
+    std::size_t CheckedMemberNames(const TypeRecord& type) {
+        if (m_lastMembers < m_checkedTypeCount && m_checkedTypes[m_lastMembers].Type == &type)
+            return m_checkedTypes[m_lastMembers].First;
+        for (std::size_t i = 0; i < m_checkedTypeCount; ++i) {
+            if (m_checkedTypes[i].Type != &type) continue;
             m_lastMembers = i;
-            return &m_memberNames[i].Names;
+            return m_checkedTypes[i].First;
         }
-        if (std::find(m_objectTypes.begin(), m_objectTypes.end(), &type) == m_objectTypes.end()) {
-            m_objectTypes.push_back(&type);
-            return nullptr;
+        if (std::find(m_objectTypes, m_objectTypes + m_objectTypeCount, &type) == m_objectTypes + m_objectTypeCount) {
+            // Beyond the room in place, a type's names are checked again at
+            // each of its objects, which costs time but no error.
+            if (m_objectTypeCount < kObjectTypes) m_objectTypes[m_objectTypeCount++] = &type;
+            return kNotChecked;
         }
-        CheckedMembers& checked = m_memberNames.emplace_back();
-        checked.Type = &type;
-        checked.Names.reserve(type.Members.size());
-        for (const MemberRecord& member : type.Members) checked.Names.push_back(xml::CheckedName::Of(member.Name));
-        m_lastMembers = m_memberNames.size() - 1;
-        return &checked.Names;
+        if (m_checkedTypeCount == kObjectTypes) return kNotChecked;
+        const std::size_t first = m_checkedNames.size();
+        for (const MemberRecord& member : type.Members) m_checkedNames.push_back(xml::CheckedName::Of(member.Name));
+        m_checkedTypes[m_checkedTypeCount] = {&type, first};
+        m_lastMembers = m_checkedTypeCount++;
+        return first;
     }
 
     // The decimal id of a multi-reference value, or the "#id" that refers
@@ -290,13 +293,22 @@ private:
 
     xml::StreamWriter& m_writer;
     TSOAPConvertOptions m_options;
-    struct CheckedMembers {
-        const TypeRecord* Type = nullptr;
-        std::vector<xml::CheckedName> Names;
+    static constexpr std::size_t kObjectTypes = 8;
+    static constexpr std::size_t kNotChecked = static_cast<std::size_t>(-1);
+    // The member names of the types checked, one after the other, and where
+    // each type's start among them.
+    std::vector<xml::CheckedName> m_checkedNames;
+    struct CheckedType {
+        const TypeRecord* Type;
+        std::size_t First;
     };
-    std::vector<CheckedMembers> m_memberNames;
+    CheckedType m_checkedTypes[kObjectTypes];
+    std::size_t m_checkedTypeCount = 0;
     std::size_t m_lastMembers = 0;
-    std::vector<const TypeRecord*> m_objectTypes;  // written once so far
+    // The types written once so far, kept in place: an answer of a few
+    // objects allocates nothing for them.
+    const TypeRecord* m_objectTypes[kObjectTypes];
+    std::size_t m_objectTypeCount = 0;
     // Made at the first value that needs them: an answer of one scalar
     // names its type without them.
     std::optional<TypeNames> m_names;

@@ -21,7 +21,9 @@ class InPlaceStack {
 
 public:
     InPlaceStack() noexcept = default;
-    ~InPlaceStack() { std::free(m_heap); }
+    ~InPlaceStack() {
+        if (m_heap) std::free(m_heap);
+    }
     InPlaceStack(const InPlaceStack&) = delete;
     InPlaceStack& operator=(const InPlaceStack&) = delete;
 
