@@ -65,7 +65,7 @@ void WriteArrayResult(xml::StreamWriter& writer, const TypeRecord& type, const C
         kSoapEncodingNamespace, "arrayType",
         XsiTypeValue(writer, element) + "[" + std::to_string(static_cast<long long>(items->size())) + "]");
     for (const std::string& item : *items) {
-        writer.StartElement({}, "item");
+        writer.StartElement(xml::CheckedName("item"));
         if (!item.empty()) WriteResultText(writer, item, element);
         writer.EndElement();
     }
@@ -134,9 +134,8 @@ public:
         for (; m_next < m_pending.size(); ++m_next) {
             // Copied out: writing one may queue more and move the list.
             const Pending pending = m_pending[m_next];
-            const soap::XmlName& xml = Names().Name(*pending.Type, TypeNames::Use::Object);
-            m_writer.StartElement(xml.URI, xml.Name);
-            m_writer.SetAttribute(m_id, std::to_string(static_cast<long long>(m_next) + 1));
+            Names().StartElementNamedAfter(*pending.Type);
+            m_writer.SetAttribute(m_id, ReferenceText(m_next + 1, false));
             Names().SetTypeAttribute(*pending.Type, TypeNames::Use::Object);
             // Beside the call's response in the Body, they are marked as no
             // root of the serialisation: readers take the first root as the
@@ -173,11 +172,7 @@ private:
         }
         if (type.Kind == tkClass) {
             if (m_options & soSendMultiRefObj) {
-                // Appended rather than "#" + text: GCC 12 warns of an overlap
-                // inside the standard library for that form (a false alarm).
-                std::string reference(1, '#');
-                reference += std::to_string(static_cast<long long>(m_pending.size()) + 1);
-                m_writer.SetAttribute(m_href, reference);
+                m_writer.SetAttribute(m_href, ReferenceText(m_pending.size() + 1, true));
                 m_pending.push_back({&type, &value});
                 return;
             }
@@ -202,9 +197,13 @@ private:
     void WriteMembers(const TypeRecord& type, const CallValue& value) {
         static const CallValue kAbsent;
         const auto* object = std::get_if<CompoundValue>(&value);
+        const std::size_t names = CheckedMemberNames(type);
         for (std::size_t i = 0; i < type.Members.size(); ++i) {
             const MemberRecord& member = type.Members[i];
-            m_writer.StartElement({}, member.Name);
+            if (names != kNotChecked)
+                m_writer.StartElement(m_checkedNames[names + i]);
+            else
+                m_writer.StartElement({}, member.Name);
             WriteTyped(*member.Type, object && i < object->Items.size() ? object->Items[i] : kAbsent, true);
             m_writer.EndElement();
         }
@@ -233,7 +232,7 @@ private:
                 "]");
         if (strings) {
             for (const std::string& item : *strings) {
-                m_writer.StartElement({}, "item");
+                m_writer.StartElement(xml::CheckedName("item"));
                 if (!item.empty()) WriteResultText(m_writer, item, itemType ? *itemType : kWideStringType);
                 m_writer.EndElement();
             }
@@ -243,7 +242,7 @@ private:
         // array's type by their own type need it); only arrays of strings
         // keep their bare items.
         for (const CallValue& item : compound->Items) {
-            m_writer.StartElement({}, "item");
+            m_writer.StartElement(xml::CheckedName("item"));
             if (itemType)
                 WriteTyped(*itemType, item, true);
             else if (const auto* text = std::get_if<std::string>(&item))
@@ -252,8 +251,64 @@ private:
         }
     }
 
+    // Where the member names of a type written before in this answer start
+    // in m_checkedNames (an index: writing a member may add more): its first
+    // object wrote (and so checked) every one of them, and keeps nothing,
+    // so that an answer of one object pays nothing for the many.
+    std::size_t CheckedMemberNames(const TypeRecord& type) {
+        if (m_lastMembers < m_checkedTypeCount && m_checkedTypes[m_lastMembers].Type == &type)
+            return m_checkedTypes[m_lastMembers].First;
+        for (std::size_t i = 0; i < m_checkedTypeCount; ++i) {
+            if (m_checkedTypes[i].Type != &type) continue;
+            m_lastMembers = i;
+            return m_checkedTypes[i].First;
+        }
+        if (std::find(m_objectTypes, m_objectTypes + m_objectTypeCount, &type) == m_objectTypes + m_objectTypeCount) {
+            // Beyond the room in place, a type's names are checked again at
+            // each of its objects, which costs time but no error.
+            if (m_objectTypeCount < kObjectTypes) m_objectTypes[m_objectTypeCount++] = &type;
+            return kNotChecked;
+        }
+        if (m_checkedTypeCount == kObjectTypes) return kNotChecked;
+        const std::size_t first = m_checkedNames.size();
+        for (const MemberRecord& member : type.Members) m_checkedNames.push_back(xml::CheckedName::Of(member.Name));
+        m_checkedTypes[m_checkedTypeCount] = {&type, first};
+        m_lastMembers = m_checkedTypeCount++;
+        return first;
+    }
+
+    // The decimal id of a multi-reference value, or the "#id" that refers
+    // to it, in place: written once per value of a large answer.
+    std::string_view ReferenceText(std::size_t id, bool reference) noexcept {
+        char* const end = m_reference + sizeof m_reference;
+        char* at = end;
+        do {
+            *--at = static_cast<char>('0' + id % 10);
+            id /= 10;
+        } while (id != 0);
+        if (reference) *--at = '#';
+        return {at, static_cast<std::size_t>(end - at)};
+    }
+    char m_reference[24];
+
     xml::StreamWriter& m_writer;
     TSOAPConvertOptions m_options;
+    static constexpr std::size_t kObjectTypes = 8;
+    static constexpr std::size_t kNotChecked = static_cast<std::size_t>(-1);
+    // The member names of the types checked, one after the other, and where
+    // each type's start among them.
+    std::vector<xml::CheckedName> m_checkedNames;
+    struct CheckedType {
+        const TypeRecord* Type;
+        std::size_t First;
+    };
+    CheckedType m_checkedTypes[kObjectTypes];
+    std::size_t m_checkedTypeCount = 0;
+    std::size_t m_lastMembers = 0;
+    // The types written once so far, kept in place: an answer of a few
+    // objects allocates nothing for them.
+    const TypeRecord* m_objectTypes[kObjectTypes];
+    std::size_t m_objectTypeCount = 0;
     // Made at the first value that needs them: an answer of one scalar
     // names its type without them.
     std::optional<TypeNames> m_names;

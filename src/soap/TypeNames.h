@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "soap/IntfInfo.h"
@@ -39,6 +40,10 @@ public:
     const std::string& QualifiedName(const TypeRecord& type, Use use);
     // The xsi:type attribute naming the type, on the open element.
     void SetTypeAttribute(const TypeRecord& type, Use use);
+    // Starts an element named after an object's type (a multi-reference
+    // value); from the type's second on, its start tag is copied as the
+    // first wrote it where the scope is the same.
+    void StartElementNamedAfter(const TypeRecord& type);
 
 private:
     struct Entry {
@@ -49,6 +54,14 @@ private:
         std::size_t Version = 0;
         bool Named = false;
         std::unique_ptr<xml::StreamWriter::RepeatedAttribute> TypeAttribute;
+        // The element's name kept beside its start, which refers to it.
+        struct ElementStart {
+            explicit ElementStart(XmlName name) : Name(std::move(name)), Start(Name.URI, Name.Name) {}
+            XmlName Name;
+            xml::StreamWriter::RepeatedStart Start;
+        };
+        std::unique_ptr<ElementStart> Element;
+        bool Started = false;
     };
 
     Entry& Find(const TypeRecord& type, Use use);
@@ -60,6 +73,9 @@ private:
     std::optional<Entry> m_inPlace[kInPlace];
     std::size_t m_inPlaceCount = 0;
     std::vector<Entry> m_more;
+    // The entry found last: the values of an array or a struct's members
+    // ask for the same few types in turn.
+    Entry* m_last = nullptr;
 };
 
 }  // namespace soap

@@ -6,8 +6,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -20,6 +21,9 @@ class InPlaceStack {
 
 public:
     InPlaceStack() noexcept = default;
+    ~InPlaceStack() {
+        if (m_heap) std::free(m_heap);
+    }
     InPlaceStack(const InPlaceStack&) = delete;
     InPlaceStack& operator=(const InPlaceStack&) = delete;
 
@@ -58,16 +62,28 @@ public:
     void clear() noexcept { m_size = 0; }
 
 private:
-    // The rare way, kept out of line so that every append stays small.
+    // The rare way, kept out of line so that every append stays small. The
+    // heap room grows where it lies when it can (a large one without being
+    // copied at all): the entries are plain bytes.
     [[gnu::noinline]] void AppendGrowing(const T* items, std::size_t count) {
         std::size_t capacity = m_capacity * 2;
         if (capacity < m_size + count) capacity = m_size + count;
-        auto heap = std::make_unique_for_overwrite<T[]>(capacity);
-        std::memcpy(heap.get(), m_data, m_size * sizeof(T));
-        std::memcpy(heap.get() + m_size, items, count * sizeof(T));
-        // The old room goes only now: `items` may have lain in it.
-        std::swap(m_heap, heap);
-        m_data = m_heap.get();
+        // `items` may lie in the room that moves.
+        const bool own = items >= m_data && items < m_data + m_size;
+        const std::size_t ownAt = own ? static_cast<std::size_t>(items - m_data) : 0;
+        T* heap = nullptr;
+        if (m_heap) {
+            heap = static_cast<T*>(std::realloc(m_heap, capacity * sizeof(T)));
+            if (!heap) throw std::bad_alloc();
+        } else {
+            heap = static_cast<T*>(std::malloc(capacity * sizeof(T)));
+            if (!heap) throw std::bad_alloc();
+            std::memcpy(heap, m_data, m_size * sizeof(T));
+        }
+        if (own) items = heap + ownAt;
+        if (count > 0) std::memcpy(heap + m_size, items, count * sizeof(T));
+        m_heap = heap;
+        m_data = heap;
         m_capacity = capacity;
         m_size += count;
     }
@@ -76,7 +92,7 @@ private:
     T* m_data = m_inline;
     std::size_t m_size = 0;
     std::size_t m_capacity = N;
-    std::unique_ptr<T[]> m_heap;
+    T* m_heap = nullptr;  // malloc'ed
 };
 
 }  // namespace xml

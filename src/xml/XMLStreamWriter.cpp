@@ -205,7 +205,7 @@ void StreamWriter::StartElement(std::string_view namespaceURI, std::string_view 
     else
         CheckLocalName(localName);
 
-    Element element{m_names.size(), {}, m_bindings.size(), m_scopeVersion};
+    Element element{m_names.size(), {}, m_bindings.size(), m_scopeVersion, nullptr};
     element.qualifiedName.at = m_names.size();
     if (!elementPrefix.empty()) {
         m_names.append(elementPrefix.data(), elementPrefix.size());
@@ -221,6 +221,69 @@ void StreamWriter::StartElement(std::string_view namespaceURI, std::string_view 
     if (declare) Declare(elementPrefix, namespaceURI, true);
 }
 
+void StreamWriter::StartElement(CheckedName localName) {
+    if (localName.Empty()) CheckName({}, {});
+    CloseStartTag();
+    // An element in no namespace undeclares a default one in scope.
+    std::string_view bound;
+    const bool undeclareDefault = m_defaultDeclarations > 0 && Resolve("", m_bindings.size(), bound);
+    const std::string_view name = localName.Text();
+    Element element{m_names.size(), {0, name.size()}, m_bindings.size(), m_scopeVersion, name.data()};
+    m_open.push_back(element);
+    Write('<');
+    Write(name);
+    m_tagOpen = true;
+    if (undeclareDefault) Declare("", "", true);
+}
+
+void StreamWriter::StartElement(RepeatedStart& start) {
+    CloseStartTag();
+    if (start.m_versionBefore == m_scopeVersion) {
+        // The same scope as where the text was kept: the same prefix, the
+        // same declaration, and names checked then.
+        Element element{m_names.size(), {m_names.size(), start.m_nameSize}, m_bindings.size(), m_scopeVersion, nullptr};
+        m_names.append(start.m_text + 1, start.m_nameSize);
+        m_open.push_back(element);
+        if (start.m_declares) {
+            Binding binding{Keep({start.m_text + start.m_prefixAt, start.m_prefixSize}),
+                            Keep({start.m_text + start.m_uriAt, start.m_uriSize}), start.m_versionAfter};
+            m_bindings.push_back(binding);
+            m_scopeVersion = start.m_versionAfter;
+        }
+        Write(std::string_view(start.m_text, start.m_size));
+        m_tagOpen = true;
+        return;
+    }
+    const std::size_t at = m_out.size();
+    const std::size_t versionBefore = m_scopeVersion;
+    const std::size_t firstBinding = m_bindings.size();
+    StartElement(start.m_namespaceURI, start.m_localName);
+    start.m_versionBefore = 0;
+    // Kept when it declared nothing but, at most, its own prefix (not a
+    // default namespace, which needs its count), and it fits.
+    const std::size_t size = m_out.size() - at;
+    const std::size_t declared = m_bindings.size() - firstBinding;
+    if (size > RepeatedStart::kTextBytes || declared > 1 || (declared == 1 && DeclaredPrefix(firstBinding).empty()))
+        return;
+    std::memcpy(start.m_text, m_out.data() + at, size);
+    start.m_size = size;
+    start.m_nameSize = m_open.back().qualifiedName.size;
+    start.m_declares = declared == 1;
+    if (start.m_declares) {
+        // Found in the kept text, as ` xmlns:prefix="uri"` at its end.
+        const std::string_view prefix = DeclaredPrefix(firstBinding), uri = DeclaredURI(firstBinding);
+        start.m_uriAt = size - 1 - uri.size();
+        start.m_uriSize = uri.size();
+        start.m_prefixAt = start.m_uriAt - 2 - prefix.size();
+        start.m_prefixSize = prefix.size();
+        if (std::string_view(start.m_text + start.m_uriAt, uri.size()) != uri ||
+            std::string_view(start.m_text + start.m_prefixAt, prefix.size()) != prefix)
+            return;  // the URI needed escaping
+        start.m_versionAfter = m_scopeVersion;
+    }
+    start.m_versionBefore = versionBefore;
+}
+
 void StreamWriter::CheckLocalName(std::string_view localName) {
     // A small document checks each of its few names once anyway.
     if (m_namesToCheckFirst > 0) {
@@ -231,7 +294,7 @@ void StreamWriter::CheckLocalName(std::string_view localName) {
     // Kept names are not empty: a first byte to compare before the rest,
     // which is short and compared without a call.
     for (std::size_t i = 0; i < m_checkedCount; ++i) {
-        const CheckedName& kept = m_checked[i];
+        const KnownName& kept = m_checked[i];
         if (kept.size != localName.size() || kept.text[0] != localName[0]) continue;
         std::size_t at = 1;
         while (at < kept.size && kept.text[at] == localName[at]) ++at;
@@ -239,7 +302,7 @@ void StreamWriter::CheckLocalName(std::string_view localName) {
     }
     CheckName({}, localName);
     if (localName.size() > kCheckedNameBytes) return;
-    CheckedName& kept = m_checked[m_nextChecked];
+    KnownName& kept = m_checked[m_nextChecked];
     kept.size = localName.size();
     localName.copy(kept.text, localName.size());
     m_nextChecked = (m_nextChecked + 1) % kCheckedNames;
@@ -288,6 +351,17 @@ std::size_t StreamWriter::VersionAfterDeclaring(std::string_view prefix, std::st
 }
 
 void StreamWriter::KeepEndedDeclarations(const Element& element) noexcept {
+    // The declarations kept already, as each sibling of a run of
+    // multi-reference values makes them: a version names one scope, so the
+    // same versions before and after each mean the same declarations.
+    if (m_bindings.size() - element.firstBinding == m_endedCount) {
+        std::size_t before = element.versionBefore, k = 0;
+        for (std::size_t i = element.firstBinding; i < m_bindings.size(); ++i, ++k) {
+            if (m_ended[k].versionBefore != before || m_ended[k].version != m_bindings[i].version) break;
+            before = m_bindings[i].version;
+        }
+        if (k == m_endedCount) return;
+    }
     m_endedCount = 0;
     std::size_t used = 0;
     std::size_t before = element.versionBefore;
@@ -433,7 +507,7 @@ void StreamWriter::EndElement(bool keepDeclarations) {
         m_attributes.clear();
     } else {
         Write("</");
-        Write(View(element.qualifiedName));
+        Write(QualifiedNameOf(element));
         Write('>');
     }
     if (element.firstBinding < m_bindings.size()) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "xml/CheckedName.h"
 #include "xml/InPlaceStack.h"
 #include "xml/XMLWriter.h"
 
@@ -31,6 +32,10 @@ public:
     // The prefix rules of Node::AppendElement (of CreateDocumentElement for
     // the first element).
     void StartElement(std::string_view namespaceURI, std::string_view localName, std::string_view prefix = {});
+    // An element in no namespace whose name is checked already (the items of
+    // an array, the members of a struct), and outlives the element: nothing
+    // to resolve, check or copy.
+    void StartElement(CheckedName localName);
     // These three act on the innermost element and only while nothing has
     // been written inside it (std::logic_error otherwise); each declaration
     // and each attribute once. Rules as the tree's.
@@ -61,6 +66,32 @@ public:
         char m_text[kTextBytes];
     };
     void SetAttribute(RepeatedAttribute& attribute, std::string_view value);
+    // An element started alike many times (every multi-reference value of
+    // one type, each declaring its type's namespace again), whose namespace
+    // and name must outlive it. Started through the writer, it is started as
+    // StartElement starts it and its start tag's text so far is kept in
+    // place; started again where the declarations in scope are the same
+    // (ScopeVersion), that text is copied as it was written, and the scope
+    // takes the declaration it made, without resolving, numbering or
+    // checking anything again.
+    class RepeatedStart {
+    public:
+        RepeatedStart(std::string_view namespaceURI, std::string_view localName) noexcept
+            : m_namespaceURI(namespaceURI), m_localName(localName) {}
+
+    private:
+        friend class StreamWriter;
+        static constexpr std::size_t kTextBytes = 160;
+        std::string_view m_namespaceURI, m_localName;
+        std::size_t m_versionBefore = 0;  // 0: nothing kept
+        std::size_t m_versionAfter = 0;
+        std::size_t m_size = 0;      // `<prefix:local xmlns:prefix="uri"`
+        std::size_t m_nameSize = 0;  // `prefix:local`, after the `<`
+        bool m_declares = false;     // `prefix` and `uri` are declared
+        std::size_t m_prefixAt = 0, m_prefixSize = 0, m_uriAt = 0, m_uriSize = 0;
+        char m_text[kTextBytes];
+    };
+    void StartElement(RepeatedStart& start);
     // "prefix:localName" for a name in `namespaceURI` where the writer
     // stands (PrefixFor's prefix); the name alone when it needs none (no
     // namespace, or the default one).
@@ -105,7 +136,14 @@ private:
         Span qualifiedName;         // for the end tag
         std::size_t firstBinding;   // its declarations start here in m_bindings
         std::size_t versionBefore;  // the scope's version before them
+        // A checked name, which outlives the element, is not copied: the
+        // end tag's name is then its text, of qualifiedName.size bytes.
+        const char* outlivingName;
     };
+    std::string_view QualifiedNameOf(const Element& element) const noexcept {
+        return element.outlivingName ? std::string_view(element.outlivingName, element.qualifiedName.size)
+                                     : View(element.qualifiedName);
+    }
     // The declarations of the last element ended that had any, each with
     // the scope's version before and after it, kept in place (as far as
     // they fit) so that a sibling declaring the same comes back to the same
@@ -205,11 +243,11 @@ private:
     // The names CheckLocalName found to be names, kept in place.
     static constexpr std::size_t kCheckedNames = 8;
     static constexpr std::size_t kCheckedNameBytes = 24;
-    struct CheckedName {
+    struct KnownName {
         std::size_t size;
         char text[kCheckedNameBytes];
     };
-    CheckedName m_checked[kCheckedNames];
+    KnownName m_checked[kCheckedNames];
     std::size_t m_checkedCount = 0;
     std::size_t m_namesToCheckFirst = 16;  // before any is kept
     std::size_t m_nextChecked = 0;

@@ -758,6 +758,55 @@ TEST(TypedWriting, TwoDimensionsOutParametersAndScalars) {
                   "</SOAP-ENV:Envelope>");
 }
 
+// Objects written in place, each type's member names found again from its
+// second object on: a nested type met for the second time inside its
+// parent's second object is added while the parent's names are in use.
+const soap::TypeRecord kPathArrayType{"TPathArray", soap::tkDynArray, &kPathType, "TypedIntf"};
+const soap::InterfaceDescription kPathsDescription{
+    "IPaths",
+    "TypedIntf",
+    soap::Guid::FromText("{22222222-3333-4444-0003-020304050607}"),
+    nullptr,
+    {{"Paths", 0, soap::CallingConvention::StdCall, {}, &kPathArrayType, nullptr}},
+};
+
+TEST(TypedWriting, NestedObjectsInPlaceKeepEveryMemberName) {
+    static const soap::TIntfMetaData metaData = [] {
+        TypedMetaData();
+        soap::RemTypeRegistry().RegisterXSInfo(kPathArrayType, "urn:typed", "TPathArray");
+        soap::InvRegistry().AddInterfaceEntry(kPathsDescription, "urn:paths");
+        return soap::MetaDataOf(kPathsDescription);
+    }();
+    TInvContext context;
+    const soap::CallValue path1 = soap::CompoundValue{{Point("1", "a"), Array({}, {0})}, {}};
+    const soap::CallValue path2 = soap::CompoundValue{{Point("2", "b"), Array({Point("3", "c")}, {1})}, {}};
+    context.Result() = Array({path1, path2, path1}, {3});
+    soap::TOPToSoapDomConvert converter(soap::soTryAllSchema);
+    base::ByteBuffer out;
+    converter.MakeResponse(metaData, 0, {}, context, out);
+    const std::string point = "<X xsi:type=\"xsd:int\">%x</X><Label xsi:type=\"xsd:string\">%l</Label>";
+    auto pointOf = [&](const char* x, const char* label) {
+        std::string text = point;
+        text.replace(text.find("%x"), 2, x);
+        text.replace(text.find("%l"), 2, label);
+        return text;
+    };
+    const std::string empty = "<Points xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"NS2:TPoint[0]\"/>";
+    EXPECT_EQ(out.Bytes(), kTypedOpen +
+                               "<NS1:PathsResponse xmlns:NS1=\"urn:paths\"><return xsi:type=\"SOAP-ENC:Array\" "
+                               "xmlns:NS2=\"urn:typed\" SOAP-ENC:arrayType=\"NS2:TPath[3]\">"
+                               "<item xsi:type=\"NS2:TPath\"><Start xsi:type=\"NS2:TPoint\">" +
+                               pointOf("1", "a") + "</Start>" + empty +
+                               "</item><item xsi:type=\"NS2:TPath\"><Start xsi:type=\"NS2:TPoint\">" +
+                               pointOf("2", "b") +
+                               "</Start><Points xsi:type=\"SOAP-ENC:Array\" SOAP-ENC:arrayType=\"NS2:TPoint[1]\">"
+                               "<item xsi:type=\"NS2:TPoint\">" +
+                               pointOf("3", "c") +
+                               "</item></Points></item><item xsi:type=\"NS2:TPath\"><Start xsi:type=\"NS2:TPoint\">" +
+                               pointOf("1", "a") + "</Start>" + empty +
+                               "</item></return></NS1:PathsResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>");
+}
+
 // --- Header entries ------------------------------------------------------------
 
 const soap::HeaderDeclaration kTokenIn{"Token", "urn:h", &soap::kWideStringType, soap::HeaderDirection::In};

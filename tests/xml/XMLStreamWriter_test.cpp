@@ -309,3 +309,70 @@ TEST(StreamWriterPrefixes, ARepeatedAttributeIsWrittenAsSetAttributeWritesIt) {
               "<t:item xmlns:t=\"urn:other\" xmlns:NS1=\"urn:t\" NS1:type=\"t:x\"/>"
               "<item id=\"1\" t:type=\"t:x\"/></root>");
 }
+
+// An element started alike many times writes what StartElement writes in
+// every scope it meets: its namespace declared again beside each sibling,
+// not declared where the scope holds it, declared under another prefix
+// where its own means another namespace, and the prefix it declared known
+// inside it and gone after it, in both numberings.
+TEST(StreamWriterPrefixes, ARepeatedStartIsWrittenAsStartElementWritesIt) {
+    for (const auto numbering :
+         {xml::StreamWriter::PrefixNumbering::LowestFree, xml::StreamWriter::PrefixNumbering::Counter}) {
+        xml::StreamWriter plain("NS", numbering), repeated("NS", numbering);
+        xml::StreamWriter::RepeatedStart object("urn:o", "Object");
+        auto write = [](xml::StreamWriter& writer, auto start) {
+            writer.StartElement("urn:root", "root", "r");
+            for (int sibling = 0; sibling < 3; ++sibling) {
+                start(writer);
+                writer.SetAttribute("urn:o", "id", std::to_string(sibling));
+                writer.StartElement({}, "member");
+                writer.AppendText(writer.QualifiedName("urn:o", "x"));
+                writer.EndElement();
+                writer.EndElement();
+            }
+            writer.StartElement("urn:other", "holder", "NS1");  // NS1 means another namespace here
+            start(writer);
+            start(writer);  // nested: the namespace is in scope
+            writer.EndElement();
+            writer.EndElement();
+            writer.EndElement();
+            writer.StartElement("urn:o", "holder", "o");  // in scope under a prefix of its own
+            start(writer);
+            writer.EndElement();
+            writer.EndElement();
+            start(writer);
+            return writer.Finish();
+        };
+        const std::string expected =
+            write(plain, [](xml::StreamWriter& writer) { writer.StartElement("urn:o", "Object"); });
+        EXPECT_EQ(write(repeated, [&](xml::StreamWriter& writer) { writer.StartElement(object); }), expected);
+        EXPECT_NE(expected.find("<NS1:Object xmlns:NS1=\"urn:o\" NS1:id=\"2\"><member>NS1:x</member></NS1:Object>"),
+                  std::string::npos)
+            << expected;
+    }
+}
+
+// An element named by a checked name writes what StartElement writes for a
+// name in no namespace: under a default namespace it undeclares it, and
+// its end tag names it; the empty name is refused as StartElement refuses
+// it.
+TEST(StreamWriter, ACheckedNameStartsWhatANameInNoNamespaceStarts) {
+    auto write = [](auto start) {
+        xml::StreamWriter writer;
+        writer.StartElement("urn:root", "root", "r");
+        start(writer);
+        writer.AppendText("t");
+        writer.EndElement();
+        writer.StartElement("urn:d", "d");
+        writer.DeclareNamespace("", "urn:d");
+        start(writer);
+        start(writer);
+        return writer.Finish();
+    };
+    const std::string expected = write([](xml::StreamWriter& writer) { writer.StartElement({}, "item"); });
+    EXPECT_EQ(write([](xml::StreamWriter& writer) { writer.StartElement(xml::CheckedName("item")); }), expected);
+    EXPECT_NE(expected.find("<item xmlns=\"\"><item/></item>"), std::string::npos) << expected;
+    xml::StreamWriter writer;
+    writer.StartElement({}, "root");
+    EXPECT_THROW(writer.StartElement(xml::CheckedName()), xml::EDOMInvalidName);
+}
