@@ -30,6 +30,9 @@ void TestEncodingStyle(const xml::Node& element) {
         base::Utf8Text{base::Format("EncodingStyle %s SOAP non pris en charge", {style->Value})});
 }
 
+// Elements by their id attribute's value.
+using IdIndex = std::unordered_map<std::string_view, const xml::Node*>;
+
 // One envelope read into one call.
 class EnvelopeReader {
 public:
@@ -139,21 +142,22 @@ private:
     // `href`; the first one in document order, or, when `unique`, the one:
     // an id given twice is refused, since a reference to it would mean
     // either value. The index is built on the first reference, so many
-    // references do not mean many scans.
-    static const xml::Node* FindChildById(const xml::Node& parent,
-                                          std::unordered_map<std::string, const xml::Node*>& index, bool& indexed,
-                                          std::string_view href, bool unique) {
+    // references do not mean many scans; its keys are the ids as the tree
+    // holds them, which lives as long as the reader.
+    static const xml::Node* FindChildById(const xml::Node& parent, IdIndex& index, bool& indexed, std::string_view href,
+                                          bool unique) {
         if (!indexed) {
             indexed = true;
             for (const auto& child : parent.ChildNodes()) {
                 if (!child->IsElement()) continue;
                 const xml::Attribute* id = child->FindAttribute({}, "id");
-                if (id && !index.emplace("#" + std::string(id->Value), child).second && unique)
+                if (id && !index.emplace(id->Value, child).second && unique)
                     throw ESOAPDomConvertError(base::Utf8Text{
                         base::Format("Requête SOAP incorrecte : identifiant %s donné deux fois", {id->Value})});
             }
         }
-        auto found = index.find(std::string(href));
+        if (href.empty() || href.front() != '#') return nullptr;
+        auto found = index.find(href.substr(1));
         return found == index.end() ? nullptr : found->second;
     }
     const xml::Node* FindInBody(std::string_view href) {
@@ -752,14 +756,14 @@ private:
     TRequestCall& m_call;
     TInvContext& m_context;
     bool m_idsIndexed = false;
-    std::unordered_map<std::string, const xml::Node*> m_ids;
+    IdIndex m_ids;
     const xml::Node* m_body = nullptr;
     bool m_bodyIdsIndexed = false;
-    std::unordered_map<std::string, const xml::Node*> m_bodyIds;
+    IdIndex m_bodyIds;
     // The Header whose entry is being read.
     const xml::Node* m_header = nullptr;
     bool m_headerIdsIndexed = false;
-    std::unordered_map<std::string, const xml::Node*> m_headerIds;
+    IdIndex m_headerIds;
     // Objects and arrays being read, and the call's element, for references
     // that lead back into them: as many as the values nest (kMaxValueDepth).
     std::vector<const xml::Node*> m_reading;
