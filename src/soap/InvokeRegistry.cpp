@@ -84,38 +84,27 @@ Registries& TheRegistries() {
     return registries.Get();
 }
 
-// The entry's texts are constructed from the views rather than assigned to
-// empty strings: assigning takes the strings' slow path, and start-up pays
-// it for every text of every entry.
-InvRegIntfEntry NewEntry(const InterfaceDescription& info, std::string_view namespaceURI, std::string_view wsdlEncoding,
-                         std::string_view documentation, std::string_view extName) {
-    InvRegIntfEntry entry{
-        .Name = std::string(info.Name),
-        .ExtName = std::string(extName),
-        .UnitName = std::string(info.UnitName),
-        .GUID = info.GUID,
-        .Info = &info,
-        .Namespace = {},
-        .WSDLEncoding = std::string(wsdlEncoding),
-        .Documentation = std::string(documentation),
-        .SOAPAction = {},
-        .InvokeOptions = 0,
-        .MethNameMap = {},
-        .ParamNameMap = {},
-    };
+void FillEntry(InvRegIntfEntry& entry, const InterfaceDescription& info, std::string_view namespaceURI,
+               std::string_view wsdlEncoding, std::string_view documentation, std::string_view extName) {
+    entry.GUID = info.GUID;
+    entry.Info = &info;
+    entry.Name = info.Name;
+    entry.UnitName = info.UnitName;
+    entry.Documentation = documentation;
+    entry.WSDLEncoding = wsdlEncoding;
+    entry.ExtName = extName;
     if (!namespaceURI.empty()) {
-        entry.Namespace = std::string(namespaceURI);
+        entry.Namespace = namespaceURI;
         entry.InvokeOptions |= ioHasNamespace;
     } else {
         // Unit and interface names are ASCII identifiers, so 8-bit and wide
         // text agree here.
-        entry.Namespace.reserve(5 + info.UnitName.size() + info.Name.size());
+        entry.Namespace.reserve(5 + entry.UnitName.size() + entry.Name.size());
         entry.Namespace += "urn:";
-        entry.Namespace += info.UnitName;
+        entry.Namespace += entry.UnitName;
         entry.Namespace += '-';
-        entry.Namespace += info.Name;
+        entry.Namespace += entry.Name;
     }
-    return entry;
 }
 
 }  // namespace
@@ -156,19 +145,16 @@ void TInvokableClassRegistry::AddInterfaceEntry(const InterfaceDescription& info
     if (FindEntry(info)) return;
 
     // Only the names and the GUID of the description are needed here, so
-    // the method table is not copied into a metadata record. The list
-    // gains the entry only once it is complete.
-    // Handed over through a conversion, the new entry is built straight in
-    // the list's room rather than moved there.
-    struct NewEntryOf {
-        const InterfaceDescription& info;
-        std::string_view namespaceURI, wsdlEncoding, documentation, extName;
-        operator InvRegIntfEntry() const {  // NOLINT(google-explicit-constructor)
-            return NewEntry(info, namespaceURI, wsdlEncoding, documentation, extName);
-        }
-    };
-    InvRegIntfEntry& entry =
-        m_interfaces.emplace_back(NewEntryOf{info, namespaceURI, wsdlEncoding, documentation, extName});
+    // the method table is not copied into a metadata record. The entry is
+    // filled where it lies (every process registers its interfaces anew),
+    // and goes again when memory runs out before it is complete.
+    InvRegIntfEntry& entry = m_interfaces.emplace_back();
+    try {
+        FillEntry(entry, info, namespaceURI, wsdlEncoding, documentation, extName);
+    } catch (...) {
+        m_interfaces.pop_back();
+        throw;
+    }
     for (const InvRegClassEntry& c : m_classes) {
         if (ListsGuid(*c.ClassType, entry.GUID)) {
             entry.Impl = c.ClassType;
