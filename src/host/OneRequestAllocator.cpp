@@ -28,13 +28,15 @@ constexpr std::size_t kAlignment = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
 alignas(kAlignment) constinit unsigned char reserve[kReserveSize];
 constinit std::atomic<std::size_t> reserveUsed{0};
 
-bool InReserve(const void* p) noexcept {
+[[gnu::always_inline]] inline bool InReserve(const void* p) noexcept {
     const auto address = reinterpret_cast<std::uintptr_t>(p);
     const auto start = reinterpret_cast<std::uintptr_t>(reserve);
     return address >= start && address < start + kReserveSize;
 }
 
-void* FromReserve(std::size_t size) noexcept {
+// Inlined into the allocation functions: the programs lay out the code a
+// request runs by symbol name, and a helper of its own would land outside it.
+[[gnu::always_inline]] inline void* FromReserve(std::size_t size) noexcept {
     if (size > kLargestFromReserve || !host::OneRequestMemoryOpen()) return nullptr;
     const std::size_t rounded = (size + kAlignment - 1) & ~(kAlignment - 1);
     std::size_t used = reserveUsed.load(std::memory_order_relaxed);
@@ -57,13 +59,13 @@ void* FromHeap(std::size_t size) noexcept {
     }
 }
 
-void* Allocate(std::size_t size) noexcept {
+[[gnu::always_inline]] inline void* Allocate(std::size_t size) noexcept {
     if (size == 0) size = 1;
     if (void* p = FromReserve(size)) return p;
     return FromHeap(size);
 }
 
-void Release(void* p) noexcept {
+[[gnu::always_inline]] inline void Release(void* p) noexcept {
     if (InReserve(p)) return;
     std::free(p);
 }
