@@ -32,11 +32,11 @@ bool IsListeningSocket(int fd) {
 }
 
 const char* Variable(char** environment, std::string_view name) {
-    for (char** entry = environment; entry && *entry; ++entry) {
-        std::string_view text(*entry);
-        if (text.size() > name.size() && text.substr(0, name.size()) == name && text[name.size()] == '=')
+    // Compared in place: measuring every variable first would read each
+    // one whole, for every name asked, in every process.
+    for (char** entry = environment; entry && *entry; ++entry)
+        if (std::strncmp(*entry, name.data(), name.size()) == 0 && (*entry)[name.size()] == '=')
             return *entry + name.size() + 1;
-    }
     return nullptr;
 }
 

@@ -20,6 +20,7 @@
 #include "host/AccessLog.h"
 #include "host/CommandLine.h"
 #include "host/FastCgiHost.h"
+#include "host/OneRequestMemory.h"
 #include "host/Program.h"
 #include "host/ServiceSettings.h"
 #include "host/StandardHandles.h"
@@ -145,6 +146,9 @@ int RunProgram(const Program& program, int argc, char** argv) {
         // supervisor of persistent mode only starts workers.
         std::unique_ptr<FastCgiHost> fastCgi = FastCgiHost::ForThisStart(program.Name, argc, argv, environ);
         cgiRun = !fastCgi;
+        // A responder and its supervisor live on: what a request frees
+        // must be reused by the next.
+        if (fastCgi) EndOneRequestMemory();
         const ServiceSettings settings = ReadServiceSettings(environ, !cgiRun);
         if (fastCgi) fastCgi->UseSettings(settings);
         if (fastCgi && fastCgi->Supervises()) return fastCgi->Supervise();

@@ -1,5 +1,7 @@
 #include "publish/ProgramNames.h"
 
+#include "base/ProcessLifetime.h"
+
 namespace publish {
 
 namespace {
@@ -10,8 +12,8 @@ struct ProgramNamesStore {
 };
 
 ProgramNamesStore& Store() noexcept {
-    static ProgramNamesStore store;
-    return store;
+    static base::ProcessLifetime<ProgramNamesStore> store;
+    return store.Get();
 }
 
 // The base name and the port-list file's name of `names.ExecutablePath`.

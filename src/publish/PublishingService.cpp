@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/Exception.h"
+#include "base/ProcessLifetime.h"
 #include "base/Text.h"
 #include "publish/PortList.h"
 #include "publish/SchemaTypes.h"
@@ -110,17 +111,18 @@ void WriteTypeSystem(xml::IndentedWriter& schema, const std::vector<soap::TRemRe
 std::string_view WSDLPublishSoapAction() noexcept { return {kSoapAction.data(), kSoapAction.size()}; }
 
 const soap::InterfaceDescription& IWSDLPublish::Description() {
-    static const soap::InterfaceDescription description = soap::DescribeInterface<IWSDLPublish>(
+    static const base::ProcessLifetime<soap::InterfaceDescription> description(soap::DescribeInterface<IWSDLPublish>(
         "IWSDLPublish", "WSDLPub", soap::Operation("GetPortTypeList", &IWSDLPublish::GetPortTypeList),
         soap::Operation("GetWSDLForPortType", &IWSDLPublish::GetWSDLForPortType, "PortType"),
         soap::Operation("GetTypeSystemsList", &IWSDLPublish::GetTypeSystemsList),
-        soap::Operation("GetXSDForTypeSystem", &IWSDLPublish::GetXSDForTypeSystem, "TypeSystem"));
-    return description;
+        soap::Operation("GetXSDForTypeSystem", &IWSDLPublish::GetXSDForTypeSystem, "TypeSystem")));
+    return description.Get();
 }
 
 const soap::ClassRecord& TWSDLPublish::Record() {
-    static const soap::ClassRecord record = soap::DescribeClass<TWSDLPublish, IWSDLPublish>("TWSDLPublish");
-    return record;
+    static const base::ProcessLifetime<soap::ClassRecord> record(
+        soap::DescribeClass<TWSDLPublish, IWSDLPublish>("TWSDLPublish"));
+    return record.Get();
 }
 
 TWSDLPublish::TWSDLPublish(const soap::CallContext& call) {

@@ -10,9 +10,8 @@ std::string ScriptBaseURL(web::TWebRequest& Request, TSOAPPublishOptions options
     // then, rather than one that does not exist.
     const long long port = Request.ServerPort();
     // A request without Host (HTTP/1.0) still reached a server by its name.
-    std::string host = Request.Host();
-    if (host.empty()) host = Request.FieldByName("SERVER_NAME");
-    std::string script = Request.ScriptName();
+    const std::string& host = Request.Host().empty() ? Request.FieldByName("SERVER_NAME") : Request.Host();
+    const std::string& script = Request.ScriptName();
     std::string out;
     out.reserve(16 + host.size() + script.size());
     if (port == 443 || (options & poPublishLocationAsSecure)) {

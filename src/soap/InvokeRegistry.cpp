@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/ProcessLifetime.h"
 #include "soap/XSBinary.h"
 #include "soap/XSDateTime.h"
 #include "soap/XSNumbers.h"
@@ -79,8 +80,8 @@ struct Registries {
 };
 
 Registries& TheRegistries() {
-    static Registries registries;
-    return registries;
+    static base::ProcessLifetime<Registries> registries;
+    return registries.Get();
 }
 
 void FillEntry(InvRegIntfEntry& entry, const InterfaceDescription& info, std::string_view namespaceURI,

@@ -110,21 +110,21 @@ TCGIRequest::TCGIRequest(TEnvironment environment, TReadFunction read, long long
     ReadRestOfBody(*this, m_content, static_cast<std::size_t>(declared));
 }
 
-std::string TCGIRequest::FieldByName(std::string_view name) const {
+const std::string& TCGIRequest::FieldByName(std::string_view name) const {
     const std::string* value = FindVariable(m_environment, name);
-    return value ? *value : std::string();
+    return value ? *value : m_absent;
 }
 
-std::string TCGIRequest::Field(RequestField field) const {
+const std::string& TCGIRequest::Field(RequestField field) const {
     if (field == RequestField::Content) return m_content;
     const auto index = static_cast<std::size_t>(field);
-    if (index >= kRequestFieldCount) return {};
+    if (index >= kRequestFieldCount) return m_absent;
     const std::uint32_t bit = std::uint32_t{1} << index;
     if (!(m_fieldsFound & bit)) {
         m_fieldValues[index] = FindVariable(m_environment, kFieldNames[index]);
         m_fieldsFound |= bit;
     }
-    return m_fieldValues[index] ? *m_fieldValues[index] : std::string();
+    return m_fieldValues[index] ? *m_fieldValues[index] : m_absent;
 }
 
 std::size_t TCGIRequest::ReadFromClient(char* buffer, std::size_t count) {

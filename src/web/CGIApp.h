@@ -53,8 +53,8 @@ public:
     bool BodyTooLarge() const noexcept { return m_bodyTooLarge; }
     long long BodyLimit() const noexcept override { return m_bodyLimit; }
 
-    std::string Field(RequestField field) const override;
-    std::string FieldByName(std::string_view name) const override;
+    const std::string& Field(RequestField field) const override;
+    const std::string& FieldByName(std::string_view name) const override;
     std::size_t ReadFromClient(char* buffer, std::size_t count) override;
 
 private:
@@ -62,6 +62,8 @@ private:
     TReadFunction m_read;
     long long m_bodyLimit = 0;
     bool m_bodyTooLarge = false;
+    // What an absent variable reads as.
+    const std::string m_absent;
     // The variable behind each field, looked up once: the environment does
     // not change while the request lives, and every step of the dispatch
     // asks for some of the same fields.

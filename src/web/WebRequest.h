@@ -59,11 +59,13 @@ public:
     // Every field but RequestField::Content comes from the request's source,
     // which does not change while the request lives (a request may read each
     // once); RequestField::Content is the body read when the request was built.
-    virtual std::string Field(RequestField field) const = 0;
+    // The text lives as long as the request (an absent field is an empty
+    // text), so that the dispatch reads fields without copying them.
+    virtual const std::string& Field(RequestField field) const = 0;
     // The field as an integer: -1 when empty or not a number.
     long long IntegerField(RequestField field) const;
     // A field by variable name, by the CGI name rule (see TCGIRequest).
-    virtual std::string FieldByName(std::string_view name) const = 0;
+    virtual const std::string& FieldByName(std::string_view name) const = 0;
     // Reads further body bytes from the client; returns 0 at end of input or
     // on failure.
     virtual std::size_t ReadFromClient(char* buffer, std::size_t count) = 0;
@@ -78,19 +80,16 @@ public:
     // never held twice; the request holds an empty body afterwards.
     std::string TakeContent() noexcept { return std::move(m_content); }
 
-    std::string Method() const { return Field(RequestField::Method); }
-    std::string ProtocolVersion() const { return Field(RequestField::ProtocolVersion); }
-    std::string Query() const { return Field(RequestField::Query); }
+    const std::string& Method() const { return Field(RequestField::Method); }
+    const std::string& ProtocolVersion() const { return Field(RequestField::ProtocolVersion); }
+    const std::string& Query() const { return Field(RequestField::Query); }
     // Read once and kept: every pass of the dispatch and the handler that
     // claims the request ask for it, and it does not change meanwhile.
-    const std::string& PathInfo() const {
-        if (!m_pathInfo) m_pathInfo = Field(RequestField::PathInfo);
-        return *m_pathInfo;
-    }
-    std::string Host() const { return Field(RequestField::Host); }
-    std::string ContentType() const { return Field(RequestField::ContentType); }
+    const std::string& PathInfo() const { return Field(RequestField::PathInfo); }
+    const std::string& Host() const { return Field(RequestField::Host); }
+    const std::string& ContentType() const { return Field(RequestField::ContentType); }
     long long ContentLength() const { return IntegerField(RequestField::ContentLength); }
-    std::string ScriptName() const { return Field(RequestField::ScriptName); }
+    const std::string& ScriptName() const { return Field(RequestField::ScriptName); }
     long long ServerPort() const { return IntegerField(RequestField::ServerPort); }
 
     // The value of query field `name` (first entry whose name matches
@@ -109,7 +108,6 @@ protected:
 private:
     void BuildQueryFields();
     std::optional<std::vector<std::string>> m_queryFields;
-    mutable std::optional<std::string> m_pathInfo;
 };
 
 }  // namespace web

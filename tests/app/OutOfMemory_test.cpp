@@ -142,8 +142,9 @@ TEST(OutOfMemory, EveryAllocationOnTheRoadMayFail) {
          "<portType name=\"IHello\">",
          {Answer::Normal, Answer::PublisherErrorPage}},
         {"the service page", "GET", "/", "", "", "IHello", {Answer::Normal, Answer::ApplicationErrorPage}},
-        // Before its content type is read, a request cannot be told SOAP
-        // 1.2's: a failure there is SOAP 1.1's fixed-text fault.
+        // The content type is read without allocating, so every failure
+        // comes once the request is known to speak SOAP 1.2 and is answered
+        // in it.
         {"SayHello in SOAP 1.2",
          "POST",
          "/soap/IHello",
@@ -151,7 +152,7 @@ TEST(OutOfMemory, EveryAllocationOnTheRoadMayFail) {
          R"(<?xml version="1.0"?><e:Envelope xmlns:e="http://www.w3.org/2003/05/soap-envelope"><e:Body>)"
          R"(<SayHello/></e:Body></e:Envelope>)",
          ">Hello World!</return>",
-         {Answer::Normal, Answer::Soap12Fault, Answer::FixedTextFault},
+         {Answer::Normal, Answer::Soap12Fault},
          "application/soap+xml; action=\"urn:HelloIntf-IHello#SayHello\""},
     };
     for (const Route& route : routes) {

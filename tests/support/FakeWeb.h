@@ -22,15 +22,15 @@ public:
         : m_fields(std::move(fields)) {
         m_methodType = methodType;
     }
-    std::string Field(web::RequestField field) const override {
+    const std::string& Field(web::RequestField field) const override {
         if (field == web::RequestField::Content) return m_content;
         auto it = m_fields.find(field);
-        return it == m_fields.end() ? std::string() : it->second;
+        return it == m_fields.end() ? m_absent : it->second;
     }
-    std::string FieldByName(std::string_view name) const override {
+    const std::string& FieldByName(std::string_view name) const override {
         for (const auto& [key, value] : m_named)
             if (base::EqualsIgnoreCase(key, name)) return value;
-        return {};
+        return m_absent;
     }
     std::size_t ReadFromClient(char* buffer, std::size_t count) override {
         std::size_t n = std::min({count, m_chunk, m_more.size()});
@@ -52,6 +52,7 @@ public:
 private:
     std::map<web::RequestField, std::string> m_fields;
     std::map<std::string, std::string> m_named;
+    const std::string m_absent;
     std::string m_more;
     std::size_t m_chunk = 3;
 };
