@@ -125,7 +125,7 @@ TRequestCall TSoapCppInvoker::ReadCall(const InterfaceDescription& info, const T
     }
     m_converter->SetOptions(options);
 
-    std::string_view envelope(request.Bytes());
+    std::string_view envelope(request.View());
     envelope.remove_prefix(std::min(envelope.size(), static_cast<std::size_t>(request.Position())));
     TRequestCall read = m_converter->MsgToInvContext(envelope, metaData);
     // An envelope without a Body, or with an empty one, names no operation:

@@ -47,7 +47,7 @@ TSoap12Outcome TSoapCppInvoker::InvokeSoap12(const CallContext& call, const Clas
         return WriteSoap12Fault(Soap12FaultFor(e, requestRead, rpcStyle), rpcStyle, response);
     };
     try {
-        std::string_view envelope(request.Bytes());
+        std::string_view envelope(request.View());
         envelope.remove_prefix(std::min(envelope.size(), static_cast<std::size_t>(request.Position())));
         const std::optional<std::size_t> methodIndex =
             ReadSoap12Request(envelope, metaData, rpcStyle, budgets, context);
