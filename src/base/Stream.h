@@ -41,6 +41,11 @@ public:
         std::string().swap(m_bytes);
         m_held = std::move(bytes);
     }
+    // Frees the bytes (not only empties them); the position goes back to 0.
+    void Clear() noexcept {
+        Hold(HeapBytes());
+        m_position = 0;
+    }
     // The bytes as a string to edit: a block held is copied into one first
     // (nothing edits a written answer, so that copy is not made on the
     // way out).

@@ -53,6 +53,9 @@ TSoap12Outcome TSoapCppInvoker::InvokeSoap12(const CallContext& call, const Clas
             ReadSoap12Request(envelope, metaData, rpcStyle, budgets, context);
         if (!methodIndex) return {InvocationOutcome::Response, 200, true};
         requestRead = true;
+        // As on the SOAP 1.1 road, the body goes before the answer is
+        // written beside it.
+        request.Clear();
         object = InvRegistry().NewInvocationObject(classType, call);
         if (!object)
             throw base::Exception(base::Format(
