@@ -61,7 +61,7 @@ TSoap12Outcome TSoapCppInvoker::InvokeSoap12(const CallContext& call, const Clas
             throw base::Exception(base::Format(
                 base::Utf8ToCp1252("Aucune classe recensée pour l'interface invoquable %s"), {metaData.Name}));
         CallOperation(*object, classType, metaData, *methodIndex, context, bindingType);
-        response.Bytes() = Soap12Response(metaData, *methodIndex, context, rpcStyle);
+        response.Hold(Soap12Response(metaData, *methodIndex, context, rpcStyle));
         response.SetPosition(response.Size());
         return {InvocationOutcome::Response, 200, false};
     } catch (const base::Exception& e) {
