@@ -16,12 +16,15 @@ public:
     // Takes over `data`, a block from malloc (or null) whose first `size`
     // bytes are the text.
     HeapBytes(char* data, std::size_t size) noexcept : m_data(data), m_size(data ? size : 0) {}
-    ~HeapBytes() { std::free(m_data); }
+    // Most buffers never hold a block: they pay no call to free.
+    ~HeapBytes() {
+        if (m_data) std::free(m_data);
+    }
     HeapBytes(HeapBytes&& other) noexcept
         : m_data(std::exchange(other.m_data, nullptr)), m_size(std::exchange(other.m_size, 0)) {}
     HeapBytes& operator=(HeapBytes&& other) noexcept {
         if (this != &other) {
-            std::free(m_data);
+            if (m_data) std::free(m_data);
             m_data = std::exchange(other.m_data, nullptr);
             m_size = std::exchange(other.m_size, 0);
         }
