@@ -40,7 +40,8 @@ class IHTTPSoapDispatch {
 public:
     virtual ~IHTTPSoapDispatch() = default;
     // `pathInfo` and `soapAction` are wide text (UTF-8); `request` holds the
-    // envelope from position 0; `call` is handed to the object made for the
+    // envelope from position 0, and may be freed once the call is read
+    // (nothing reads it again); `call` is handed to the object made for the
     // call. Writes the response envelope, or a fault envelope, into
     // `response` and answers which (the dispatcher sends a fault as a
     // failure). Throws base::Exception when no envelope can be written at

@@ -158,7 +158,7 @@ TRequestCall ReadLiteralRequest(std::string_view request, const TIntfMetaData& m
     return call;
 }
 
-std::string LiteralResponse(const TIntfMetaData& metaData, std::size_t methodIndex, const TInvContext& context) {
+base::HeapBytes LiteralResponse(const TIntfMetaData& metaData, std::size_t methodIndex, const TInvContext& context) {
     const TIntfMethEntry& method = metaData.Methods[methodIndex];
     xml::StreamWriter writer;
     writer.StartElement(kSoapEnvelopeNamespace, "Envelope", kSoapEnvelopePrefix);
@@ -172,7 +172,7 @@ std::string LiteralResponse(const TIntfMetaData& metaData, std::size_t methodInd
         WriteValue(writer, ExternalParameterName(metaData, method, param), *param.Info, context.Arg(i));
     }
     if (method.ResultInfo) WriteValue(writer, "return", *method.ResultInfo, context.Result());
-    return writer.Finish();
+    return writer.TakeText();
 }
 
 }  // namespace soap

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "base/Exception.h"
+#include "base/HeapBytes.h"
 #include "soap/IntfInfo.h"
 #include "soap/OPConvert.h"
 #include "soap/OPToSOAPDomConv.h"
@@ -43,7 +44,8 @@ BASE_DECLARE_EXCEPTION(ELiteralBodyError, ESOAPDomConvertError);
 TRequestCall ReadLiteralRequest(std::string_view request, const TIntfMetaData& metaData, const RequestBudgets& budgets);
 
 // The response envelope for the context's result and out parameters, as
-// UTF-8. `methodIndex` must index metaData.Methods.
-std::string LiteralResponse(const TIntfMetaData& metaData, std::size_t methodIndex, const TInvContext& context);
+// UTF-8, handed over where it was written. `methodIndex` must index
+// metaData.Methods.
+base::HeapBytes LiteralResponse(const TIntfMetaData& metaData, std::size_t methodIndex, const TInvContext& context);
 
 }  // namespace soap

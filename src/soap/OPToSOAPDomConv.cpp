@@ -338,6 +338,18 @@ void Append(base::ByteBuffer& stream, std::string&& text) {
     stream.SetPosition(stream.Size());
 }
 
+// Likewise for a writer's text: an empty buffer holds it where it was
+// written, so that the answer is never in memory twice.
+void Append(base::ByteBuffer& stream, base::HeapBytes&& text) {
+    if (stream.Size() == 0) {
+        stream.Hold(std::move(text));
+    } else {
+        stream.SetPosition(stream.Size());
+        stream.Write(text.View());
+    }
+    stream.SetPosition(stream.Size());
+}
+
 // The XML name under which an exception class is known as a remotable type;
 // a class not registered is named under "urn:" and its unit. It is not
 // registered then: the registry is the process's, and a fault answered in
@@ -438,7 +450,7 @@ void TOPToSoapDomConvert::MakeResponse(const TIntfMetaData& metaData, std::size_
         if (m_options & soRootRefNodesToBody) writer.EndElement();
         parts.WriteMultiRefs();
     }
-    Append(response, writer.Finish());
+    Append(response, writer.TakeText());
 }
 
 void TOPToSoapDomConvert::MakeFault(const base::Exception& e, base::ByteBuffer& response) const {

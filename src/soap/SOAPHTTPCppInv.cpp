@@ -92,6 +92,9 @@ InvocationOutcome TSoapCppInvoker::Invoke(const CallContext& call, const ClassRe
         TRequestCall read = ReadCall(info, metaData, request, style);
         const std::size_t methodIndex = *read.MethodIndex;
         requestRead = true;
+        // The values own their texts: the body is not read again, and goes
+        // before the answer is written beside it.
+        request.Clear();
         // The object reaches the call's headers through its context.
         CallContext withHeaders = call;
         withHeaders.Headers = &read.Headers;
@@ -125,7 +128,7 @@ TRequestCall TSoapCppInvoker::ReadCall(const InterfaceDescription& info, const T
     }
     m_converter->SetOptions(options);
 
-    std::string_view envelope(request.Bytes());
+    std::string_view envelope(request.View());
     envelope.remove_prefix(std::min(envelope.size(), static_cast<std::size_t>(request.Position())));
     TRequestCall read = m_converter->MsgToInvContext(envelope, metaData);
     // An envelope without a Body, or with an empty one, names no operation:
@@ -149,6 +152,13 @@ void TSoapCppInvoker::CallOperation(TInvokableClass& object, const ClassRecord& 
     if (!method.Invoke(object, context))
         throw base::Exception(base::Format(base::Utf8ToCp1252("La classe %s n'implémente pas l'interface GUID %s"),
                                            {classType.ClassName, metaData.GUID.ToString()}));
+    // The operation has taken its in-parameters; their emptied records are
+    // not read again (the answer writes only what goes out) and are freed
+    // before it is written.
+    for (std::size_t i = 0; i < method.Params.size() && i < context.ArgCount(); ++i) {
+        const ParameterPassing passing = method.Params[i].Passing;
+        if (passing == ParameterPassing::Value || passing == ParameterPassing::Const) context.Arg(i) = CallValue{};
+    }
 }
 
 // The one exit of a failed invocation. A request that could not be read

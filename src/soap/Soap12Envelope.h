@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/HeapBytes.h"
 #include "soap/IntfInfo.h"
 #include "soap/OPToSOAPDomConv.h"
 
@@ -31,8 +32,9 @@ std::optional<std::size_t> ReadSoap12Request(std::string_view request, const TIn
                                              const RequestBudgets& budgets, TInvContext& context);
 
 // The response envelope for the context's result and out parameters, as
-// UTF-8. `methodIndex` must index metaData.Methods.
-std::string Soap12Response(const TIntfMetaData& metaData, std::size_t methodIndex, const TInvContext& context,
-                           bool rpcStyle);
+// UTF-8, handed over where it was written. `methodIndex` must index
+// metaData.Methods.
+base::HeapBytes Soap12Response(const TIntfMetaData& metaData, std::size_t methodIndex, const TInvContext& context,
+                               bool rpcStyle);
 
 }  // namespace soap

@@ -47,18 +47,21 @@ TSoap12Outcome TSoapCppInvoker::InvokeSoap12(const CallContext& call, const Clas
         return WriteSoap12Fault(Soap12FaultFor(e, requestRead, rpcStyle), rpcStyle, response);
     };
     try {
-        std::string_view envelope(request.Bytes());
+        std::string_view envelope(request.View());
         envelope.remove_prefix(std::min(envelope.size(), static_cast<std::size_t>(request.Position())));
         const std::optional<std::size_t> methodIndex =
             ReadSoap12Request(envelope, metaData, rpcStyle, budgets, context);
         if (!methodIndex) return {InvocationOutcome::Response, 200, true};
         requestRead = true;
+        // As on the SOAP 1.1 road, the body goes before the answer is
+        // written beside it.
+        request.Clear();
         object = InvRegistry().NewInvocationObject(classType, call);
         if (!object)
             throw base::Exception(base::Format(
                 base::Utf8ToCp1252("Aucune classe recensée pour l'interface invoquable %s"), {metaData.Name}));
         CallOperation(*object, classType, metaData, *methodIndex, context, bindingType);
-        response.Bytes() = Soap12Response(metaData, *methodIndex, context, rpcStyle);
+        response.Hold(Soap12Response(metaData, *methodIndex, context, rpcStyle));
         response.SetPosition(response.Size());
         return {InvocationOutcome::Response, 200, false};
     } catch (const base::Exception& e) {

@@ -135,8 +135,8 @@ void WriteWrapped(xml::StreamWriter& writer, std::string_view name, const TypeRe
 
 }  // namespace
 
-std::string Soap12Response(const TIntfMetaData& metaData, std::size_t methodIndex, const TInvContext& context,
-                           bool rpcStyle) {
+base::HeapBytes Soap12Response(const TIntfMetaData& metaData, std::size_t methodIndex, const TInvContext& context,
+                               bool rpcStyle) {
     const TIntfMethEntry& method = metaData.Methods[methodIndex];
     xml::StreamWriter writer;
     // Made at the first object or array, which have many values to name; a
@@ -182,7 +182,7 @@ std::string Soap12Response(const TIntfMetaData& metaData, std::size_t methodInde
         }
     }
     if (!rpcStyle && method.ResultInfo) WriteWrapped(writer, "return", *method.ResultInfo, context.Result());
-    return writer.Finish();
+    return writer.TakeText();
 }
 
 }  // namespace soap

@@ -198,7 +198,7 @@ void TCGIResponse::SendResponse() {
     if (std::unique_ptr<base::Stream> stream = TakeContentStream()) {
         // A buffer in memory goes out in one write, as the content does.
         if (auto* buffer = dynamic_cast<base::ByteBuffer*>(stream.get())) {
-            const std::string_view bytes(buffer->Bytes());
+            const std::string_view bytes(buffer->View());
             const auto from = static_cast<std::size_t>(buffer->Position());
             if (from < bytes.size()) m_write(bytes.substr(from));
         } else {

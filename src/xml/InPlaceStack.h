@@ -60,6 +60,23 @@ public:
         if (size < m_size) m_size = size;
     }
     void clear() noexcept { m_size = 0; }
+    // Hands the entries over as a block from malloc that the caller frees
+    // (the heap room itself, not a copy of it, once they have left the
+    // stack's own room), and leaves the stack empty; null when empty.
+    T* Release() {
+        if (m_size == 0) return nullptr;
+        T* block = m_heap;
+        if (!block) {
+            block = static_cast<T*>(std::malloc(m_size * sizeof(T)));
+            if (!block) throw std::bad_alloc();
+            std::memcpy(block, m_data, m_size * sizeof(T));
+        }
+        m_heap = nullptr;
+        m_data = m_inline;
+        m_capacity = N;
+        m_size = 0;
+        return block;
+    }
 
 private:
     // The rare way, kept out of line so that every append stays small. The

@@ -528,4 +528,10 @@ std::string StreamWriter::Finish() {
     return std::string(m_out.data(), m_out.size());
 }
 
+base::HeapBytes StreamWriter::TakeText() {
+    while (!m_open.empty()) EndElement(false);
+    const std::size_t size = m_out.size();
+    return base::HeapBytes(m_out.Release(), size);
+}
+
 }  // namespace xml

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/HeapBytes.h"
 #include "xml/CheckedName.h"
 #include "xml/InPlaceStack.h"
 #include "xml/XMLWriter.h"
@@ -114,6 +115,9 @@ public:
     // Ends the open elements and answers the text. A name that is not an XML
     // name has already raised EDOMInvalidName where it was given.
     std::string Finish();
+    // As Finish, the text handed over where it was written rather than
+    // copied: the writer is left empty.
+    base::HeapBytes TakeText();
 
 private:
     // Text kept in m_names, by offset: the arena grows and moves.

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+
 namespace {
 
 TEST(ByteBuffer, ReadsFromPositionAndWritesOver) {
@@ -25,6 +28,26 @@ TEST(ByteBuffer, ReadsFromPositionAndWritesOver) {
     EXPECT_EQ(stream.Size(), 21);
     stream.SetPosition(-3);
     EXPECT_EQ(stream.Position(), 0);
+}
+
+// A written answer is held where it was written and sent from there; a
+// buffer that must be edited afterwards copies it first, and a write of its
+// own bytes survives the copy.
+TEST(ByteBuffer, HoldsABlockWithoutCopyingIt) {
+    char* block = static_cast<char*>(std::malloc(5));
+    ASSERT_NE(block, nullptr);
+    std::memcpy(block, "hello", 5);
+    base::ByteBuffer stream;
+    stream.Hold(base::HeapBytes(block, 5));
+    EXPECT_EQ(stream.View().data(), block);
+    EXPECT_EQ(stream.Size(), 5);
+    char buffer[8];
+    EXPECT_EQ(stream.Read(buffer, 8), 5u);
+    EXPECT_EQ(std::string(buffer, 5), "hello");
+
+    stream.Write(stream.View().substr(1, 3));
+    EXPECT_EQ(stream.View(), "helloell");
+    EXPECT_EQ(stream.Bytes(), "helloell");
 }
 
 TEST(TComponent, NameAndOwner) {

@@ -119,14 +119,14 @@ TEST(LiteralResponse, WritesVarAndOutParametersBeforeTheResultAndArraysAsRepeate
     context.Arg(0) = std::string("a<b");
     context.Arg(1) = Strings{"x", "", "\xC3\xA9"};
     EXPECT_EQ(
-        soap::LiteralResponse(MetaData(), 1, context),
+        soap::LiteralResponse(MetaData(), 1, context).View(),
         "<?xml version=\"1.0\"?>\n<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"" + kEnvNs +
             "\"><SOAP-ENV:Body><NS1:SplitResponse xmlns:NS1=\"urn:LitIntf-ILit\"><Text>a&lt;b</Text>"
             "<Parts>x</Parts><Parts/><Parts>\xC3\xA9</Parts></NS1:SplitResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>");
     soap::TInvContext empty;
     empty.SetArgCount(2);
     empty.Result() = Strings{};
-    EXPECT_EQ(soap::LiteralResponse(MetaData(), 0, empty),
+    EXPECT_EQ(soap::LiteralResponse(MetaData(), 0, empty).View(),
               "<?xml version=\"1.0\"?>\n<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"" + kEnvNs +
                   "\"><SOAP-ENV:Body><NS1:JoinResponse xmlns:NS1=\"urn:LitIntf-ILit\"><return/></NS1:JoinResponse>"
                   "</SOAP-ENV:Body></SOAP-ENV:Envelope>");

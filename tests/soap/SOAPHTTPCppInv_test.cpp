@@ -104,6 +104,7 @@ std::string Call(const std::string& method) {
 struct Result {
     bool fault;
     std::string body;
+    bool requestFreed;  // nothing of the body left in the request's buffer
 };
 
 Result Invoke(soap::THTTPSoapCppInvoker& invoker, const soap::ClassRecord& classType, const std::string& envelope,
@@ -112,7 +113,8 @@ Result Invoke(soap::THTTPSoapCppInvoker& invoker, const soap::ClassRecord& class
     base::ByteBuffer response;
     soap::TWebServiceBindingType binding = soap::btMime;
     const soap::InvocationOutcome outcome = invoker.Invoke({}, classType, info, request, response, binding);
-    return {outcome == soap::InvocationOutcome::Fault, response.Bytes()};
+    const bool freed = request.Size() == 0 && request.Bytes().capacity() < envelope.size();
+    return {outcome == soap::InvocationOutcome::Fault, response.Bytes(), freed};
 }
 
 std::string FaultString(const std::string& body) {
@@ -129,19 +131,22 @@ TEST(Invoker, EachWayACallEnds) {
         std::string envelope;
         bool fault;
         std::string expected;  // "return" text, or faultstring
+        // Once the call is read its body is freed, before the answer is
+        // written beside it; a body that could not be read is kept.
+        bool requestFreed;
     } cases[] = {
-        {"a result", &TProbe::Record(), Call("Ok"), false, "fine"},
-        {"the operation raises", &TProbe::Record(), Call("Boom"), true, "échec &lt;voulu&gt;"},
+        {"a result", &TProbe::Record(), Call("Ok"), false, "fine", true},
+        {"the operation raises", &TProbe::Record(), Call("Boom"), true, "échec &lt;voulu&gt;", true},
         {"REGISTER cannot be called", &TProbe::Record(), Call("Reg"), true,
-         "Convention d'appel non prise en charge : REGISTER"},
+         "Convention d'appel non prise en charge : REGISTER", true},
         {"the object lacks the interface", &kLiarRecord, Call("Ok"), true,
-         "La classe TLiar n'implémente pas l'interface GUID {A1B2C3D4-1111-2222-0102-030405060708}"},
+         "La classe TLiar n'implémente pas l'interface GUID {A1B2C3D4-1111-2222-0102-030405060708}", true},
         {"no object can be made", &kAbstractRecord, Call("Ok"), true,
-         "Aucune classe recensée pour l'interface invoquable IProbe"},
+         "Aucune classe recensée pour l'interface invoquable IProbe", true},
         {"no operation named", &TProbe::Record(),
          R"(<s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/"><s:Body/></s:Envelope>)", true,
-         "Requête SOAP incorrecte"},
-        {"the envelope is not XML", &TProbe::Record(), "<s:Envelope", true, ""},
+         "Requête SOAP incorrecte", false},
+        {"the envelope is not XML", &TProbe::Record(), "<s:Envelope", true, "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,6 +163,7 @@ TEST(Invoker, EachWayACallEnds) {
             EXPECT_NE(r.body.find(">" + c.expected + "</return>"), std::string::npos) << r.body;
         }
         EXPECT_EQ(g_alive, 0) << "the serving object outlived the call";
+        EXPECT_EQ(r.requestFreed, c.requestFreed);
     }
 }
 

@@ -203,6 +203,22 @@ TEST(StreamWriter, RefusesNamesThatAreNotXmlNames) {
     }
 }
 
+// The text taken is Finish's, open elements ended, small (in place) or large
+// (grown on the heap); the writer is left empty.
+TEST(StreamWriter, HandsItsTextOverAsFinishWritesIt) {
+    for (const std::size_t items : {std::size_t{1}, std::size_t{5000}}) {
+        xml::StreamWriter taken, finished;
+        for (xml::StreamWriter* writer : {&taken, &finished}) {
+            writer->StartElement("urn:a", "list", "a");
+            for (std::size_t i = 0; i < items; ++i) writer->TextElement("item", "x&y");
+        }
+        const std::string expected = finished.Finish();
+        const base::HeapBytes text = taken.TakeText();
+        EXPECT_EQ(text.View(), expected) << items;
+        EXPECT_EQ(taken.TakeText().Size(), 0u);
+    }
+}
+
 // What a stream cannot take back: it refuses rather than write malformed XML.
 TEST(StreamWriter, RefusesWhatItCanNoLongerWrite) {
     xml::StreamWriter writer;
