@@ -7,6 +7,7 @@
 
 #include "base/Text.h"
 #include "soap/InvokeRegistry.h"
+#include "soap/LiteralValues.h"
 #include "soap/Namespaces.h"
 #include "soap/OPToSOAPDomConv.h"
 #include "soap/RequestEnvelope.h"
@@ -171,17 +172,6 @@ std::size_t LookupWrapped(const TIntfMetaData& metaData, const xml::Node& wrappe
     NoSuchMethod(wrapper, metaData, {});
 }
 
-bool IsNil(const xml::Node& element) {
-    const xml::Attribute* nil = element.FindAttribute(kXMLSchemaInstanceNamespace, "nil");
-    return nil && IsTrueFlag(nil->Value);
-}
-
-std::string ScalarText(const xml::Node& element, const TypeRecord* type) {
-    if (IsNil(element)) return {};
-    if (type && type->Kind == tkWString) return element.Text();
-    return base::Utf8ToCp1252(element.Text());
-}
-
 // SOAP 1.2's encoding of a call's arguments: a value shared by several
 // accessors is written once, where any of them stands, with an enc:id, and
 // the others refer to it with an enc:ref naming that id.
@@ -192,11 +182,11 @@ public:
     CallValue ReadArgument(const xml::Node& element, const TypeRecord* type) {
         TestEncodingStyle(element);
         const xml::Node& value = Resolve(element);
-        if (!type) return ScalarText(value, type);
+        if (!type) return LiteralScalarText(value, type);
         if (type->Kind == tkDynArray || type->Kind == tkClass || type->Form != LexicalForm::Text)
             return ReadTyped(value, *type, 0);
         CheckNodeType(value, *type);
-        return ScalarText(value, type);
+        return LiteralScalarText(value, type);
     }
 
 private:
@@ -249,7 +239,7 @@ private:
         if (depth > kMaxValueDepth)
             Fail(Soap12FaultCode::Sender, base::Format("Requête SOAP incorrecte : plus de %d valeurs imbriquées",
                                                        {std::to_string(static_cast<long long>(kMaxValueDepth))}));
-        if (IsNil(element)) return {};
+        if (IsNilElement(element)) return {};
         CheckNodeType(element, type);
         if (type.Kind == tkDynArray || type.Kind == tkClass) {
             if (!m_reading.insert(&element).second)
@@ -309,7 +299,7 @@ private:
             if (++m_valuesRead > m_maxValues)
                 Fail(Soap12FaultCode::Sender, base::Format("Requête SOAP incorrecte : plus de %d valeurs",
                                                            {std::to_string(static_cast<long long>(m_maxValues))}));
-            items.push_back(ScalarText(Resolve(*item), type.ElementType));
+            items.push_back(LiteralScalarText(Resolve(*item), type.ElementType));
         }
         return items;
     }
@@ -441,26 +431,13 @@ void ReadEncodedArguments(const xml::Node& body, const xml::Node& call, const TI
     }
 }
 
-// As SOAP 1.1's literal endpoint: a parameter is the wrapper's child of its
-// name (an array: every such child), its namespace not compared.
+// As SOAP 1.1's literal endpoint.
 void ReadWrappedArguments(const xml::Node& wrapper, const TIntfMetaData& metaData, const TIntfMethEntry& method,
                           TInvContext& context) {
     for (std::size_t i = 0; i < method.Params.size(); ++i) {
         const TIntfParamEntry& param = method.Params[i];
         if (param.Passing == ParameterPassing::Out) continue;
-        const std::string name = ExternalParameterName(metaData, method, param);
-        const bool array = param.Info && param.Info->Kind == tkDynArray;
-        std::vector<std::string> items;
-        CallValue value = std::string();
-        for (const auto& child : wrapper.ChildNodes()) {
-            if (!child->IsElement() || child->LocalName() != name) continue;
-            if (!array) {
-                value = ScalarText(*child, param.Info);
-                break;
-            }
-            if (!IsNil(*child)) items.push_back(ScalarText(*child, param.Info->ElementType));
-        }
-        context.Arg(i) = array ? CallValue(std::move(items)) : std::move(value);
+        context.Arg(i) = ReadLiteralParameter(wrapper, ExternalParameterName(metaData, method, param), param.Info);
     }
 }
 

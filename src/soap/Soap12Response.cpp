@@ -5,6 +5,7 @@
 
 #include "base/Text.h"
 #include "soap/InvokeRegistry.h"
+#include "soap/LiteralValues.h"
 #include "soap/Namespaces.h"
 #include "soap/Soap12Names.h"
 #include "soap/TypeNames.h"
@@ -37,14 +38,6 @@ void SetTypeAttribute(xml::StreamWriter& writer, TypeNames* names, const TypeRec
         names->SetTypeAttribute(type, TypeNames::UseOf(type));
     else
         writer.SetAttribute(kXMLSchemaInstanceNamespace, "type", TypeQName(writer, nullptr, type));
-}
-
-void WriteText(xml::StreamWriter& writer, const std::string& text, const TypeRecord* type) {
-    if (text.empty()) return;
-    if ((type && type->Kind == tkWString) || base::IsAscii(text))
-        writer.AppendText(text);
-    else
-        writer.AppendText(base::Cp1252ToUtf8(text));
 }
 
 // SOAP 1.2's encoding of a value into the open element: every value typed,
@@ -94,7 +87,7 @@ void WriteEncoded(xml::StreamWriter& writer, std::optional<TypeNames>& names, co
         if (strings) {
             for (const std::string& text : *strings) {
                 writer.StartElement({}, "item");
-                WriteText(writer, text, itemType ? itemType : &kWideStringType);
+                WriteScalarText(writer, text, itemType ? itemType : &kWideStringType);
                 writer.EndElement();
             }
             return;
@@ -114,23 +107,7 @@ void WriteEncoded(xml::StreamWriter& writer, std::optional<TypeNames>& names, co
         return;
     }
     SetTypeAttribute(writer, names ? &*names : nullptr, type);
-    if (const auto* text = std::get_if<std::string>(&value)) WriteText(writer, *text, &type);
-}
-
-void WriteWrapped(xml::StreamWriter& writer, std::string_view name, const TypeRecord& type, const CallValue& value) {
-    if (type.Kind == tkDynArray) {
-        if (const auto* items = std::get_if<std::vector<std::string>>(&value)) {
-            for (const std::string& item : *items) {
-                writer.StartElement({}, name);
-                WriteText(writer, item, type.ElementType);
-                writer.EndElement();
-            }
-        }
-        return;
-    }
-    writer.StartElement({}, name);
-    if (const auto* text = std::get_if<std::string>(&value)) WriteText(writer, *text, &type);
-    writer.EndElement();
+    if (const auto* text = std::get_if<std::string>(&value)) WriteScalarText(writer, *text, &type);
 }
 
 }  // namespace
@@ -178,10 +155,10 @@ base::HeapBytes Soap12Response(const TIntfMetaData& metaData, std::size_t method
             WriteEncoded(writer, names, *param.Info, value);
             writer.EndElement();
         } else {
-            WriteWrapped(writer, name, *param.Info, value);
+            WriteLiteralValue(writer, name, *param.Info, value);
         }
     }
-    if (!rpcStyle && method.ResultInfo) WriteWrapped(writer, "return", *method.ResultInfo, context.Result());
+    if (!rpcStyle && method.ResultInfo) WriteLiteralValue(writer, "return", *method.ResultInfo, context.Result());
     return writer.TakeText();
 }
 

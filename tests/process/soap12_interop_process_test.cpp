@@ -167,4 +167,43 @@ TEST(Soap12Interop, RoundTwoBase) {
     }
 }
 
+// The literal endpoint in SOAP 1.2 reads and writes arrays of every item
+// type as repeated elements, as the SOAP 1.1 literal endpoint does.
+TEST(Soap12Interop, LiteralArraysOfEveryItemType) {
+    struct LiteralCase {
+        const char* Operation;
+        const char* Parameter;
+        std::string Items;
+    };
+    const LiteralCase cases[] = {
+        {"echoIntegerArray", "inputIntegerArray", "1|-2147483648"},
+        {"echoFloatArray", "inputFloatArray", "1.5|-INF"},
+        {"echoStringArray", "inputStringArray", "a|\xC3\xA9"},
+    };
+    for (const LiteralCase& c : cases) {
+        SCOPED_TRACE(c.Operation);
+        std::string items, answers;
+        std::string rest = c.Items;
+        for (std::size_t bar; !rest.empty(); rest = bar == std::string::npos ? "" : rest.substr(bar + 1)) {
+            bar = rest.find('|');
+            const std::string item = rest.substr(0, bar);
+            items += std::string("<") + c.Parameter + ">" + item + "</" + c.Parameter + ">";
+            answers += "<return>" + item + "</return>";
+        }
+        const std::string body = "<?xml version=\"1.0\"?><e:Envelope xmlns:e=\"" + kEnv12 + "\"><e:Body><" +
+                                 c.Operation + " xmlns=\"http://soapinterop.org/\">" + items + "</" + c.Operation +
+                                 "></e:Body></e:Envelope>";
+        Env env = CgiEnv("POST", "/soap/literal/InteropTestPortType",
+                         {{"CONTENT_TYPE", "application/soap+xml; charset=utf-8; action=\"http://soapinterop.org/\""},
+                          {"CONTENT_LENGTH", std::to_string(body.size())},
+                          {"SCRIPT_NAME", "/Interop.cgi"}});
+        testsupport::CgiResult r = RunCgi(env, body, INTEROP_CGI_PATH);
+        EXPECT_EQ(r.ExitCode, 0);
+        EXPECT_EQ(r.Stdout, Http("200 OK", "<?xml version=\"1.0\"?>\n<env:Envelope xmlns:env=\"" + kEnv12 +
+                                               "\"><env:Body><NS1:" + c.Operation +
+                                               "Response xmlns:NS1=\"http://soapinterop.org/\">" + answers +
+                                               "</NS1:" + c.Operation + "Response></env:Body></env:Envelope>"));
+    }
+}
+
 }  // namespace
